@@ -1,0 +1,22 @@
+# cmake/zoInstall.cmake — install rules: the three libraries, the headers
+# flat under include/zoUnData/, a CMake package and a pkg-config file.
+include(CMakePackageConfigHelpers)
+
+install(TARGETS zoPlatform zoSSFile zoUnData EXPORT zoUnDataTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${ZO_PUBLIC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zoUnData)
+install(EXPORT zoUnDataTargets NAMESPACE zoUnData::
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/zoUnData)
+
+configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/zoUnDataConfig.cmake.in
+  ${CMAKE_BINARY_DIR}/zoUnDataConfig.cmake
+  INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/zoUnData)
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/zoUnDataConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_BINARY_DIR}/zoUnDataConfig.cmake ${CMAKE_BINARY_DIR}/zoUnDataConfigVersion.cmake
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/zoUnData)
+
+configure_file(${CMAKE_SOURCE_DIR}/cmake/zoUnData.pc.in ${CMAKE_BINARY_DIR}/zoUnData.pc @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/zoUnData.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -1,0 +1,22 @@
+// module/zoUnData.h — everything a host needs, in one include:
+//   #include <zoUnData/zoUnData.h>
+// brings the exported store and journal classes, gfnBuildFolders, and the
+// platform types they are called with (CString, CTime, BOOL, CException),
+// with the Windows profile functions and the storage library's interface.
+#ifndef ZOUNDATA_MODULE_ZOUNDATA_H_
+#define ZOUNDATA_MODULE_ZOUNDATA_H_
+
+#include "afx.h"
+#include "zoSSFile.h"
+#include "zoVersion.h"
+#if __has_include("zoUndefData.h")
+#include "zoUndefData.h"
+#endif
+#if __has_include("zoTimeBombData.h")
+#include "zoTimeBombData.h"
+#endif
+#if __has_include("zoBuildFolders.h")
+#include "zoBuildFolders.h"
+#endif
+
+#endif  // ZOUNDATA_MODULE_ZOUNDATA_H_

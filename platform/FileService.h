@@ -1,0 +1,61 @@
+// platform/FileService.h — one file read whole under a lock and replaced
+// atomically: the service under both the INI engine and the container.
+//
+// Open() takes an exclusive advisory lock (flock) on the file, working
+// whether or not it exists and leaving no lock file behind, then reads the
+// whole file. Commit() replaces it: a temporary file in the same folder is
+// written, flushed (fsync), renamed over the old one, and the folder is
+// flushed; the old permission bits are kept and a symbolic link is followed,
+// not replaced. A crash at any instant leaves the old file or the new one.
+// Locks exclude other processes and other threads alike; a crash releases
+// them. Paths are in Windows form and translated here. Thread-safe.
+#ifndef ZOUNDATA_PLATFORM_FILESERVICE_H_
+#define ZOUNDATA_PLATFORM_FILESERVICE_H_
+
+#include "WinTypes.h"
+
+// Results of the file service: 0 is success.
+enum {
+  ZO_FILE_OK = 0,
+  ZO_FILE_BUSY = -1,     // the lock was not had within the wait
+  ZO_FILE_IO = -2,       // a read, write, sync or rename failed
+  ZO_FILE_ISDIR = -3,    // the path names a folder
+  ZO_FILE_ACCESS = -4,   // permission denied
+  ZO_FILE_NOFOLDER = -5, // the folder of the path does not exist
+  ZO_FILE_NOMEM = -6,    // memory exhausted
+  ZO_FILE_BADARG = -7,   // NULL or empty path, or not open
+};
+
+class ZOPLATFORM_API CFileTransaction {
+ public:
+  CFileTransaction();
+  ~CFileTransaction();  // releases the lock; nothing is written
+  CFileTransaction(const CFileTransaction&) = delete;
+  CFileTransaction& operator=(const CFileTransaction&) = delete;
+
+  // Locks pszPath, waiting at most nWaitMs milliseconds (-1: as long as it
+  // takes), then reads the file whole. ZO_FILE_OK also when the file does not
+  // exist (Existed() is then FALSE and the data empty).
+  int Open(LPCSTR pszPath, int nWaitMs = -1);
+  BOOL IsOpen() const;
+  BOOL Existed() const;
+  // The bytes read by Open(); valid until Close() or destruction.
+  const char* GetData() const;
+  size_t GetSize() const;
+  // Replaces the file with these bytes, atomically and durably. ZO_FILE_OK
+  // when the new file is on disk; otherwise the old file is untouched and no
+  // temporary file is left. The lock is kept until Close().
+  int Commit(const void* pData, size_t nSize);
+  // Releases the lock and the data.
+  void Close();
+
+  // Reads a whole file without locking (a reader needs no lock, as files
+  // are only ever replaced whole). ZO_FILE_OK and Existed() semantics as Open.
+  int ReadOnly(LPCSTR pszPath);
+
+ private:
+  struct Impl;
+  Impl* m_pImpl;  // the open state, or NULL
+};
+
+#endif  // ZOUNDATA_PLATFORM_FILESERVICE_H_

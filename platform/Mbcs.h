@@ -1,0 +1,31 @@
+// platform/Mbcs.h — the run-time's multibyte helpers and the active code page.
+//
+// The active code page is process-wide. 932, 936, 949 and 950 have lead bytes
+// (a lead byte and the byte after it form one character, whose trail byte may
+// look like '\\', '/', '*', '[', ']' or '='); 1252 and 65001 (the default)
+// have none that can hide an ASCII byte. Thread-safe.
+#ifndef ZOUNDATA_PLATFORM_MBCS_H_
+#define ZOUNDATA_PLATFORM_MBCS_H_
+
+#include "WinTypes.h"
+
+extern "C" {
+// Sets the active code page. 0 on success; -1 (and no change) for a code
+// page other than 932, 936, 949, 950, 1252 or 65001.
+ZOPLATFORM_API int _setmbcp(int nCodePage);
+// The active code page.
+ZOPLATFORM_API int _getmbcp(void);
+// Non-zero when c is a lead byte under the active code page.
+ZOPLATFORM_API int _ismbblead(unsigned int c);
+// Compares two zero-terminated byte strings: 0 when equal, <0 or >0 by the
+// order of their bytes taken as unsigned numbers.
+ZOPLATFORM_API int _mbscmp(const unsigned char* s1, const unsigned char* s2);
+}
+
+// Byte length of the character starting at p[0] within nLeft bytes: 2 for a
+// lead byte followed by another byte, else 1.
+inline int zoCharLen(const char* p, int nLeft) {
+  return (nLeft > 1 && _ismbblead(static_cast<unsigned char>(p[0]))) ? 2 : 1;
+}
+
+#endif  // ZOUNDATA_PLATFORM_MBCS_H_

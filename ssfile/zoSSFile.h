@@ -1,0 +1,67 @@
+// ssfile/zoSSFile.h — the storage library: one file of named byte entries.
+//
+// ssFileOpen opens a container file and hands back an ISSFile. A container
+// is read whole when opened and, in the write mode, written whole by
+// Commit(), atomically and durably; Release() without Commit() changes
+// nothing on disk. Entry names are zero-terminated byte strings compared as
+// bytes; counts are 32-bit unsigned numbers of bytes. One ISSFile is used by
+// one thread at a time; separate objects may be used on separate threads.
+#ifndef ZOUNDATA_SSFILE_ZOSSFILE_H_
+#define ZOUNDATA_SSFILE_ZOSSFILE_H_
+
+#include "WinTypes.h"
+
+// The open modes.
+enum {
+  SSFILE_MODE_READ = 17,   // read an existing container
+  SSFILE_MODE_WRITE = 50,  // lock, read the container (or start empty), write
+};
+
+// The fixed access text: a format tag, not a secret.
+#define SSFILE_ACCESS "UNDF"
+
+// Negative results of ssFileOpen (and of Commit()).
+enum {
+  SSFILE_E_NOTFOUND = -1,  // mode 17: no file at that path
+  SSFILE_E_FOREIGN = -2,   // the file is not a container of ours
+  SSFILE_E_DAMAGED = -3,   // a container of ours, but damaged
+  SSFILE_E_BUSY = -4,      // mode 50: another writer holds the lock
+  SSFILE_E_IO = -5,        // reading or writing the file failed
+  SSFILE_E_BADARG = -6,    // NULL argument, wrong access text or mode
+  SSFILE_E_NOMEM = -7,     // memory exhausted
+  SSFILE_E_TOOBIG = -8,    // an entry or the file exceeds the format's limits
+};
+
+class ISSFile {
+ public:
+  // Destroys the object (and the lock of a write open). Returns 1.
+  virtual int Release() = 0;
+  // Non-zero when an entry of that name exists.
+  virtual int Exists(LPCSTR pszName) = 0;
+  // Makes an empty entry of that name; 0 when it exists or in a read open.
+  virtual int Create(LPCSTR pszName) = 0;
+  // Non-zero with the entry's size in *pdwSize; 0 for a missing entry.
+  virtual int GetSize(LPCSTR pszName, DWORD* pdwSize) = 0;
+  // Copies dwCount bytes from offset dwOffset of the entry into pBuffer;
+  // non-zero on success, 0 when the entry is missing or shorter.
+  virtual int Read(LPCSTR pszName, void* pBuffer, DWORD dwCount, DWORD dwOffset) = 0;
+  // Sets the entry's content to exactly these bytes; 0 for a missing entry
+  // or in a read open.
+  virtual int Write(LPCSTR pszName, const void* pData, DWORD dwCount) = 0;
+  // Writes the whole container to disk, atomically; non-zero when it got
+  // there, 0 otherwise (the old file is then unchanged).
+  virtual int Commit() = 0;
+
+ protected:
+  virtual ~ISSFile() {}
+};
+
+extern "C" {
+// Opens the container at pszPath (Windows form) with pszAccess
+// SSFILE_ACCESS, nReserved 0 and nMode 17 or 50. A result of 0 or more is
+// success and stores the object in *ppFile; a negative result (above) stores
+// NULL. Nothing on disk is changed by an open.
+ZOSSFILE_API int ssFileOpen(LPCSTR pszPath, LPCSTR pszAccess, int nReserved, int nMode, ISSFile** ppFile);
+}
+
+#endif  // ZOUNDATA_SSFILE_ZOSSFILE_H_
