@@ -1,0 +1,36 @@
+// persist/ProfileAccess.h — the profile access layer: the one place where
+// single ints and strings reach a file, under a section and a key.
+//
+// The gfnIni* operations read and write a plain INI file through the profile
+// functions (an int as its "%d" text; reads use a 1024-byte buffer, so a
+// value longer than 1023 bytes is cut; an empty value reads as the default;
+// ints are read with atoi). The container-aware gfn* operations take an open
+// ISSFile: the entry name is the section followed directly by the key, an
+// int is 4 bytes least significant first, a string its bytes with no
+// terminator; a missing entry, a failed size query, a wrong size (not 4 for
+// an int, 0 for a string) or a failed read gives the default. A NULL
+// container hands the call to the plain-INI twin. Writes report nothing.
+// Stateless; CMemoryException* passes through.
+#ifndef ZOUNDATA_PERSIST_PROFILEACCESS_H_
+#define ZOUNDATA_PERSIST_PROFILEACCESS_H_
+
+#include "StdAfx.h"
+#include "zoSSFile.h"
+
+void gfnIniWriteInt(const CString& strSection, const CString& strKey, int nValue, const CString& strFile);
+int gfnIniReadInt(const CString& strSection, const CString& strKey, int nDefault, const CString& strFile);
+void gfnIniWriteString(const CString& strSection, const CString& strKey, const CString& strValue,
+                       const CString& strFile);
+CString gfnIniReadString(const CString& strSection, const CString& strKey, const CString& strDefault,
+                         const CString& strFile);
+
+void gfnWriteInt(const CString& strSection, const CString& strKey, int nValue, const CString& strFile,
+                 ISSFile* pFile);
+int gfnReadInt(const CString& strSection, const CString& strKey, int nDefault, const CString& strFile,
+               ISSFile* pFile);
+void gfnWriteString(const CString& strSection, const CString& strKey, const CString& strValue,
+                    const CString& strFile, ISSFile* pFile);
+CString gfnReadString(const CString& strSection, const CString& strKey, const CString& strDefault,
+                      const CString& strFile, ISSFile* pFile);
+
+#endif  // ZOUNDATA_PERSIST_PROFILEACCESS_H_

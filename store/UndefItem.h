@@ -1,0 +1,84 @@
+// store/UndefItem.h — the store's entries: one small heap object per named
+// value, holding the name and the value.
+//
+// CUndefItem holds the name, fixed at construction; four derived classes
+// hold an int, a string, a list of ints and a list of strings. Each has one
+// virtual operation, its destructor, so the store deletes any entry through
+// a CUndefItem*. Entries are allocated through the platform allocator, so a
+// failed allocation throws CMemoryException* (the store's guards catch it).
+// Internal to the library; used by one thread at a time, through its store.
+#ifndef ZOUNDATA_STORE_UNDEFITEM_H_
+#define ZOUNDATA_STORE_UNDEFITEM_H_
+
+#include "StdAfx.h"
+
+class CUndefItem {
+ public:
+  explicit CUndefItem(const CString& strName);
+  virtual ~CUndefItem();
+  ZO_DECLARE_ALLOC()
+
+  // The entry's own name.
+  CString& fnGetName() { return m_strName; }
+
+ protected:
+  CString m_strName;  // the name, set by the constructor and never changed
+};
+
+// Kind 0: one int.
+class CUndefIntItem : public CUndefItem {
+ public:
+  CUndefIntItem(const CString& strName, int nValue);
+  ~CUndefIntItem() override;
+  // The stored value, to read or assign in place.
+  int& fnGetValue() { return m_nValue; }
+
+ protected:
+  int m_nValue;  // the value
+};
+
+// Kind 1: one string.
+class CUndefStringItem : public CUndefItem {
+ public:
+  CUndefStringItem(const CString& strName, const CString& strValue);
+  ~CUndefStringItem() override;
+  // The stored text, to read or assign in place.
+  CString& fnGetValue() { return m_strValue; }
+
+ protected:
+  CString m_strValue;  // the value
+};
+
+// Kind 2: a list of ints, appended to only.
+class CUndefIntArrayItem : public CUndefItem {
+ public:
+  explicit CUndefIntArrayItem(const CString& strName);
+  ~CUndefIntArrayItem() override;
+  int fnGetSize() { return m_arrValues.GetSize(); }
+  // REQUIRES: 0 <= nIndex < fnGetSize().
+  int fnGetAt(int nIndex) { return m_arrValues.GetAt(nIndex); }
+  // Appends; the new element's index, or -1 (list unchanged) when memory ran
+  // out. Never throws.
+  int fnAdd(int nValue);
+
+ protected:
+  CArray<int, int> m_arrValues;  // the elements, in append order
+};
+
+// Kind 3: a list of strings, appended to only.
+class CUndefStringArrayItem : public CUndefItem {
+ public:
+  explicit CUndefStringArrayItem(const CString& strName);
+  ~CUndefStringArrayItem() override;
+  int fnGetSize() { return m_arrValues.GetSize(); }
+  // A copy of the element. REQUIRES: 0 <= nIndex < fnGetSize().
+  CString fnGetAt(int nIndex) { return m_arrValues.GetAt(nIndex); }
+  // Appends; the new element's index, or -1 (list unchanged) when memory ran
+  // out. Never throws.
+  int fnAdd(const CString& strValue);
+
+ protected:
+  CStringArray m_arrValues;  // the elements, in append order
+};
+
+#endif  // ZOUNDATA_STORE_UNDEFITEM_H_

@@ -1,0 +1,90 @@
+// store/zoUndefData.h — CzoUndefData, the exported keyed value store.
+//
+// A store holds named ints, strings, int lists and string lists, one entry
+// list per kind (kind 0 int, 1 string, 2 int list, 3 string list). fnLoad
+// points it at a data file (path: first text + "N" + second text, '*' -> '_',
+// '/' -> '\\'); the file is read lazily by the first value operation, and the
+// whole store is written back by fnSave, by fnUpdateData when something
+// changed, and by the destructor. The data file is a container file of the
+// storage library (m_bUseProfile 0, the default) or a plain INI file.
+//
+// Guarantees beyond the original: a data file that exists but cannot be read
+// is never overwritten (the load stays pending and each value operation
+// returns 0 until it succeeds); a save is all-or-nothing and a failed one
+// returns 0 and leaves the old file as it was; a failed flush is retried by
+// the next flush or the destructor; with the INI back end, text the file
+// cannot carry is refused with 0; the destructor never throws.
+//
+// Results: BOOL 1 on success, 0 on failure; out-arguments are written only
+// when the result is 1. Names are compared exactly (case-sensitive).
+// Memory: only the setters and appenders catch CMemoryException* (they then
+// return 0); other members let it pass to the caller.
+// Thread safety: none; one object is used by one thread at a time. Separate
+// objects share nothing, even on the same file.
+#ifndef ZOUNDATA_STORE_ZOUNDEFDATA_H_
+#define ZOUNDATA_STORE_ZOUNDEFDATA_H_
+
+#include "afx.h"
+
+class ZOUNDATA_API CzoUndefData {
+ public:
+  CzoUndefData();
+  // Flushes (fnUpdateData) when m_bAutoSave is set, then deletes the entries.
+  // A class-library exception inside the flush is caught and released.
+  virtual ~CzoUndefData();
+
+  // Empties the store (unsaved changes are dropped), sets the path from the
+  // two texts and, when a file is found there, marks a load as pending.
+  // Always 1; reads nothing.
+  BOOL fnLoad(const CString& strFirst, const CString& strSecond);
+  // Writes the whole store: 1 when the file was written (or a load is still
+  // pending, so nothing differs from it), 0 otherwise, the old file unchanged.
+  BOOL fnSave();
+  // When modified and opened: clears the modified flag and saves; a failed
+  // save sets the flag again so the next flush retries.
+  void fnUpdateData();
+
+  BOOL fnGetInt(const CString& strName, int& nValue);
+  BOOL fnSetInt(const CString& strName, int nValue);
+  // 1 also when the name is absent.
+  BOOL fnRemoveInt(const CString& strName);
+  BOOL fnGetString(const CString& strName, CString& strValue);
+  BOOL fnSetString(const CString& strName, const CString& strValue);
+  BOOL fnRemoveString(const CString& strName);
+  // Element count; 0 for a missing list, an empty one, or a failed load.
+  int fnGetSizeOfIntArray(const CString& strName);
+  // 0 for an index outside 0 .. count-1.
+  BOOL fnGetIntFromArray(const CString& strName, int nIndex, int& nValue);
+  // Appends to the list (creating it); 1 even when the element itself could
+  // not be appended for lack of memory.
+  BOOL fnArrayAddInt(const CString& strName, int nValue);
+  BOOL fnRemoveIntArray(const CString& strName);
+  int fnGetSizeOfStringArray(const CString& strName);
+  BOOL fnGetStringFromArray(const CString& strName, int nIndex, CString& strValue);
+  BOOL fnArrayAddString(const CString& strName, const CString& strValue);
+  BOOL fnRemoveStringArray(const CString& strName);
+
+ protected:
+  // 1 when m_strFile is not empty.
+  BOOL fnIsOpened();
+  // Position of the first entry of that kind with that name, or -1.
+  int fnFindIndex(int nKind, const CString& strName);
+  // Deletes every entry and clears m_bModified.
+  void fnRelease();
+  // Reads the data file when a load is pending; 1 on success or when nothing
+  // was pending, 0 (store empty, load still pending) when the file could not
+  // be read.
+  BOOL fnInternalLoad();
+  // Writes every entry to the data file in one all-or-nothing step; 1 when
+  // it reached the disk, 0 otherwise.
+  BOOL fnInternalSave();
+
+  CString m_strFile;          // full path of the data file; empty until fnLoad
+  BOOL m_bAutoSave;           // the destructor flushes; 1 from construction
+  BOOL m_bModified;           // changed since the last flush or load
+  BOOL m_bPendingLoad;        // the data file is still to be read
+  BOOL m_bUseProfile;         // 0: container file; non-zero: plain INI file
+  CPtrArray m_arrEntries[4];  // entry lists by kind number; they own the entries
+};
+
+#endif  // ZOUNDATA_STORE_ZOUNDEFDATA_H_
