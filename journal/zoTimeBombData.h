@@ -49,9 +49,6 @@ class ZOUNDATA_API CzoTimeBombData {
  protected:
   // 1 when m_strFile is not empty.
   BOOL fnIsOpened();
-  // Writes the pending lines in one batch of the INI file; TRUE when they
-  // reached the disk (or none were pending).
-  BOOL fnFlush();
 
   CTime m_timeNone;         // no-time value: 1999-01-01 01:01:01 local
   CTime m_timeStart;        // time of the last initTimeBomb
