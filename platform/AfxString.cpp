@@ -1,0 +1,335 @@
+// platform/AfxString.cpp — CString.
+//
+// The empty string points at one shared, never-written "" and owns nothing.
+// Every member that needs a larger buffer builds it completely before it
+// touches the object, so a CMemoryException* leaves the string as it was.
+#include <limits.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "AfxString.h"
+#include "Mbcs.h"
+#include "SysInternal.h"
+
+namespace {
+
+char g_achNil[1] = {'\0'};  // the buffer of every empty CString
+
+// The longest string a CString can hold (its length and room are ints).
+const int kMaxLength = INT_MAX - 1;
+
+// A new buffer with room for nAlloc bytes and a NUL.
+LPTSTR fnAllocBuffer(int nAlloc) {
+  if (nAlloc < 0 || nAlloc > kMaxLength) AfxThrowMemoryException();
+  return static_cast<LPTSTR>(zoAlloc(static_cast<size_t>(nAlloc) + 1));
+}
+
+// The length of nLength bytes at pch as a CString argument: NULL is empty.
+inline int fnArgLength(LPCTSTR psz) { return (psz == NULL) ? 0 : static_cast<int>(strnlen(psz, kMaxLength)); }
+
+// Position of the first character start at or after nStart (0 <= nStart <=
+// nLength) in the nLength bytes at pch.
+int fnCharStartFrom(LPCTSTR pch, int nLength, int nStart) {
+  if (!zoMbcsHasLeadBytes()) return nStart;
+  int i = 0;
+  while (i < nStart) i += zoCharLen(pch + i, nLength - i);
+  return i;
+}
+
+// Position of the first occurrence of the nSub bytes at pSub in the
+// nLength bytes at pch, at a character start at or after nStart; -1 if none.
+int fnFindSub(LPCTSTR pch, int nLength, int nStart, LPCTSTR pSub, int nSub) {
+  if (nStart < 0) nStart = 0;
+  if (nStart > nLength) return -1;
+  if (nSub == 0) return nStart;
+  if (!zoMbcsHasLeadBytes()) {
+    const char* pEnd = pch + nLength;
+    for (const char* p = pch + nStart; pEnd - p >= nSub;) {
+      p = static_cast<const char*>(memchr(p, pSub[0], (pEnd - p) - nSub + 1));
+      if (p == NULL) return -1;
+      if (memcmp(p, pSub, nSub) == 0) return static_cast<int>(p - pch);
+      p++;
+    }
+    return -1;
+  }
+  for (int i = fnCharStartFrom(pch, nLength, nStart); nLength - i >= nSub; i += zoCharLen(pch + i, nLength - i))
+    if (memcmp(pch + i, pSub, nSub) == 0) return i;
+  return -1;
+}
+
+}  // namespace
+
+CString::CString() : m_pchData(g_achNil), m_nDataLength(0), m_nAllocLength(0) {}
+
+CString::CString(const CString& stringSrc) : CString() { AssignCopy(stringSrc.m_pchData, stringSrc.m_nDataLength); }
+
+CString::CString(LPCTSTR psz) : CString() { AssignCopy(psz, fnArgLength(psz)); }
+
+CString::CString(LPCTSTR pch, int nLength) : CString() {
+  if (pch != NULL && nLength > 0) AssignCopy(pch, nLength);
+}
+
+CString::CString(TCHAR ch, int nRepeat) : CString() {
+  if (nRepeat <= 0) return;
+  LPTSTR pNew = fnAllocBuffer(nRepeat);
+  memset(pNew, ch, nRepeat);
+  pNew[nRepeat] = '\0';
+  m_pchData = pNew;
+  m_nDataLength = m_nAllocLength = nRepeat;
+}
+
+CString::~CString() {
+  if (m_pchData != g_achNil) zoFree(m_pchData);
+}
+
+void CString::Empty() {
+  if (m_pchData != g_achNil) zoFree(m_pchData);
+  m_pchData = g_achNil;
+  m_nDataLength = m_nAllocLength = 0;
+}
+
+// Makes the string the nLength bytes at pch, which may lie in its own buffer.
+void CString::AssignCopy(LPCTSTR pch, int nLength) {
+  if (nLength <= 0) {
+    Empty();
+    return;
+  }
+  if (nLength <= m_nAllocLength) {
+    memmove(m_pchData, pch, nLength);
+  } else {
+    LPTSTR pNew = fnAllocBuffer(nLength);
+    memcpy(pNew, pch, nLength);
+    if (m_pchData != g_achNil) zoFree(m_pchData);
+    m_pchData = pNew;
+    m_nAllocLength = nLength;
+  }
+  m_nDataLength = nLength;
+  m_pchData[nLength] = '\0';
+}
+
+// Appends the nLength bytes at pch, which may lie in its own buffer. A
+// growing buffer gets half again its size, so that appending byte by byte
+// costs linear time.
+void CString::ConcatInPlace(LPCTSTR pch, int nLength) {
+  if (nLength <= 0) return;
+  if (nLength > kMaxLength - m_nDataLength) AfxThrowMemoryException();
+  int nNewLength = m_nDataLength + nLength;
+  if (nNewLength <= m_nAllocLength) {
+    memmove(m_pchData + m_nDataLength, pch, nLength);
+  } else {
+    int nAlloc = nNewLength;
+    if (m_nAllocLength > 0) {
+      int nGrown = (m_nAllocLength > kMaxLength / 3 * 2) ? kMaxLength : m_nAllocLength + m_nAllocLength / 2;
+      if (nGrown > nAlloc) nAlloc = nGrown;
+    }
+    LPTSTR pNew = fnAllocBuffer(nAlloc);
+    memcpy(pNew, m_pchData, m_nDataLength);
+    memcpy(pNew + m_nDataLength, pch, nLength);
+    if (m_pchData != g_achNil) zoFree(m_pchData);
+    m_pchData = pNew;
+    m_nAllocLength = nAlloc;
+  }
+  m_nDataLength = nNewLength;
+  m_pchData[nNewLength] = '\0';
+}
+
+const CString& CString::operator=(const CString& stringSrc) {
+  if (&stringSrc != this) AssignCopy(stringSrc.m_pchData, stringSrc.m_nDataLength);
+  return *this;
+}
+
+const CString& CString::operator=(LPCTSTR psz) {
+  AssignCopy(psz, fnArgLength(psz));
+  return *this;
+}
+
+const CString& CString::operator=(TCHAR ch) {
+  AssignCopy(&ch, 1);
+  return *this;
+}
+
+const CString& CString::operator+=(const CString& string) {
+  ConcatInPlace(string.m_pchData, string.m_nDataLength);
+  return *this;
+}
+
+const CString& CString::operator+=(LPCTSTR psz) {
+  ConcatInPlace(psz, fnArgLength(psz));
+  return *this;
+}
+
+const CString& CString::operator+=(TCHAR ch) {
+  ConcatInPlace(&ch, 1);
+  return *this;
+}
+
+int CString::Compare(LPCTSTR psz) const {
+  return _mbscmp(reinterpret_cast<const unsigned char*>(m_pchData), reinterpret_cast<const unsigned char*>(psz));
+}
+
+CString CString::Mid(int nFirst) const { return Mid(nFirst, m_nDataLength); }
+
+CString CString::Mid(int nFirst, int nCount) const {
+  if (nFirst < 0) nFirst = 0;
+  if (nCount < 0) nCount = 0;
+  if (nFirst > m_nDataLength) nFirst = m_nDataLength;
+  if (nCount > m_nDataLength - nFirst) nCount = m_nDataLength - nFirst;
+  return CString(m_pchData + nFirst, nCount);
+}
+
+CString CString::Left(int nCount) const { return Mid(0, nCount); }
+
+CString CString::Right(int nCount) const {
+  if (nCount < 0) nCount = 0;
+  if (nCount > m_nDataLength) nCount = m_nDataLength;
+  return CString(m_pchData + m_nDataLength - nCount, nCount);
+}
+
+int CString::Find(TCHAR ch) const { return Find(ch, 0); }
+
+int CString::Find(TCHAR ch, int nStart) const {
+  if (nStart < 0) nStart = 0;
+  if (nStart >= m_nDataLength) return -1;
+  if (!zoMbcsHasLeadBytes()) {
+    const void* p = memchr(m_pchData + nStart, ch, m_nDataLength - nStart);
+    return (p == NULL) ? -1 : static_cast<int>(static_cast<const char*>(p) - m_pchData);
+  }
+  // A double-byte character never equals a single byte.
+  for (int i = fnCharStartFrom(m_pchData, m_nDataLength, nStart); i < m_nDataLength;) {
+    int nLen = zoCharLen(m_pchData + i, m_nDataLength - i);
+    if (nLen == 1 && m_pchData[i] == ch) return i;
+    i += nLen;
+  }
+  return -1;
+}
+
+int CString::Find(LPCTSTR pszSub) const { return Find(pszSub, 0); }
+
+int CString::Find(LPCTSTR pszSub, int nStart) const {
+  if (pszSub == NULL) return -1;
+  return fnFindSub(m_pchData, m_nDataLength, nStart, pszSub, fnArgLength(pszSub));
+}
+
+int CString::ReverseFind(TCHAR ch) const {
+  if (!zoMbcsHasLeadBytes()) {
+    for (int i = m_nDataLength - 1; i >= 0; i--)
+      if (m_pchData[i] == ch) return i;
+    return -1;
+  }
+  int nFound = -1;
+  for (int i = 0; i < m_nDataLength;) {
+    int nLen = zoCharLen(m_pchData + i, m_nDataLength - i);
+    if (nLen == 1 && m_pchData[i] == ch) nFound = i;
+    i += nLen;
+  }
+  return nFound;
+}
+
+int CString::Replace(TCHAR chOld, TCHAR chNew) {
+  if (chOld == chNew) return 0;
+  int nCount = 0;
+  for (int i = 0; i < m_nDataLength;) {
+    int nLen = zoCharLen(m_pchData + i, m_nDataLength - i);
+    if (nLen == 1 && m_pchData[i] == chOld) {
+      m_pchData[i] = chNew;
+      nCount++;
+    }
+    i += nLen;
+  }
+  return nCount;
+}
+
+int CString::Replace(LPCTSTR pszOld, LPCTSTR pszNew) {
+  int nOld = fnArgLength(pszOld);
+  if (nOld == 0) return 0;
+  int nNew = fnArgLength(pszNew);
+
+  // Count the matches first, to size the new buffer once.
+  int nCount = 0;
+  for (int i = fnFindSub(m_pchData, m_nDataLength, 0, pszOld, nOld); i >= 0;
+       i = fnFindSub(m_pchData, m_nDataLength, i + nOld, pszOld, nOld))
+    nCount++;
+  if (nCount == 0) return 0;
+
+  long long nNewLength = static_cast<long long>(m_nDataLength) + static_cast<long long>(nNew - nOld) * nCount;
+  if (nNewLength > kMaxLength) AfxThrowMemoryException();
+  if (nNewLength == 0) {
+    Empty();
+    return nCount;
+  }
+  LPTSTR pNew = fnAllocBuffer(static_cast<int>(nNewLength));
+  int nOut = 0;
+  int nFrom = 0;
+  for (int i = fnFindSub(m_pchData, m_nDataLength, 0, pszOld, nOld); i >= 0;
+       i = fnFindSub(m_pchData, m_nDataLength, i + nOld, pszOld, nOld)) {
+    memcpy(pNew + nOut, m_pchData + nFrom, i - nFrom);
+    nOut += i - nFrom;
+    memcpy(pNew + nOut, pszNew, nNew);
+    nOut += nNew;
+    nFrom = i + nOld;
+  }
+  memcpy(pNew + nOut, m_pchData + nFrom, m_nDataLength - nFrom);
+  nOut += m_nDataLength - nFrom;
+  pNew[nOut] = '\0';
+  if (m_pchData != g_achNil) zoFree(m_pchData);
+  m_pchData = pNew;
+  m_nDataLength = m_nAllocLength = nOut;
+  return nCount;
+}
+
+void CString::Format(LPCTSTR pszFormat, ...) {
+  va_list args;
+  va_start(args, pszFormat);
+  va_list argsCopy;
+  va_copy(argsCopy, args);
+  int nLength = vsnprintf(NULL, 0, pszFormat, argsCopy);
+  va_end(argsCopy);
+  if (nLength <= 0) {
+    // Nothing to hold, or a format the C library refuses: the empty string.
+    va_end(args);
+    Empty();
+    return;
+  }
+  LPTSTR pNew;
+  try {
+    pNew = fnAllocBuffer(nLength);
+  } catch (...) {
+    va_end(args);
+    throw;
+  }
+  vsnprintf(pNew, static_cast<size_t>(nLength) + 1, pszFormat, args);
+  va_end(args);
+  if (m_pchData != g_achNil) zoFree(m_pchData);
+  m_pchData = pNew;
+  m_nDataLength = m_nAllocLength = nLength;
+}
+
+LPTSTR CString::GetBuffer(int nMinBufLength) {
+  if (nMinBufLength > m_nAllocLength) {
+    LPTSTR pNew = fnAllocBuffer(nMinBufLength);
+    memcpy(pNew, m_pchData, static_cast<size_t>(m_nDataLength) + 1);
+    if (m_pchData != g_achNil) zoFree(m_pchData);
+    m_pchData = pNew;
+    m_nAllocLength = nMinBufLength;
+  }
+  return m_pchData;
+}
+
+void CString::ReleaseBuffer(int nNewLength) {
+  if (m_nAllocLength == 0) return;  // the shared empty buffer: still empty
+  if (nNewLength < 0) nNewLength = static_cast<int>(strnlen(m_pchData, m_nAllocLength));
+  if (nNewLength > m_nAllocLength) nNewLength = m_nAllocLength;
+  m_nDataLength = nNewLength;
+  m_pchData[nNewLength] = '\0';
+}
+
+LPTSTR CString::GetBufferSetLength(int nNewLength) {
+  if (nNewLength < 0) nNewLength = 0;
+  GetBuffer(nNewLength);
+  if (m_nAllocLength > 0) {
+    m_nDataLength = nNewLength;
+    m_pchData[nNewLength] = '\0';
+  }
+  return m_pchData;
+}
