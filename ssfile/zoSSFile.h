@@ -20,13 +20,13 @@ enum {
 // The fixed access text: a format tag, not a secret.
 #define SSFILE_ACCESS "UNDF"
 
-// Negative results of ssFileOpen (and of Commit()).
+// Negative results of ssFileOpen.
 enum {
   SSFILE_E_NOTFOUND = -1,  // mode 17: no file at that path
-  SSFILE_E_FOREIGN = -2,   // the file is not a container of ours
-  SSFILE_E_DAMAGED = -3,   // a container of ours, but damaged
+  SSFILE_E_FOREIGN = -2,   // the file is not a container of ours (an empty one included)
+  SSFILE_E_DAMAGED = -3,   // starts as a container of ours but fails a check
   SSFILE_E_BUSY = -4,      // mode 50: another writer holds the lock
-  SSFILE_E_IO = -5,        // reading or writing the file failed
+  SSFILE_E_IO = -5,        // reading the file or taking its lock failed
   SSFILE_E_BADARG = -6,    // NULL argument, wrong access text or mode
   SSFILE_E_NOMEM = -7,     // memory exhausted
   SSFILE_E_TOOBIG = -8,    // an entry or the file exceeds the format's limits
@@ -38,18 +38,21 @@ class ISSFile {
   virtual int Release() = 0;
   // Non-zero when an entry of that name exists.
   virtual int Exists(LPCSTR pszName) = 0;
-  // Makes an empty entry of that name; 0 when it exists or in a read open.
+  // Makes an empty entry of that name, after the others; 0 when it exists,
+  // in a read open, or when the format's limits or memory would be exceeded.
   virtual int Create(LPCSTR pszName) = 0;
   // Non-zero with the entry's size in *pdwSize; 0 for a missing entry.
   virtual int GetSize(LPCSTR pszName, DWORD* pdwSize) = 0;
   // Copies dwCount bytes from offset dwOffset of the entry into pBuffer;
-  // non-zero on success, 0 when the entry is missing or shorter.
+  // non-zero on success, 0 when the entry is missing or dwOffset + dwCount
+  // exceeds its size (nothing is copied then).
   virtual int Read(LPCSTR pszName, void* pBuffer, DWORD dwCount, DWORD dwOffset) = 0;
-  // Sets the entry's content to exactly these bytes; 0 for a missing entry
-  // or in a read open.
+  // Sets the entry's content to exactly these bytes, in memory; 0 for a
+  // missing entry, in a read open, or when memory is exhausted.
   virtual int Write(LPCSTR pszName, const void* pData, DWORD dwCount) = 0;
-  // Writes the whole container to disk, atomically; non-zero when it got
-  // there, 0 otherwise (the old file is then unchanged).
+  // Writes the whole container to disk, atomically and durably; non-zero
+  // when it got there, 0 otherwise (the old file is then unchanged, and the
+  // object may Commit again). Always 0 in a read open.
   virtual int Commit() = 0;
 
  protected:

@@ -1,0 +1,171 @@
+// ssfile/zoSSFile.cpp — ssFileOpen and the container object it hands back.
+//
+// A read open (mode 17) reads the file once without a lock and serves the
+// three read operations from the in-memory index. A write open (mode 50)
+// holds the file service's exclusive lock from the open to Release(), reads
+// the file the same way (or starts empty), applies Create and Write in
+// memory and writes the whole image through the service's atomic, durable
+// replacement on Commit().
+#include <string.h>
+
+#include <atomic>
+#include <memory>
+#include <new>
+
+#include "AfxException.h"
+#include "FileService.h"
+#include "SSContainer.h"
+#include "SSTestSeam.h"
+#include "zoSSFile.h"
+
+namespace {
+
+// How long a write open waits for another writer's lock, in milliseconds.
+std::atomic<int> g_nLockWaitMs(5000);
+
+class CSSFile : public ISSFile {
+ public:
+  explicit CSSFile(BOOL bWrite) : m_bWrite(bWrite) {}
+
+  // Opens the file; 0 or a negative SSFILE_E_ result.
+  int fnOpen(LPCSTR pszPath);
+
+  int Release() override;
+  int Exists(LPCSTR pszName) override;
+  int Create(LPCSTR pszName) override;
+  int GetSize(LPCSTR pszName, DWORD* pdwSize) override;
+  int Read(LPCSTR pszName, void* pBuffer, DWORD dwCount, DWORD dwOffset) override;
+  int Write(LPCSTR pszName, const void* pData, DWORD dwCount) override;
+  int Commit() override;
+
+ private:
+  ~CSSFile() override {}
+  long fnFind(LPCSTR pszName) const { return m_container.fnFind(pszName, strlen(pszName)); }
+
+  BOOL m_bWrite;                      // a write open (mode 50)
+  CFileTransaction m_file;            // the lock and the bytes read, which loaded entries point into
+  zossfile::CSSContainer m_container; // the entries and their index
+};
+
+// The file service's result as a result of ssFileOpen.
+int gfnOpenResult(int nFileResult, BOOL bWrite) {
+  switch (nFileResult) {
+    case ZO_FILE_OK: return 0;
+    case ZO_FILE_BUSY: return SSFILE_E_BUSY;
+    case ZO_FILE_NOMEM: return SSFILE_E_NOMEM;
+    case ZO_FILE_BADARG: return SSFILE_E_BADARG;
+    // Reading finds no file where there is no folder; writing cannot make one.
+    case ZO_FILE_NOFOLDER: return bWrite ? SSFILE_E_IO : SSFILE_E_NOTFOUND;
+    default: return SSFILE_E_IO;
+  }
+}
+
+int CSSFile::fnOpen(LPCSTR pszPath) {
+  int nResult = m_bWrite ? m_file.Open(pszPath, g_nLockWaitMs.load()) : m_file.ReadOnly(pszPath);
+  if (nResult != ZO_FILE_OK) return gfnOpenResult(nResult, m_bWrite);
+  if (!m_file.Existed()) return m_bWrite ? 0 : SSFILE_E_NOTFOUND;
+  switch (m_container.fnLoad(m_file.GetData(), m_file.GetSize())) {
+    case zossfile::SS_LOAD_OK: return 0;
+    case zossfile::SS_LOAD_FOREIGN: return SSFILE_E_FOREIGN;
+    default: return SSFILE_E_DAMAGED;
+  }
+}
+
+int CSSFile::Release() {
+  delete this;
+  return 1;
+}
+
+int CSSFile::Exists(LPCSTR pszName) {
+  if (pszName == NULL) return 0;
+  return fnFind(pszName) >= 0 ? 1 : 0;
+}
+
+int CSSFile::Create(LPCSTR pszName) {
+  if (!m_bWrite || pszName == NULL) return 0;
+  size_t nName = strlen(pszName);
+  if (m_container.fnFind(pszName, nName) >= 0) return 0;
+  try {
+    return m_container.fnCreate(pszName, nName) ? 1 : 0;
+  } catch (std::bad_alloc&) {
+    return 0;
+  }
+}
+
+int CSSFile::GetSize(LPCSTR pszName, DWORD* pdwSize) {
+  if (pszName == NULL || pdwSize == NULL) return 0;
+  long nIndex = fnFind(pszName);
+  if (nIndex < 0) return 0;
+  *pdwSize = m_container.fnGetDataSize(nIndex);
+  return 1;
+}
+
+int CSSFile::Read(LPCSTR pszName, void* pBuffer, DWORD dwCount, DWORD dwOffset) {
+  if (pszName == NULL || (pBuffer == NULL && dwCount != 0)) return 0;
+  long nIndex = fnFind(pszName);
+  if (nIndex < 0) return 0;
+  if (static_cast<uint64_t>(dwOffset) + dwCount > m_container.fnGetDataSize(nIndex)) return 0;
+  if (dwCount != 0) memcpy(pBuffer, m_container.fnGetData(nIndex) + dwOffset, dwCount);
+  return 1;
+}
+
+int CSSFile::Write(LPCSTR pszName, const void* pData, DWORD dwCount) {
+  if (!m_bWrite || pszName == NULL || (pData == NULL && dwCount != 0)) return 0;
+  long nIndex = fnFind(pszName);
+  if (nIndex < 0) return 0;
+  try {
+    m_container.fnSetData(nIndex, pData, dwCount);
+    return 1;
+  } catch (std::bad_alloc&) {
+    return 0;
+  }
+}
+
+int CSSFile::Commit() {
+  if (!m_bWrite) return 0;
+  size_t nSize = m_container.fnImageSize();
+  if (nSize == 0) return 0;  // larger than memory can address
+  std::unique_ptr<char[]> pImage(new (std::nothrow) char[nSize]);
+  if (!pImage) return 0;
+  m_container.fnSerialise(pImage.get(), nSize);
+  try {
+    return m_file.Commit(pImage.get(), nSize) == ZO_FILE_OK ? 1 : 0;
+  } catch (CException* e) {
+    e->Delete();
+    return 0;
+  } catch (std::bad_alloc&) {
+    return 0;
+  }
+}
+
+}  // namespace
+
+extern "C" int ssFileOpen(LPCSTR pszPath, LPCSTR pszAccess, int nReserved, int nMode,
+                          ISSFile** ppFile) {
+  if (ppFile == NULL) return SSFILE_E_BADARG;
+  *ppFile = NULL;
+  if (pszPath == NULL || *pszPath == '\0' || pszAccess == NULL ||
+      strcmp(pszAccess, SSFILE_ACCESS) != 0 || nReserved != 0 ||
+      (nMode != SSFILE_MODE_READ && nMode != SSFILE_MODE_WRITE))
+    return SSFILE_E_BADARG;
+
+  CSSFile* pFile = NULL;
+  int nResult = SSFILE_E_NOMEM;
+  try {
+    pFile = new CSSFile(nMode == SSFILE_MODE_WRITE);
+    nResult = pFile->fnOpen(pszPath);
+  } catch (CException* e) {
+    e->Delete();
+    nResult = SSFILE_E_NOMEM;
+  } catch (std::bad_alloc&) {
+    nResult = SSFILE_E_NOMEM;
+  }
+  if (nResult < 0) {
+    if (pFile != NULL) pFile->Release();
+    return nResult;
+  }
+  *ppFile = pFile;
+  return 0;
+}
+
+extern "C" int ssFileSetLockWait(int nWaitMs) { return g_nLockWaitMs.exchange(nWaitMs); }

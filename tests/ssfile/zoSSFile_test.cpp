@@ -1,0 +1,616 @@
+// tests/ssfile/zoSSFile_test.cpp — the storage library through ssFileOpen and
+// ISSFile: round trips, arguments, foreign and damaged files, transactions.
+#include <errno.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <xxhash.h>
+
+#include "SSTestSeam.h"
+#include "SysCalls.h"
+#include "zoSSFile.h"
+
+namespace {
+
+struct CReleaser {
+  void operator()(ISSFile* pFile) const {
+    if (pFile != NULL) pFile->Release();
+  }
+};
+typedef std::unique_ptr<ISSFile, CReleaser> CFilePtr;
+typedef std::vector<std::pair<std::string, std::string>> CEntries;
+
+std::string gfnSlurp(const std::string& strPath) {
+  std::ifstream in(strPath, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void gfnSpit(const std::string& strPath, const std::string& strBytes) {
+  std::ofstream out(strPath, std::ios::binary | std::ios::trunc);
+  out.write(strBytes.data(), static_cast<std::streamsize>(strBytes.size()));
+}
+
+void gfnPut32(std::string& str, uint32_t n) {
+  for (int i = 0; i < 4; i++) str.push_back(static_cast<char>((n >> (8 * i)) & 0xFF));
+}
+
+// An image built by hand, with a correct checksum over whatever it holds.
+std::string gfnImage(uint32_t nVersion, uint32_t nCount, const std::string& strBody) {
+  std::string str("ZOSSFILE", 8);
+  gfnPut32(str, nVersion);
+  gfnPut32(str, nCount);
+  str += strBody;
+  uint64_t nHash = XXH3_64bits(str.data(), str.size());
+  gfnPut32(str, static_cast<uint32_t>(nHash & 0xFFFFFFFFu));
+  gfnPut32(str, static_cast<uint32_t>(nHash >> 32));
+  return str;
+}
+
+std::string gfnEntry(const std::string& strName, const std::string& strData) {
+  std::string str;
+  gfnPut32(str, static_cast<uint32_t>(strName.size()));
+  str += strName;
+  gfnPut32(str, static_cast<uint32_t>(strData.size()));
+  str += strData;
+  return str;
+}
+
+// The entry's bytes, read as the library reads them; "<missing>" when the
+// size query or the read fails.
+std::string gfnReadEntry(ISSFile* pFile, const std::string& strName) {
+  DWORD dwSize = 0;
+  if (!pFile->GetSize(strName.c_str(), &dwSize)) return "<missing>";
+  std::string str(dwSize, '\0');
+  if (!pFile->Read(strName.c_str(), &str[0], dwSize, 0)) return "<missing>";
+  return str;
+}
+
+class SSFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string strTemplate = ::testing::TempDir() + "zossfile_XXXXXX";
+    std::vector<char> arrTemplate(strTemplate.begin(), strTemplate.end());
+    arrTemplate.push_back('\0');
+    ASSERT_NE(mkdtemp(arrTemplate.data()), nullptr);
+    m_strDir = arrTemplate.data();
+    m_strPath = m_strDir + "/data.zoss";
+    zoResetSysFaults();
+    m_nOldWait = ssFileSetLockWait(2000);
+  }
+
+  void TearDown() override {
+    zoResetSysFaults();
+    ssFileSetLockWait(m_nOldWait);
+    std::error_code ec;
+    std::filesystem::remove_all(m_strDir, ec);
+  }
+
+  CFilePtr fnOpen(int nMode, int* pnResult = NULL) {
+    ISSFile* pFile = NULL;
+    int nResult = ssFileOpen(m_strPath.c_str(), SSFILE_ACCESS, 0, nMode, &pFile);
+    if (pnResult != NULL) *pnResult = nResult;
+    EXPECT_EQ(nResult < 0, pFile == NULL) << nResult;
+    return CFilePtr(pFile);
+  }
+
+  int fnOpenResult(int nMode) {
+    int nResult = 0;
+    fnOpen(nMode, &nResult);
+    return nResult;
+  }
+
+  // Writes these entries (creating those that are missing) and commits.
+  void fnSave(const CEntries& entries) {
+    CFilePtr pFile = fnOpen(SSFILE_MODE_WRITE);
+    ASSERT_TRUE(pFile);
+    for (const auto& entry : entries) {
+      if (!pFile->Exists(entry.first.c_str())) {
+        ASSERT_TRUE(pFile->Create(entry.first.c_str()));
+      }
+      ASSERT_TRUE(pFile->Write(entry.first.c_str(), entry.second.data(),
+                               static_cast<DWORD>(entry.second.size())));
+    }
+    ASSERT_TRUE(pFile->Commit());
+  }
+
+  // Every entry reads back with exactly its bytes in a read open.
+  void fnExpectEntries(const CEntries& entries) {
+    CFilePtr pFile = fnOpen(SSFILE_MODE_READ);
+    ASSERT_TRUE(pFile);
+    for (const auto& entry : entries) {
+      EXPECT_TRUE(pFile->Exists(entry.first.c_str())) << entry.first;
+      EXPECT_EQ(gfnReadEntry(pFile.get(), entry.first), entry.second) << entry.first;
+    }
+  }
+
+  std::vector<std::string> fnFolderNames() const {
+    std::vector<std::string> arrNames;
+    for (const auto& item : std::filesystem::directory_iterator(m_strDir))
+      arrNames.push_back(item.path().filename().string());
+    return arrNames;
+  }
+
+  std::string m_strDir;   // a fresh folder for each test
+  std::string m_strPath;  // the container's path in it
+  int m_nOldWait = 0;     // the lock wait before the test
+};
+
+// --- Round trips ----------------------------------------------------------
+
+TEST_F(SSFileTest, RoundTripsEntriesExactly) {
+  std::string strMiB(1 << 20, '\0');
+  for (size_t i = 0; i < strMiB.size(); i++) strMiB[i] = static_cast<char>((i * 131 + 7) & 0xFF);
+  const CEntries entries = {
+      {"empty", ""},
+      {"zeros", std::string("\0a\0\0b\0", 6)},
+      {"int", std::string("\xFF\xFF\xFF\xFF", 4)},
+      {"", "an empty name is a name too"},
+      {"\xE3\x81\x82/\\=[x]", "high bytes and separators in a name"},
+      {"mib", strMiB},
+  };
+  fnSave(entries);
+  fnExpectEntries(entries);
+}
+
+TEST_F(SSFileTest, RoundTripsManySmallEntries) {
+  const int nCount = 100000;
+  {
+    CFilePtr pFile = fnOpen(SSFILE_MODE_WRITE);
+    ASSERT_TRUE(pFile);
+    for (int i = 0; i < nCount; i++) {
+      std::string strName = "i_v" + std::to_string(i);
+      ASSERT_FALSE(pFile->Exists(strName.c_str()));
+      ASSERT_TRUE(pFile->Create(strName.c_str()));
+      ASSERT_TRUE(pFile->Write(strName.c_str(), &i, sizeof i));
+    }
+    ASSERT_TRUE(pFile->Commit());
+  }
+  CFilePtr pFile = fnOpen(SSFILE_MODE_READ);
+  ASSERT_TRUE(pFile);
+  for (int i = 0; i < nCount; i++) {
+    std::string strName = "i_v" + std::to_string(i);
+    int nValue = -1;
+    DWORD dwSize = 0;
+    ASSERT_TRUE(pFile->GetSize(strName.c_str(), &dwSize)) << strName;
+    ASSERT_EQ(dwSize, 4u) << strName;
+    ASSERT_TRUE(pFile->Read(strName.c_str(), &nValue, 4, 0)) << strName;
+    ASSERT_EQ(nValue, i);
+  }
+  EXPECT_FALSE(pFile->Exists("i_v100000"));
+}
+
+// The image of a small container, byte for byte: the example of the format's
+// documentation. Entries stay in creation order.
+TEST_F(SSFileTest, WritesTheDocumentedImage) {
+  fnSave({{"answer", std::string("\x2A\0\0\0", 4)}, {"greeting", "hello"}, {"empty", ""}});
+  static const unsigned char s_abExpected[] = {
+      0x5a, 0x4f, 0x53, 0x53, 0x46, 0x49, 0x4c, 0x45, 0x01, 0x00, 0x00, 0x00,
+      0x03, 0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00, 0x61, 0x6e, 0x73, 0x77,
+      0x65, 0x72, 0x04, 0x00, 0x00, 0x00, 0x2a, 0x00, 0x00, 0x00, 0x08, 0x00,
+      0x00, 0x00, 0x67, 0x72, 0x65, 0x65, 0x74, 0x69, 0x6e, 0x67, 0x05, 0x00,
+      0x00, 0x00, 0x68, 0x65, 0x6c, 0x6c, 0x6f, 0x05, 0x00, 0x00, 0x00, 0x65,
+      0x6d, 0x70, 0x74, 0x79, 0x00, 0x00, 0x00, 0x00, 0x0f, 0x4e, 0xd4, 0xb4,
+      0x4a, 0x2f, 0xbd, 0xd5};
+  EXPECT_EQ(gfnSlurp(m_strPath),
+            std::string(reinterpret_cast<const char*>(s_abExpected), sizeof s_abExpected));
+}
+
+TEST_F(SSFileTest, EmptyContainerRoundTrips) {
+  {
+    CFilePtr pFile = fnOpen(SSFILE_MODE_WRITE);
+    ASSERT_TRUE(pFile);
+    ASSERT_TRUE(pFile->Commit());
+  }
+  EXPECT_EQ(gfnSlurp(m_strPath).size(), 24u);
+  CFilePtr pFile = fnOpen(SSFILE_MODE_READ);
+  ASSERT_TRUE(pFile);
+  EXPECT_FALSE(pFile->Exists(""));
+}
+
+// --- Operations -----------------------------------------------------------
+
+TEST_F(SSFileTest, MissingNamesFailAndLeaveTheOutArgument) {
+  fnSave({{"present", "abc"}});
+  for (int nMode : {SSFILE_MODE_READ, SSFILE_MODE_WRITE}) {
+    CFilePtr pFile = fnOpen(nMode);
+    ASSERT_TRUE(pFile) << nMode;
+    DWORD dwSize = 77;
+    char szBuffer[4] = "xyz";
+    EXPECT_FALSE(pFile->Exists("presen")) << nMode;
+    EXPECT_FALSE(pFile->Exists("present!")) << nMode;
+    EXPECT_FALSE(pFile->GetSize("missing", &dwSize)) << nMode;
+    EXPECT_EQ(dwSize, 77u) << nMode;
+    EXPECT_FALSE(pFile->Read("missing", szBuffer, 0, 0)) << nMode;
+    EXPECT_STREQ(szBuffer, "xyz") << nMode;
+    EXPECT_FALSE(pFile->Write("missing", "a", 1)) << nMode;
+    EXPECT_FALSE(pFile->Exists(NULL)) << nMode;
+    EXPECT_FALSE(pFile->GetSize(NULL, &dwSize)) << nMode;
+    EXPECT_FALSE(pFile->GetSize("present", NULL)) << nMode;
+    EXPECT_FALSE(pFile->Read(NULL, szBuffer, 1, 0)) << nMode;
+    EXPECT_FALSE(pFile->Create(NULL)) << nMode;
+    EXPECT_FALSE(pFile->Write(NULL, "a", 1)) << nMode;
+  }
+}
+
+TEST_F(SSFileTest, ReadTakesCountBytesFromTheOffset) {
+  fnSave({{"e", "0123456789"}});
+  CFilePtr pFile = fnOpen(SSFILE_MODE_READ);
+  ASSERT_TRUE(pFile);
+  struct {
+    DWORD dwCount, dwOffset;
+    const char* pszExpected;  // NULL: the read fails
+  } s_cases[] = {
+      {10, 0, "0123456789"}, {3, 0, "012"},    {3, 7, "789"},        {0, 10, ""},
+      {0, 0, ""},            {11, 0, NULL},    {1, 10, NULL},        {4, 7, NULL},
+      {0, 11, NULL},         {2, 0xFFFFFFFFu, NULL}, {0xFFFFFFFFu, 1, NULL},
+  };
+  for (const auto& c : s_cases) {
+    std::string strBuffer(16, '#');
+    int nResult = pFile->Read("e", &strBuffer[0], c.dwCount, c.dwOffset);
+    if (c.pszExpected == NULL) {
+      EXPECT_FALSE(nResult) << c.dwCount << "@" << c.dwOffset;
+      EXPECT_EQ(strBuffer, std::string(16, '#')) << c.dwCount << "@" << c.dwOffset;
+    } else {
+      EXPECT_TRUE(nResult) << c.dwCount << "@" << c.dwOffset;
+      EXPECT_EQ(strBuffer.substr(0, c.dwCount), c.pszExpected) << c.dwCount << "@" << c.dwOffset;
+      EXPECT_EQ(strBuffer.substr(c.dwCount), std::string(16 - c.dwCount, '#'));
+    }
+  }
+}
+
+TEST_F(SSFileTest, CreateRefusesAnExistingName) {
+  CFilePtr pFile = fnOpen(SSFILE_MODE_WRITE);
+  ASSERT_TRUE(pFile);
+  ASSERT_TRUE(pFile->Create("a"));
+  ASSERT_TRUE(pFile->Write("a", "kept", 4));
+  EXPECT_FALSE(pFile->Create("a"));
+  EXPECT_EQ(gfnReadEntry(pFile.get(), "a"), "kept");
+  ASSERT_TRUE(pFile->Commit());
+  pFile.reset();
+  pFile = fnOpen(SSFILE_MODE_WRITE);
+  ASSERT_TRUE(pFile);
+  EXPECT_FALSE(pFile->Create("a"));  // also when it came from the file
+  EXPECT_TRUE(pFile->Create("b"));
+}
+
+TEST_F(SSFileTest, WriteReplacesTheWholeEntry) {
+  fnSave({{"a", "a long first value"}, {"b", "b"}});
+  CFilePtr pFile = fnOpen(SSFILE_MODE_WRITE);
+  ASSERT_TRUE(pFile);
+  for (const char* psz : {"short", "", "a value longer than every one before it", "x"}) {
+    ASSERT_TRUE(pFile->Write("a", psz, static_cast<DWORD>(strlen(psz))));
+    EXPECT_EQ(gfnReadEntry(pFile.get(), "a"), psz);
+  }
+  EXPECT_TRUE(pFile->Write("b", NULL, 0));
+  EXPECT_FALSE(pFile->Write("b", NULL, 1));
+  ASSERT_TRUE(pFile->Commit());
+  ASSERT_TRUE(pFile->Write("b", "second commit", 13));
+  ASSERT_TRUE(pFile->Commit());
+  pFile.reset();
+  fnExpectEntries({{"a", "x"}, {"b", "second commit"}});
+}
+
+TEST_F(SSFileTest, ReadOpenRefusesChanges) {
+  fnSave({{"a", "old"}});
+  std::string strBefore = gfnSlurp(m_strPath);
+  CFilePtr pFile = fnOpen(SSFILE_MODE_READ);
+  ASSERT_TRUE(pFile);
+  EXPECT_FALSE(pFile->Create("b"));
+  EXPECT_FALSE(pFile->Exists("b"));
+  EXPECT_FALSE(pFile->Write("a", "new", 3));
+  EXPECT_EQ(gfnReadEntry(pFile.get(), "a"), "old");
+  EXPECT_FALSE(pFile->Commit());
+  EXPECT_EQ(gfnSlurp(m_strPath), strBefore);
+}
+
+TEST_F(SSFileTest, WriteOpenKeepsEntriesNotWrittenAgain) {
+  fnSave({{"keep", "kept"}, {"change", "old"}});
+  fnSave({{"change", "new"}, {"add", "added"}});
+  fnExpectEntries({{"keep", "kept"}, {"change", "new"}, {"add", "added"}});
+}
+
+TEST_F(SSFileTest, PathsInWindowsFormAreTranslated) {
+  std::string strWindows = m_strDir + "\\win.zoss";
+  ISSFile* pFile = NULL;
+  ASSERT_EQ(ssFileOpen(strWindows.c_str(), SSFILE_ACCESS, 0, SSFILE_MODE_WRITE, &pFile), 0);
+  ASSERT_TRUE(pFile->Create("a"));
+  ASSERT_TRUE(pFile->Commit());
+  pFile->Release();
+  EXPECT_TRUE(std::filesystem::exists(m_strDir + "/win.zoss"));
+}
+
+// --- Opening --------------------------------------------------------------
+
+TEST_F(SSFileTest, BadArgumentsAreRefused) {
+  fnSave({{"a", "b"}});
+  const std::string strBefore = gfnSlurp(m_strPath);
+  const char* pszPath = m_strPath.c_str();
+  struct {
+    const char* pszName;
+    const char* pszPath;
+    const char* pszAccess;
+    int nReserved;
+    int nMode;
+  } s_cases[] = {
+      {"NULL path", NULL, SSFILE_ACCESS, 0, 17},
+      {"empty path", "", SSFILE_ACCESS, 0, 50},
+      {"NULL access", pszPath, NULL, 0, 17},
+      {"lower-case access", pszPath, "undf", 0, 17},
+      {"longer access", pszPath, "UNDFX", 0, 50},
+      {"shorter access", pszPath, "UND", 0, 50},
+      {"empty access", pszPath, "", 0, 17},
+      {"reserved 1", pszPath, SSFILE_ACCESS, 1, 17},
+      {"reserved -1", pszPath, SSFILE_ACCESS, -1, 50},
+      {"mode 0", pszPath, SSFILE_ACCESS, 0, 0},
+      {"mode 16", pszPath, SSFILE_ACCESS, 0, 16},
+      {"mode 18", pszPath, SSFILE_ACCESS, 0, 18},
+      {"mode 49", pszPath, SSFILE_ACCESS, 0, 49},
+      {"mode 51", pszPath, SSFILE_ACCESS, 0, 51},
+      {"mode -17", pszPath, SSFILE_ACCESS, 0, -17},
+      {"mode 67", pszPath, SSFILE_ACCESS, 0, 67},
+  };
+  for (const auto& c : s_cases) {
+    ISSFile* pFile = reinterpret_cast<ISSFile*>(&pszPath);  // not NULL before the call
+    EXPECT_EQ(ssFileOpen(c.pszPath, c.pszAccess, c.nReserved, c.nMode, &pFile), SSFILE_E_BADARG)
+        << c.pszName;
+    EXPECT_EQ(pFile, nullptr) << c.pszName;
+  }
+  EXPECT_EQ(ssFileOpen(pszPath, SSFILE_ACCESS, 0, 17, NULL), SSFILE_E_BADARG);
+  EXPECT_EQ(gfnSlurp(m_strPath), strBefore);
+}
+
+TEST_F(SSFileTest, MissingFile) {
+  EXPECT_EQ(fnOpenResult(SSFILE_MODE_READ), SSFILE_E_NOTFOUND);
+  {
+    CFilePtr pFile = fnOpen(SSFILE_MODE_WRITE);  // starts empty
+    ASSERT_TRUE(pFile);
+    EXPECT_FALSE(pFile->Exists("a"));
+    EXPECT_TRUE(pFile->Create("a"));
+  }
+  // Neither the opens nor a release without commit made a file.
+  EXPECT_EQ(fnFolderNames(), std::vector<std::string>());
+  std::string strSaved = m_strPath;
+  m_strPath = m_strDir + "/no/such/folder.zoss";
+  EXPECT_EQ(fnOpenResult(SSFILE_MODE_READ), SSFILE_E_NOTFOUND);
+  EXPECT_LT(fnOpenResult(SSFILE_MODE_WRITE), 0);
+  m_strPath = m_strDir;  // a folder
+  EXPECT_EQ(fnOpenResult(SSFILE_MODE_READ), SSFILE_E_IO);
+  EXPECT_LT(fnOpenResult(SSFILE_MODE_WRITE), 0);
+}
+
+TEST_F(SSFileTest, ForeignFilesAreRefusedAndKept) {
+  std::string strSqlite("SQLite format 3\0", 16);
+  strSqlite += std::string("\x10\x00\x01\x01\x00\x40\x20\x20", 8) + std::string(4072, '\0');
+  const std::pair<const char*, std::string> s_cases[] = {
+      {"empty", ""},
+      {"text", "[m]\r\ncount=3\r\n"},
+      {"sqlite", strSqlite},
+      {"lower-case magic", gfnImage(1, 0, "").replace(0, 8, "zossfile")},
+      {"seven bytes of the magic", "ZOSSFIL"},
+  };
+  for (const auto& c : s_cases) {
+    gfnSpit(m_strPath, c.second);
+    EXPECT_EQ(fnOpenResult(SSFILE_MODE_READ), SSFILE_E_FOREIGN) << c.first;
+    EXPECT_EQ(fnOpenResult(SSFILE_MODE_WRITE), SSFILE_E_FOREIGN) << c.first;
+    EXPECT_EQ(gfnSlurp(m_strPath), c.second) << c.first;
+  }
+}
+
+// Images whose checksum is right but whose structure is not.
+TEST_F(SSFileTest, DamagedStructureIsRefused) {
+  const std::string strA = gfnEntry("a", "1");
+  std::string strLongName;
+  gfnPut32(strLongName, 100);
+  strLongName += "abc";
+  std::string strLongData;
+  gfnPut32(strLongData, 1);
+  strLongData += "a";
+  gfnPut32(strLongData, 0xFFFFFFFFu);
+  std::string strCutLength;
+  gfnPut32(strCutLength, 1);
+  strCutLength += "a\x01\x00";
+  const std::pair<const char*, std::string> s_cases[] = {
+      {"version 0", gfnImage(0, 1, strA)},
+      {"version 2", gfnImage(2, 1, strA)},
+      {"count too small", gfnImage(1, 0, strA)},
+      {"count one too large", gfnImage(1, 2, strA)},
+      {"count beyond the file", gfnImage(1, 0xFFFFFFFFu, strA)},
+      {"count of a huge file", gfnImage(1, 0x7FFFFFFFu, "")},
+      {"name past the end", gfnImage(1, 1, strLongName)},
+      {"data past the end", gfnImage(1, 1, strLongData)},
+      {"data length cut", gfnImage(1, 1, strCutLength)},
+      {"duplicate names", gfnImage(1, 2, strA + gfnEntry("a", "2"))},
+      {"duplicate empty names", gfnImage(1, 3, gfnEntry("", "") + strA + gfnEntry("", "x"))},
+      {"bytes left over", gfnImage(1, 1, strA + "x")},
+      {"header and checksum only", std::string("ZOSSFILE\x01\0\0\0\0\0\0\0", 16) + "12345678"},
+      {"too short for a checksum", std::string("ZOSSFILE\x01\0\0\0\0\0\0\0", 16)},
+  };
+  for (const auto& c : s_cases) {
+    gfnSpit(m_strPath, c.second);
+    EXPECT_EQ(fnOpenResult(SSFILE_MODE_READ), SSFILE_E_DAMAGED) << c.first;
+    EXPECT_EQ(fnOpenResult(SSFILE_MODE_WRITE), SSFILE_E_DAMAGED) << c.first;
+    EXPECT_EQ(gfnSlurp(m_strPath), c.second) << c.first;
+  }
+  // The hand-built images are right when nothing is wrong with them.
+  gfnSpit(m_strPath, gfnImage(1, 2, strA + gfnEntry("b", "")));
+  fnExpectEntries({{"a", "1"}, {"b", ""}});
+}
+
+class SSFileDamageTest : public SSFileTest {
+ protected:
+  void SetUp() override {
+    SSFileTest::SetUp();
+    fnSave({{"i_va", std::string("\x01\0\0\0", 4)}, {"s_vb", "text"}, {"", ""}});
+    m_strGood = gfnSlurp(m_strPath);
+    ASSERT_EQ(m_strGood.size(), 16u + 12 + 12 + 8 + 8u);
+  }
+
+  // Both modes refuse the image, with the result expected, and leave it.
+  void fnExpectRefused(const std::string& strImage, const std::string& strCase) {
+    gfnSpit(m_strPath, strImage);
+    int nExpected = strImage.size() >= 8 && strImage.compare(0, 8, "ZOSSFILE") == 0
+                        ? SSFILE_E_DAMAGED
+                        : SSFILE_E_FOREIGN;
+    EXPECT_EQ(fnOpenResult(SSFILE_MODE_READ), nExpected) << strCase;
+    EXPECT_EQ(fnOpenResult(SSFILE_MODE_WRITE), nExpected) << strCase;
+    EXPECT_EQ(gfnSlurp(m_strPath), strImage) << strCase;
+  }
+
+  std::string m_strGood;  // a small, sound container
+};
+
+TEST_F(SSFileDamageTest, EveryTruncationIsRefused) {
+  for (size_t n = 0; n < m_strGood.size(); n++)
+    fnExpectRefused(m_strGood.substr(0, n), "cut to " + std::to_string(n));
+}
+
+TEST_F(SSFileDamageTest, EveryFlippedByteIsRefused) {
+  for (size_t i = 0; i < m_strGood.size(); i++) {
+    for (unsigned char bMask : {0x01, 0x80, 0xFF}) {
+      std::string strImage = m_strGood;
+      strImage[i] = static_cast<char>(strImage[i] ^ bMask);
+      fnExpectRefused(strImage, "byte " + std::to_string(i) + " ^ " + std::to_string(bMask));
+    }
+  }
+}
+
+// --- Transactions ---------------------------------------------------------
+
+TEST_F(SSFileTest, ReleaseWithoutCommitChangesNothing) {
+  fnSave({{"a", "old"}});
+  const std::string strBefore = gfnSlurp(m_strPath);
+  {
+    CFilePtr pFile = fnOpen(SSFILE_MODE_WRITE);
+    ASSERT_TRUE(pFile);
+    ASSERT_TRUE(pFile->Write("a", "new", 3));
+    ASSERT_TRUE(pFile->Create("b"));
+  }
+  EXPECT_EQ(gfnSlurp(m_strPath), strBefore);
+  EXPECT_EQ(fnFolderNames(), std::vector<std::string>{"data.zoss"});
+}
+
+TEST_F(SSFileTest, FailedCommitLeavesTheOldFile) {
+  fnSave({{"a", "old"}});
+  const std::string strBefore = gfnSlurp(m_strPath);
+  const struct {
+    int nKind;
+    int nErrno;
+    const char* pszName;
+  } s_cases[] = {
+      {ZO_SYS_WRITE, ENOSPC, "write"},
+      {ZO_SYS_FSYNC, EIO, "fsync"},
+      {ZO_SYS_RENAME, EACCES, "rename"},
+  };
+  for (const auto& c : s_cases) {
+    CFilePtr pFile = fnOpen(SSFILE_MODE_WRITE);
+    ASSERT_TRUE(pFile) << c.pszName;
+    ASSERT_TRUE(pFile->Write("a", "new", 3));
+    ASSERT_TRUE(pFile->Create("b"));
+    zoFailSysCall(c.nKind, 1, c.nErrno, TRUE);
+    EXPECT_FALSE(pFile->Commit()) << c.pszName;
+    EXPECT_FALSE(zoSysFaultPending(c.nKind)) << c.pszName;
+    zoResetSysFaults();
+    EXPECT_EQ(gfnSlurp(m_strPath), strBefore) << c.pszName;
+    EXPECT_EQ(fnFolderNames(), std::vector<std::string>{"data.zoss"}) << c.pszName;
+    // The same object commits once the disk works again.
+    ASSERT_TRUE(pFile->Commit()) << c.pszName;
+    pFile.reset();
+    fnExpectEntries({{"a", "new"}, {"b", ""}});
+    fnSave({{"a", "old"}});
+  }
+}
+
+TEST_F(SSFileTest, ReaderKeepsWhatItRead) {
+  fnSave({{"a", "before"}});
+  CFilePtr pReader = fnOpen(SSFILE_MODE_READ);
+  ASSERT_TRUE(pReader);
+  {
+    CFilePtr pWriter = fnOpen(SSFILE_MODE_WRITE);  // a reader takes no lock
+    ASSERT_TRUE(pWriter);
+    ASSERT_TRUE(pWriter->Write("a", "after", 5));
+    ASSERT_TRUE(pWriter->Create("b"));
+    ASSERT_TRUE(pWriter->Commit());
+    CFilePtr pSecondReader = fnOpen(SSFILE_MODE_READ);  // nor waits for one
+    ASSERT_TRUE(pSecondReader);
+    EXPECT_EQ(gfnReadEntry(pSecondReader.get(), "a"), "after");
+  }
+  EXPECT_EQ(gfnReadEntry(pReader.get(), "a"), "before");
+  EXPECT_FALSE(pReader->Exists("b"));
+}
+
+TEST_F(SSFileTest, SecondWriterInAnotherThreadIsBusy) {
+  ssFileSetLockWait(50);
+  CFilePtr pFirst = fnOpen(SSFILE_MODE_WRITE);
+  ASSERT_TRUE(pFirst);
+  int nResult = 0;
+  ISSFile* pSecond = NULL;
+  std::thread thread([&] {
+    nResult = ssFileOpen(m_strPath.c_str(), SSFILE_ACCESS, 0, SSFILE_MODE_WRITE, &pSecond);
+  });
+  thread.join();
+  EXPECT_EQ(nResult, SSFILE_E_BUSY);
+  EXPECT_EQ(pSecond, nullptr);
+  pFirst.reset();
+  EXPECT_EQ(fnOpenResult(SSFILE_MODE_WRITE), 0);  // the lock went with the object
+}
+
+TEST_F(SSFileTest, SecondWriterInAnotherProcessIsBusy) {
+  fnSave({{"a", "old"}});
+  ssFileSetLockWait(50);
+  CFilePtr pFirst = fnOpen(SSFILE_MODE_WRITE);
+  ASSERT_TRUE(pFirst);
+  pid_t nChild = fork();
+  ASSERT_GE(nChild, 0);
+  if (nChild == 0) {
+    ISSFile* pFile = NULL;
+    int nWrite = ssFileOpen(m_strPath.c_str(), SSFILE_ACCESS, 0, SSFILE_MODE_WRITE, &pFile);
+    int nRead = ssFileOpen(m_strPath.c_str(), SSFILE_ACCESS, 0, SSFILE_MODE_READ, &pFile);
+    _exit(nWrite == SSFILE_E_BUSY && nRead == 0 ? 0 : 1);
+  }
+  int nStatus = 0;
+  ASSERT_EQ(waitpid(nChild, &nStatus, 0), nChild);
+  EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0) << nStatus;
+}
+
+TEST_F(SSFileTest, SecondWriterWaitsForTheFirst) {
+  ssFileSetLockWait(10000);
+  CFilePtr pFirst = fnOpen(SSFILE_MODE_WRITE);
+  ASSERT_TRUE(pFirst);
+  ASSERT_TRUE(pFirst->Create("first"));
+  std::atomic<bool> bStarted(false);
+  int nResult = 1;
+  bool bSawFirst = false;
+  std::thread thread([&] {
+    bStarted = true;
+    ISSFile* pSecond = NULL;
+    nResult = ssFileOpen(m_strPath.c_str(), SSFILE_ACCESS, 0, SSFILE_MODE_WRITE, &pSecond);
+    if (pSecond != NULL) {
+      bSawFirst = pSecond->Exists("first") != 0;
+      pSecond->Release();
+    }
+  });
+  while (!bStarted) std::this_thread::yield();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(pFirst->Commit());
+  pFirst.reset();
+  thread.join();
+  EXPECT_EQ(nResult, 0);
+  EXPECT_TRUE(bSawFirst);  // it read the file only once it held the lock
+}
+
+}  // namespace
