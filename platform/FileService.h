@@ -58,4 +58,9 @@ class ZOPLATFORM_API CFileTransaction {
   Impl* m_pImpl;  // the open state, or NULL
 };
 
+// Size in bytes of the regular file at pszPath (Windows form, translated;
+// a symbolic link counts as its target), or -1 when there is none (missing,
+// a folder, stat failed, NULL or empty path). Never throws.
+ZOPLATFORM_API int64_t zoGetFileSize(LPCSTR pszPath);
+
 #endif  // ZOUNDATA_PLATFORM_FILESERVICE_H_

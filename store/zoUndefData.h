@@ -15,6 +15,24 @@
 // the next flush or the destructor; with the INI back end, text the file
 // cannot carry is refused with 0; the destructor never throws.
 //
+// A data file that does not exist (at fnLoad or by the time it is read)
+// loads as an empty store. A file whose counts exceed its size in bytes is
+// damaged and fails to load like an unreadable one.
+//
+// INI back end (m_bUseProfile non-zero): a setter or appender returns 0 and
+// stores nothing when the text would not read back as written:
+//  - a name (its text up to the first NUL, the part names are compared by)
+//    or a string value holding CR or LF, beginning or ending with a blank
+//    (space or tab; reads trim them), wrapped in a pair of matching quotes
+//    (" or '; reads drop them), or longer than 1023 bytes (reads are cut
+//    there);
+//  - a string value holding a NUL byte (the write stops there);
+//  - a new list's name holding '=' (it is part of the element keys), or
+//    equal to the name of another list of that kind but for ASCII letter
+//    case (the INI engine matches keys without regard to case).
+// The container back end carries every value as its bytes (a string is read
+// back up to its first NUL byte).
+//
 // Results: BOOL 1 on success, 0 on failure; out-arguments are written only
 // when the result is 1. Names are compared exactly (case-sensitive).
 // Memory: only the setters and appenders catch CMemoryException* (they then
@@ -85,6 +103,12 @@ class ZOUNDATA_API CzoUndefData {
   BOOL m_bPendingLoad;        // the data file is still to be read
   BOOL m_bUseProfile;         // 0: container file; non-zero: plain INI file
   CPtrArray m_arrEntries[4];  // entry lists by kind number; they own the entries
+
+ private:
+  // The four removers' common body.
+  BOOL fnRemoveEntry(int nKind, const CString& strName);
+  // INI back end: TRUE when strName can name a new list of kind nKind.
+  BOOL fnIniListNameOk(int nKind, const CString& strName);
 };
 
 #endif  // ZOUNDATA_STORE_ZOUNDEFDATA_H_

@@ -1,0 +1,354 @@
+// persist/UndefDataFile.cpp — the store's data-file layout: the load and
+// save procedures of CzoUndefData.
+//
+// Section "m" holds the four counts ("i_c", "s_c", "ia_c", "sa_c"); sections
+// "i_v", "s_v", "ia_v" and "sa_v" hold each kind's entries by position: "n%d"
+// the name, "v%d" the value, "c%d" a list's element count, "iv_%s_%d" and
+// "sv_%s_%d" a list's elements by the list's name and the element's position.
+// Every value goes through the profile access layer, to an INI file (no
+// container) or to a container of the storage library.
+//
+// A load reads one consistent state of the file: the INI back end reads
+// inside one profile batch, the container back end through one read open. A
+// save is all-or-nothing: one profile batch or one write open, whose Commit
+// decides the result; a save broken off before it changes nothing on disk.
+#include "StdAfx.h"
+
+#include "FileService.h"
+#include "ProfileAccess.h"
+#include "UndefItem.h"
+#include "zoBuildFolders.h"
+#include "zoSSFile.h"
+#include "zoUndefData.h"
+
+namespace {
+
+// What every read of one load needs.
+struct CLoadRun {
+  const CString* m_pstrFile;  // the data file
+  ISSFile* m_pFile;           // the open container, or NULL for the INI back end
+  int64_t m_nBudget;          // counts still allowed: the file's size less every count taken
+  CString m_strKey;           // the current key, formatted in place
+  CString m_strEmpty;         // the default of every string read
+};
+
+// What every write of one save needs.
+struct CSaveRun {
+  const CString* m_pstrFile;  // the data file
+  ISSFile* m_pFile;           // the open container, or NULL for the INI back end
+  CString m_strKey;           // the current key, formatted in place
+};
+
+// A count or element count read from the file. No file holds more entries
+// than it has bytes, so the counts of one file together may not exceed its
+// size: a larger count is damage, and the load fails instead of making
+// entries (or reads) without end. A count of 0 or less reads nothing.
+BOOL sfnTakeCount(CLoadRun& run, int nCount) {
+  if (nCount <= 0) return TRUE;
+  if (nCount > run.m_nBudget) return FALSE;
+  run.m_nBudget -= nCount;
+  return TRUE;
+}
+
+int sfnReadCount(CLoadRun& run, LPCTSTR pszKey) {
+  return gfnReadInt(CString("m"), CString(pszKey), 0, *run.m_pstrFile, run.m_pFile);
+}
+
+// Int entries (kind 0), appended to arr in file order. FALSE when a pass was
+// broken off or the count is damaged.
+BOOL sfnLoadInts(CLoadRun& run, CPtrArray& arr) {
+  int nCount = sfnReadCount(run, "i_c");
+  if (!sfnTakeCount(run, nCount)) return FALSE;
+  const CString strSection("i_v");
+  for (int i = 0; i < nCount; i++) {
+    CUndefIntItem* pItem = NULL;  // the entry under construction
+    try {
+      run.m_strKey.Format("n%d", i);
+      CString strName = gfnReadString(strSection, run.m_strKey, run.m_strEmpty, *run.m_pstrFile, run.m_pFile);
+      run.m_strKey.Format("v%d", i);
+      int nValue = gfnReadInt(strSection, run.m_strKey, 0, *run.m_pstrFile, run.m_pFile);
+      pItem = new CUndefIntItem(strName, nValue);
+      arr.Add(static_cast<CUndefItem*>(pItem));
+    } catch (CException* e) {
+      e->Delete();
+      delete pItem;
+      return FALSE;
+    }
+  }
+  return TRUE;
+}
+
+// String entries (kind 1).
+BOOL sfnLoadStrings(CLoadRun& run, CPtrArray& arr) {
+  int nCount = sfnReadCount(run, "s_c");
+  if (!sfnTakeCount(run, nCount)) return FALSE;
+  const CString strSection("s_v");
+  for (int i = 0; i < nCount; i++) {
+    CUndefStringItem* pItem = NULL;
+    try {
+      run.m_strKey.Format("n%d", i);
+      CString strName = gfnReadString(strSection, run.m_strKey, run.m_strEmpty, *run.m_pstrFile, run.m_pFile);
+      run.m_strKey.Format("v%d", i);
+      CString strValue = gfnReadString(strSection, run.m_strKey, run.m_strEmpty, *run.m_pstrFile, run.m_pFile);
+      pItem = new CUndefStringItem(strName, strValue);
+      arr.Add(static_cast<CUndefItem*>(pItem));
+    } catch (CException* e) {
+      e->Delete();
+      delete pItem;
+      return FALSE;
+    }
+  }
+  return TRUE;
+}
+
+// Int lists (kind 2). An element the entry fails to append is left out.
+BOOL sfnLoadIntArrays(CLoadRun& run, CPtrArray& arr) {
+  int nCount = sfnReadCount(run, "ia_c");
+  if (!sfnTakeCount(run, nCount)) return FALSE;
+  const CString strSection("ia_v");
+  for (int i = 0; i < nCount; i++) {
+    CUndefIntArrayItem* pItem = NULL;
+    try {
+      run.m_strKey.Format("n%d", i);
+      CString strName = gfnReadString(strSection, run.m_strKey, run.m_strEmpty, *run.m_pstrFile, run.m_pFile);
+      run.m_strKey.Format("c%d", i);
+      int nElements = gfnReadInt(strSection, run.m_strKey, 0, *run.m_pstrFile, run.m_pFile);
+      if (!sfnTakeCount(run, nElements)) return FALSE;
+      pItem = new CUndefIntArrayItem(strName);
+      for (int j = 0; j < nElements; j++) {
+        run.m_strKey.Format("iv_%s_%d", static_cast<LPCTSTR>(strName), j);
+        pItem->fnAdd(gfnReadInt(strSection, run.m_strKey, 0, *run.m_pstrFile, run.m_pFile));
+      }
+      arr.Add(static_cast<CUndefItem*>(pItem));
+    } catch (CException* e) {
+      e->Delete();
+      delete pItem;
+      return FALSE;
+    }
+  }
+  return TRUE;
+}
+
+// String lists (kind 3).
+BOOL sfnLoadStringArrays(CLoadRun& run, CPtrArray& arr) {
+  int nCount = sfnReadCount(run, "sa_c");
+  if (!sfnTakeCount(run, nCount)) return FALSE;
+  const CString strSection("sa_v");
+  for (int i = 0; i < nCount; i++) {
+    CUndefStringArrayItem* pItem = NULL;
+    try {
+      run.m_strKey.Format("n%d", i);
+      CString strName = gfnReadString(strSection, run.m_strKey, run.m_strEmpty, *run.m_pstrFile, run.m_pFile);
+      run.m_strKey.Format("c%d", i);
+      int nElements = gfnReadInt(strSection, run.m_strKey, 0, *run.m_pstrFile, run.m_pFile);
+      if (!sfnTakeCount(run, nElements)) return FALSE;
+      pItem = new CUndefStringArrayItem(strName);
+      for (int j = 0; j < nElements; j++) {
+        run.m_strKey.Format("sv_%s_%d", static_cast<LPCTSTR>(strName), j);
+        pItem->fnAdd(gfnReadString(strSection, run.m_strKey, run.m_strEmpty, *run.m_pstrFile, run.m_pFile));
+      }
+      arr.Add(static_cast<CUndefItem*>(pItem));
+    } catch (CException* e) {
+      e->Delete();
+      delete pItem;
+      return FALSE;
+    }
+  }
+  return TRUE;
+}
+
+// Every kind, in the order of the kind numbers.
+BOOL sfnLoadAll(CLoadRun& run, CPtrArray* arrEntries) {
+  return sfnLoadInts(run, arrEntries[0]) && sfnLoadStrings(run, arrEntries[1]) &&
+         sfnLoadIntArrays(run, arrEntries[2]) && sfnLoadStringArrays(run, arrEntries[3]);
+}
+
+void sfnWriteCount(CSaveRun& run, LPCTSTR pszKey, int nCount) {
+  gfnWriteInt(CString("m"), CString(pszKey), nCount, *run.m_pstrFile, run.m_pFile);
+}
+
+// Int entries (kind 0): the count, then each entry in one guarded pass.
+BOOL sfnSaveInts(CSaveRun& run, CPtrArray& arr) {
+  sfnWriteCount(run, "i_c", arr.GetSize());
+  const CString strSection("i_v");
+  for (int i = 0; i < arr.GetSize(); i++) {
+    try {
+      CUndefIntItem* pItem = static_cast<CUndefIntItem*>(static_cast<CUndefItem*>(arr[i]));
+      run.m_strKey.Format("n%d", i);
+      gfnWriteString(strSection, run.m_strKey, pItem->fnGetName(), *run.m_pstrFile, run.m_pFile);
+      run.m_strKey.Format("v%d", i);
+      gfnWriteInt(strSection, run.m_strKey, pItem->fnGetValue(), *run.m_pstrFile, run.m_pFile);
+    } catch (CException* e) {
+      e->Delete();
+      return FALSE;
+    }
+  }
+  return TRUE;
+}
+
+// String entries (kind 1).
+BOOL sfnSaveStrings(CSaveRun& run, CPtrArray& arr) {
+  sfnWriteCount(run, "s_c", arr.GetSize());
+  const CString strSection("s_v");
+  for (int i = 0; i < arr.GetSize(); i++) {
+    try {
+      CUndefStringItem* pItem = static_cast<CUndefStringItem*>(static_cast<CUndefItem*>(arr[i]));
+      run.m_strKey.Format("n%d", i);
+      gfnWriteString(strSection, run.m_strKey, pItem->fnGetName(), *run.m_pstrFile, run.m_pFile);
+      run.m_strKey.Format("v%d", i);
+      gfnWriteString(strSection, run.m_strKey, pItem->fnGetValue(), *run.m_pstrFile, run.m_pFile);
+    } catch (CException* e) {
+      e->Delete();
+      return FALSE;
+    }
+  }
+  return TRUE;
+}
+
+// Int lists (kind 2): name, element count, then the elements by name.
+BOOL sfnSaveIntArrays(CSaveRun& run, CPtrArray& arr) {
+  sfnWriteCount(run, "ia_c", arr.GetSize());
+  const CString strSection("ia_v");
+  for (int i = 0; i < arr.GetSize(); i++) {
+    try {
+      CUndefIntArrayItem* pItem = static_cast<CUndefIntArrayItem*>(static_cast<CUndefItem*>(arr[i]));
+      const CString& strName = pItem->fnGetName();
+      run.m_strKey.Format("n%d", i);
+      gfnWriteString(strSection, run.m_strKey, strName, *run.m_pstrFile, run.m_pFile);
+      int nElements = pItem->fnGetSize();
+      run.m_strKey.Format("c%d", i);
+      gfnWriteInt(strSection, run.m_strKey, nElements, *run.m_pstrFile, run.m_pFile);
+      for (int j = 0; j < nElements; j++) {
+        run.m_strKey.Format("iv_%s_%d", static_cast<LPCTSTR>(strName), j);
+        gfnWriteInt(strSection, run.m_strKey, pItem->fnGetAt(j), *run.m_pstrFile, run.m_pFile);
+      }
+    } catch (CException* e) {
+      e->Delete();
+      return FALSE;
+    }
+  }
+  return TRUE;
+}
+
+// String lists (kind 3).
+BOOL sfnSaveStringArrays(CSaveRun& run, CPtrArray& arr) {
+  sfnWriteCount(run, "sa_c", arr.GetSize());
+  const CString strSection("sa_v");
+  for (int i = 0; i < arr.GetSize(); i++) {
+    try {
+      CUndefStringArrayItem* pItem = static_cast<CUndefStringArrayItem*>(static_cast<CUndefItem*>(arr[i]));
+      const CString& strName = pItem->fnGetName();
+      run.m_strKey.Format("n%d", i);
+      gfnWriteString(strSection, run.m_strKey, strName, *run.m_pstrFile, run.m_pFile);
+      int nElements = pItem->fnGetSize();
+      run.m_strKey.Format("c%d", i);
+      gfnWriteInt(strSection, run.m_strKey, nElements, *run.m_pstrFile, run.m_pFile);
+      for (int j = 0; j < nElements; j++) {
+        run.m_strKey.Format("sv_%s_%d", static_cast<LPCTSTR>(strName), j);
+        gfnWriteString(strSection, run.m_strKey, pItem->fnElementAt(j), *run.m_pstrFile, run.m_pFile);
+      }
+    } catch (CException* e) {
+      e->Delete();
+      return FALSE;
+    }
+  }
+  return TRUE;
+}
+
+BOOL sfnSaveAll(CSaveRun& run, CPtrArray* arrEntries) {
+  return sfnSaveInts(run, arrEntries[0]) && sfnSaveStrings(run, arrEntries[1]) &&
+         sfnSaveIntArrays(run, arrEntries[2]) && sfnSaveStringArrays(run, arrEntries[3]);
+}
+
+}  // namespace
+
+BOOL CzoUndefData::fnInternalLoad() {
+  if (!m_bPendingLoad) return TRUE;
+  m_bPendingLoad = FALSE;
+  fnRelease();
+
+  BOOL bResult = FALSE;
+  ISSFile* pFile = NULL;
+  try {
+    m_strFile.Replace('*', '_');
+    CLoadRun run;
+    run.m_pstrFile = &m_strFile;
+    run.m_pFile = NULL;
+    run.m_nBudget = 0;
+    if (m_bUseProfile) {
+      // One batch serves every read: the file is parsed once, under its lock.
+      CProfileBatch batch(m_strFile);
+      if (batch.IsOpen()) {
+        // A file gone since fnLoad reads as empty (size 0, every count 0).
+        run.m_nBudget = static_cast<int64_t>(batch.GetFileSize());
+        bResult = sfnLoadAll(run, m_arrEntries);
+      }
+    } else {
+      int nOpen = ssFileOpen(m_strFile, SSFILE_ACCESS, 0, SSFILE_MODE_READ, &pFile);
+      if (nOpen >= 0) {
+        // The open has read and checked the whole file; its size bounds the
+        // counts (a file replaced since only ever bounds them by a real
+        // file; a failed query fails this load, and the next one retries).
+        run.m_pFile = pFile;
+        run.m_nBudget = zoGetFileSize(m_strFile);
+        if (run.m_nBudget >= 0) bResult = sfnLoadAll(run, m_arrEntries);
+      } else {
+        pFile = NULL;
+        // A file gone since fnLoad loads as an empty store, as in the INI
+        // back end; any other failure leaves the file unread.
+        if (nOpen == SSFILE_E_NOTFOUND) bResult = TRUE;
+      }
+    }
+  } catch (CException* e) {
+    // Memory ran out outside a pass (a count, a section, the batch).
+    e->Delete();
+    bResult = FALSE;
+  }
+  if (pFile != NULL) pFile->Release();
+  if (!bResult) {
+    // The file could not be read: the store stays empty and the load stays
+    // pending, so every value operation fails (and fnSave writes nothing)
+    // until a load succeeds. The file is never written over.
+    fnRelease();
+    m_bPendingLoad = TRUE;
+  }
+  return bResult;
+}
+
+BOOL CzoUndefData::fnInternalSave() {
+  // A store never pointed at a file has nowhere to write.
+  if (m_strFile.IsEmpty()) return FALSE;
+  m_strFile.Replace('*', '_');
+  m_strFile.Replace('/', '\\');
+  int nSlash = m_strFile.ReverseFind('\\');
+  if (nSlash > 0) gfnBuildFolders(m_strFile.Left(nSlash));
+
+  CSaveRun run;
+  run.m_pstrFile = &m_strFile;
+  run.m_pFile = NULL;
+  if (m_bUseProfile) {
+    // Every write goes into one batch, which reaches the disk only through
+    // Commit: a save broken off (or a write refused) changes nothing.
+    CProfileBatch batch(m_strFile);
+    if (!batch.IsOpen()) return FALSE;
+    if (!sfnSaveAll(run, m_arrEntries)) return FALSE;
+    return batch.Commit() ? TRUE : FALSE;
+  }
+
+  ISSFile* pFile = NULL;
+  if (ssFileOpen(m_strFile, SSFILE_ACCESS, 0, SSFILE_MODE_WRITE, &pFile) < 0) return FALSE;
+  run.m_pFile = pFile;
+  BOOL bResult = FALSE;
+  try {
+    bResult = sfnSaveAll(run, m_arrEntries);
+    // The writes live in memory until Commit; a broken-off save releases
+    // the container without it, and the old file stays as it was.
+    if (bResult) bResult = pFile->Commit() ? TRUE : FALSE;
+  } catch (CException*) {
+    // Outside a pass (a count, a section): released on the way out.
+    pFile->Release();
+    throw;
+  }
+  pFile->Release();
+  return bResult;
+}

@@ -1,0 +1,333 @@
+// store/zoUndefData.cpp — CzoUndefData: the entry lists, their lookups and
+// the fourteen value operations. The data file's layout and the two file
+// procedures are in persist/UndefDataFile.cpp.
+#include "StdAfx.h"
+#include "zoUndefData.h"
+
+#include <string.h>
+
+#include "DataPath.h"
+#include "UndefItem.h"
+
+namespace {
+
+// Kind numbers: the index of each entry list.
+enum { KIND_INT = 0, KIND_STRING = 1, KIND_INTARRAY = 2, KIND_STRINGARRAY = 3, KIND_COUNT = 4 };
+
+// The longest value a read of the INI back end gives back whole: its reads
+// use a buffer of 1024 bytes, the terminator included.
+const int INI_MAX_VALUE = 1023;
+
+// The lists hold CUndefItem* converted to void*; these turn them back.
+inline CUndefItem* sfnItemAt(CPtrArray& arr, int nIndex) { return static_cast<CUndefItem*>(arr[nIndex]); }
+
+// The blanks an INI read trims from both ends of a value.
+inline BOOL sfnIsIniBlank(char ch) { return ch == ' ' || ch == '\t'; }
+
+// TRUE when nLength bytes at pch, written as an INI value, read back as the
+// same bytes: no line break or NUL (a write stops at NUL), no blank at either
+// end (reads trim them), not wrapped in a pair of matching quotes (reads drop
+// them), and short enough for the read buffer.
+BOOL sfnIniValueRoundTrips(const char* pch, int nLength) {
+  if (nLength > INI_MAX_VALUE) return FALSE;
+  for (int i = 0; i < nLength; i++) {
+    if (pch[i] == '\r' || pch[i] == '\n' || pch[i] == '\0') return FALSE;
+  }
+  if (nLength > 0 && (sfnIsIniBlank(pch[0]) || sfnIsIniBlank(pch[nLength - 1]))) return FALSE;
+  if (nLength >= 2 && (pch[0] == '"' || pch[0] == '\'') && pch[nLength - 1] == pch[0]) return FALSE;
+  return TRUE;
+}
+
+// A value as a whole: every byte must come back.
+BOOL sfnIniValueOk(const CString& strValue) {
+  return sfnIniValueRoundTrips(strValue, strValue.GetLength());
+}
+
+// A name: stored as an INI value, but only its text up to the first NUL
+// matters, since names are compared up to the first NUL.
+BOOL sfnIniNameOk(const CString& strName) {
+  const char* psz = strName;
+  return sfnIniValueRoundTrips(psz, static_cast<int>(strlen(psz)));
+}
+
+// TRUE when the two zero-terminated names are equal but for ASCII letter
+// case, the way the INI engine matches key names.
+BOOL sfnEqualNoCase(const char* psz1, const char* psz2) {
+  for (;; psz1++, psz2++) {
+    unsigned char c1 = static_cast<unsigned char>(*psz1);
+    unsigned char c2 = static_cast<unsigned char>(*psz2);
+    if (c1 >= 'A' && c1 <= 'Z') c1 = static_cast<unsigned char>(c1 - 'A' + 'a');
+    if (c2 >= 'A' && c2 <= 'Z') c2 = static_cast<unsigned char>(c2 - 'A' + 'a');
+    if (c1 != c2) return FALSE;
+    if (c1 == 0) return TRUE;
+  }
+}
+
+}  // namespace
+
+CzoUndefData::CzoUndefData() : m_bAutoSave(TRUE), m_bModified(FALSE), m_bPendingLoad(FALSE), m_bUseProfile(FALSE) {}
+
+CzoUndefData::~CzoUndefData() {
+  // A destructor must not throw: a class-library exception from the flush
+  // (memory ran out while saving) is released here, and the file keeps its
+  // previous contents, since a save is all-or-nothing.
+  try {
+    if (m_bAutoSave) fnUpdateData();
+  } catch (CException* e) {
+    e->Delete();
+  }
+  fnRelease();
+}
+
+BOOL CzoUndefData::fnLoad(const CString& strFirst, const CString& strSecond) {
+  fnRelease();
+  m_strFile = gfnMakeDataPath(strFirst, strSecond);
+  CFileFind finder;
+  if (finder.FindFile(m_strFile)) m_bPendingLoad = TRUE;
+  return TRUE;
+}
+
+BOOL CzoUndefData::fnSave() {
+  // Nothing has been read since fnLoad, so nothing in memory differs from
+  // the file (and a file that failed to load is never written over).
+  if (m_bPendingLoad) return TRUE;
+  return fnInternalSave();
+}
+
+void CzoUndefData::fnUpdateData() {
+  if (m_bModified && fnIsOpened()) {
+    m_bModified = FALSE;
+    // A failed save leaves the store modified, so the next flush (or the
+    // destructor) writes it again.
+    if (!fnSave()) m_bModified = TRUE;
+  }
+}
+
+BOOL CzoUndefData::fnIsOpened() { return m_strFile.GetLength() > 0; }
+
+int CzoUndefData::fnFindIndex(int nKind, const CString& strName) {
+  if (nKind < 0 || nKind >= KIND_COUNT) return -1;
+  CPtrArray& arr = m_arrEntries[nKind];
+  int nCount = arr.GetSize();
+  if (nCount == 0) return -1;
+  // Two names are equal under _mbscmp when their bytes up to the first NUL
+  // are equal. An entry name whose byte at the searched text's length is its
+  // terminator, and whose bytes before it match, is exactly such a name; the
+  // length and that byte reject almost every other name at once.
+  const char* pszName = strName;
+  size_t nLength = strlen(pszName);
+  for (int i = 0; i < nCount; i++) {
+    const CString& strEntry = sfnItemAt(arr, i)->fnGetName();
+    if (static_cast<size_t>(strEntry.GetLength()) < nLength) continue;
+    const char* pszEntry = strEntry;
+    if (pszEntry[nLength] != '\0') continue;
+    if (memcmp(pszEntry, pszName, nLength) == 0) return i;
+  }
+  return -1;
+}
+
+void CzoUndefData::fnRelease() {
+  // Front to back, each entry leaves its list before it is deleted; the
+  // emptied list then gives its storage back.
+  for (int nKind = 0; nKind < KIND_COUNT; nKind++) {
+    CPtrArray& arr = m_arrEntries[nKind];
+    for (int i = 0; i < arr.GetSize(); i++) {
+      CUndefItem* pItem = sfnItemAt(arr, i);
+      arr[i] = NULL;
+      delete pItem;
+    }
+    arr.RemoveAll();
+  }
+  m_bModified = FALSE;
+}
+
+// INI back end: a name the file cannot carry as a list name. It is stored
+// as a value and is part of every element key, so besides the value rules it
+// may not hold '=' nor equal, but for ASCII letter case, the name of another
+// list of that kind (the INI engine matches keys without regard to case, so
+// the two lists' element keys would be one).
+BOOL CzoUndefData::fnIniListNameOk(int nKind, const CString& strName) {
+  if (!sfnIniNameOk(strName)) return FALSE;
+  const char* pszName = strName;
+  if (strchr(pszName, '=') != NULL) return FALSE;
+  CPtrArray& arr = m_arrEntries[nKind];
+  for (int i = 0; i < arr.GetSize(); i++) {
+    if (sfnEqualNoCase(sfnItemAt(arr, i)->fnGetName(), pszName)) return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CzoUndefData::fnGetInt(const CString& strName, int& nValue) {
+  if (!fnIsOpened()) return FALSE;
+  if (!fnInternalLoad()) return FALSE;
+  int nIndex = fnFindIndex(KIND_INT, strName);
+  if (nIndex < 0) return FALSE;
+  nValue = static_cast<CUndefIntItem*>(sfnItemAt(m_arrEntries[KIND_INT], nIndex))->fnGetValue();
+  return TRUE;
+}
+
+BOOL CzoUndefData::fnSetInt(const CString& strName, int nValue) {
+  if (!fnIsOpened()) return FALSE;
+  if (!fnInternalLoad()) return FALSE;
+  if (m_bUseProfile && !sfnIniNameOk(strName)) return FALSE;
+  m_bModified = TRUE;
+  int nIndex = fnFindIndex(KIND_INT, strName);
+  if (nIndex >= 0) {
+    static_cast<CUndefIntItem*>(sfnItemAt(m_arrEntries[KIND_INT], nIndex))->fnGetValue() = nValue;
+    return TRUE;
+  }
+  CUndefIntItem* pItem = NULL;
+  try {
+    pItem = new CUndefIntItem(strName, nValue);
+    m_arrEntries[KIND_INT].Add(static_cast<CUndefItem*>(pItem));
+  } catch (CException* e) {
+    e->Delete();
+    delete pItem;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CzoUndefData::fnRemoveInt(const CString& strName) { return fnRemoveEntry(KIND_INT, strName); }
+
+BOOL CzoUndefData::fnGetString(const CString& strName, CString& strValue) {
+  if (!fnIsOpened()) return FALSE;
+  if (!fnInternalLoad()) return FALSE;
+  int nIndex = fnFindIndex(KIND_STRING, strName);
+  if (nIndex < 0) return FALSE;
+  strValue = static_cast<CUndefStringItem*>(sfnItemAt(m_arrEntries[KIND_STRING], nIndex))->fnGetValue();
+  return TRUE;
+}
+
+BOOL CzoUndefData::fnSetString(const CString& strName, const CString& strValue) {
+  if (!fnIsOpened()) return FALSE;
+  if (!fnInternalLoad()) return FALSE;
+  if (m_bUseProfile && (!sfnIniNameOk(strName) || !sfnIniValueOk(strValue))) return FALSE;
+  m_bModified = TRUE;
+  int nIndex = fnFindIndex(KIND_STRING, strName);
+  if (nIndex >= 0) {
+    // CString assignment leaves the old text in place when it fails.
+    static_cast<CUndefStringItem*>(sfnItemAt(m_arrEntries[KIND_STRING], nIndex))->fnGetValue() = strValue;
+    return TRUE;
+  }
+  CUndefStringItem* pItem = NULL;
+  try {
+    pItem = new CUndefStringItem(strName, strValue);
+    m_arrEntries[KIND_STRING].Add(static_cast<CUndefItem*>(pItem));
+  } catch (CException* e) {
+    e->Delete();
+    delete pItem;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CzoUndefData::fnRemoveString(const CString& strName) { return fnRemoveEntry(KIND_STRING, strName); }
+
+int CzoUndefData::fnGetSizeOfIntArray(const CString& strName) {
+  if (!fnIsOpened()) return 0;
+  if (!fnInternalLoad()) return 0;
+  int nIndex = fnFindIndex(KIND_INTARRAY, strName);
+  if (nIndex < 0) return 0;
+  return static_cast<CUndefIntArrayItem*>(sfnItemAt(m_arrEntries[KIND_INTARRAY], nIndex))->fnGetSize();
+}
+
+BOOL CzoUndefData::fnGetIntFromArray(const CString& strName, int nIndex, int& nValue) {
+  if (!fnIsOpened()) return FALSE;
+  if (!fnInternalLoad()) return FALSE;
+  int nEntry = fnFindIndex(KIND_INTARRAY, strName);
+  if (nEntry < 0) return FALSE;
+  CUndefIntArrayItem* pItem = static_cast<CUndefIntArrayItem*>(sfnItemAt(m_arrEntries[KIND_INTARRAY], nEntry));
+  if (nIndex < 0 || nIndex >= pItem->fnGetSize()) return FALSE;
+  nValue = pItem->fnGetAt(nIndex);
+  return TRUE;
+}
+
+BOOL CzoUndefData::fnArrayAddInt(const CString& strName, int nValue) {
+  if (!fnIsOpened()) return FALSE;
+  if (!fnInternalLoad()) return FALSE;
+  int nIndex = fnFindIndex(KIND_INTARRAY, strName);
+  if (nIndex < 0 && m_bUseProfile && !fnIniListNameOk(KIND_INTARRAY, strName)) return FALSE;
+  m_bModified = TRUE;
+  CUndefIntArrayItem* pItem = NULL;
+  if (nIndex >= 0) {
+    pItem = static_cast<CUndefIntArrayItem*>(sfnItemAt(m_arrEntries[KIND_INTARRAY], nIndex));
+  } else {
+    try {
+      pItem = new CUndefIntArrayItem(strName);
+      m_arrEntries[KIND_INTARRAY].Add(static_cast<CUndefItem*>(pItem));
+    } catch (CException* e) {
+      e->Delete();
+      delete pItem;
+      return FALSE;
+    }
+  }
+  // The element's own append absorbs a failure; the list entry stays.
+  pItem->fnAdd(nValue);
+  return TRUE;
+}
+
+BOOL CzoUndefData::fnRemoveIntArray(const CString& strName) { return fnRemoveEntry(KIND_INTARRAY, strName); }
+
+int CzoUndefData::fnGetSizeOfStringArray(const CString& strName) {
+  if (!fnIsOpened()) return 0;
+  if (!fnInternalLoad()) return 0;
+  int nIndex = fnFindIndex(KIND_STRINGARRAY, strName);
+  if (nIndex < 0) return 0;
+  return static_cast<CUndefStringArrayItem*>(sfnItemAt(m_arrEntries[KIND_STRINGARRAY], nIndex))->fnGetSize();
+}
+
+BOOL CzoUndefData::fnGetStringFromArray(const CString& strName, int nIndex, CString& strValue) {
+  if (!fnIsOpened()) return FALSE;
+  if (!fnInternalLoad()) return FALSE;
+  int nEntry = fnFindIndex(KIND_STRINGARRAY, strName);
+  if (nEntry < 0) return FALSE;
+  CUndefStringArrayItem* pItem =
+      static_cast<CUndefStringArrayItem*>(sfnItemAt(m_arrEntries[KIND_STRINGARRAY], nEntry));
+  if (nIndex < 0 || nIndex >= pItem->fnGetSize()) return FALSE;
+  strValue = pItem->fnElementAt(nIndex);
+  return TRUE;
+}
+
+BOOL CzoUndefData::fnArrayAddString(const CString& strName, const CString& strValue) {
+  if (!fnIsOpened()) return FALSE;
+  if (!fnInternalLoad()) return FALSE;
+  int nIndex = fnFindIndex(KIND_STRINGARRAY, strName);
+  if (m_bUseProfile) {
+    if (!sfnIniValueOk(strValue)) return FALSE;
+    if (nIndex < 0 && !fnIniListNameOk(KIND_STRINGARRAY, strName)) return FALSE;
+  }
+  m_bModified = TRUE;
+  CUndefStringArrayItem* pItem = NULL;
+  if (nIndex >= 0) {
+    pItem = static_cast<CUndefStringArrayItem*>(sfnItemAt(m_arrEntries[KIND_STRINGARRAY], nIndex));
+  } else {
+    try {
+      pItem = new CUndefStringArrayItem(strName);
+      m_arrEntries[KIND_STRINGARRAY].Add(static_cast<CUndefItem*>(pItem));
+    } catch (CException* e) {
+      e->Delete();
+      delete pItem;
+      return FALSE;
+    }
+  }
+  pItem->fnAdd(strValue);
+  return TRUE;
+}
+
+BOOL CzoUndefData::fnRemoveStringArray(const CString& strName) { return fnRemoveEntry(KIND_STRINGARRAY, strName); }
+
+// The four removers: the entry leaves its list, then is deleted. A missing
+// name still counts as a change, so the next flush writes the file.
+BOOL CzoUndefData::fnRemoveEntry(int nKind, const CString& strName) {
+  if (!fnIsOpened()) return FALSE;
+  if (!fnInternalLoad()) return FALSE;
+  m_bModified = TRUE;
+  int nIndex = fnFindIndex(nKind, strName);
+  if (nIndex >= 0) {
+    CUndefItem* pItem = sfnItemAt(m_arrEntries[nKind], nIndex);
+    m_arrEntries[nKind].RemoveAt(nIndex);
+    delete pItem;
+  }
+  return TRUE;
+}
