@@ -25,7 +25,7 @@ LPTSTR fnAllocBuffer(int nAlloc) {
   return static_cast<LPTSTR>(zoAlloc(static_cast<size_t>(nAlloc) + 1));
 }
 
-// The length of nLength bytes at pch as a CString argument: NULL is empty.
+// The length of a C-string argument; NULL is the empty string.
 inline int fnArgLength(LPCTSTR psz) { return (psz == NULL) ? 0 : static_cast<int>(strnlen(psz, kMaxLength)); }
 
 // Position of the first character start at or after nStart (0 <= nStart <=

@@ -18,7 +18,10 @@ ZOPLATFORM_API int _getmbcp(void);
 // Non-zero when c is a lead byte under the active code page.
 ZOPLATFORM_API int _ismbblead(unsigned int c);
 // Compares two zero-terminated byte strings: 0 when equal, <0 or >0 by the
-// order of their bytes taken as unsigned numbers.
+// order of their characters. A single byte's value is the byte taken as an
+// unsigned number, a double-byte character's is lead * 256 + trail; with no
+// lead bytes in the code page this is the order of the bytes. NULL compares
+// as the empty string.
 ZOPLATFORM_API int _mbscmp(const unsigned char* s1, const unsigned char* s2);
 }
 

@@ -1,0 +1,302 @@
+// tests/platform/AfxString_test.cpp — CString: values, substrings, the
+// multibyte-aware search and replace, Format, buffers, allocation failure.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <functional>
+#include <string>
+
+#include "AfxString.h"
+#include "Mbcs.h"
+
+namespace {
+
+std::string Bytes(const CString& str) { return std::string(static_cast<LPCTSTR>(str), str.GetLength()); }
+
+class CStringTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    _setmbcp(65001);
+    zoFailAllocAfter(0);
+  }
+};
+
+TEST_F(CStringTest, EmptyStringAllocatesNothing) {
+  long nBefore = zoAllocCount();
+  CString s1;
+  CString s2("");
+  CString s3(s1);
+  CString s4(nullptr);
+  CString s5("abc", 0);
+  s1 = "";
+  s2 += "";
+  s3 = s4;
+  s4.Empty();
+  EXPECT_EQ(nBefore, zoAllocCount());
+  EXPECT_TRUE(s1.IsEmpty());
+  EXPECT_STREQ("", s2);
+  EXPECT_EQ(0, s5.GetLength());
+}
+
+TEST_F(CStringTest, HoldsEveryByteIncludingNul) {
+  CString str("a\0b", 3);
+  EXPECT_EQ(3, str.GetLength());
+  EXPECT_EQ(std::string("a\0b", 3), Bytes(str));
+  str += CString("\0", 1);
+  EXPECT_EQ(4, str.GetLength());
+  CString strCopy(str);
+  EXPECT_EQ(Bytes(str), Bytes(strCopy));
+  EXPECT_EQ(std::string("xxx"), Bytes(CString('x', 3)));
+  EXPECT_TRUE(CString('x', 0).IsEmpty());
+}
+
+TEST_F(CStringTest, AssignAndAppendIncludingSelf) {
+  CString str("abc");
+  str += str;
+  EXPECT_STREQ("abcabc", str);
+  str = static_cast<LPCTSTR>(str) + 2;  // from its own buffer
+  EXPECT_STREQ("cabc", str);
+  str = str;
+  EXPECT_STREQ("cabc", str);
+  str += 'd';
+  str = 'z';
+  EXPECT_STREQ("z", str);
+  CString strLong;
+  for (int i = 0; i < 1000; i++) strLong += 'q';
+  EXPECT_EQ(1000, strLong.GetLength());
+  EXPECT_EQ(std::string(1000, 'q'), Bytes(strLong));
+  EXPECT_STREQ("ab12", CString("ab") + "1" + CString("2"));
+  EXPECT_STREQ("xab", "x" + CString("ab"));
+  EXPECT_STREQ("ab!", CString("ab") + '!');
+}
+
+TEST_F(CStringTest, CompareAndOperators) {
+  CString str("abc");
+  EXPECT_EQ(0, str.Compare("abc"));
+  EXPECT_LT(str.Compare("abd"), 0);
+  EXPECT_GT(str.Compare("ab"), 0);
+  EXPECT_GT(CString("\xE9").Compare("z"), 0);  // unsigned byte order
+  EXPECT_TRUE(str == "abc");
+  EXPECT_TRUE("abc" == str);
+  EXPECT_TRUE(str != CString("ABC"));
+  EXPECT_TRUE(CString("a") < CString("b"));
+  EXPECT_TRUE(CString("b") >= CString("b"));
+}
+
+TEST_F(CStringTest, SubstringsAreClamped) {
+  struct Case {
+    int nFirst, nCount;
+    const char* pszMid;
+  };
+  const Case cases[] = {{0, 3, "abc"}, {1, 1, "b"},  {-5, 2, "ab"}, {1, -1, ""},
+                        {2, 99, "cdef"}, {6, 1, ""}, {99, 1, ""},   {0, 0x7FFFFFFF, "abcdef"}};
+  CString str("abcdef");
+  for (const Case& c : cases) EXPECT_STREQ(c.pszMid, str.Mid(c.nFirst, c.nCount)) << c.nFirst << "," << c.nCount;
+  EXPECT_STREQ("def", str.Mid(3));
+  EXPECT_STREQ("", str.Mid(-1, 0));
+  EXPECT_STREQ("ab", str.Left(2));
+  EXPECT_STREQ("", str.Left(-1));
+  EXPECT_STREQ("abcdef", str.Left(10));
+  EXPECT_STREQ("ef", str.Right(2));
+  EXPECT_STREQ("abcdef", str.Right(10));
+  EXPECT_STREQ("", str.Right(-3));
+}
+
+TEST_F(CStringTest, FindAndReverseFindSingleByte) {
+  CString str("a\\b\\c");
+  EXPECT_EQ(1, str.Find('\\'));
+  EXPECT_EQ(3, str.Find('\\', 2));
+  EXPECT_EQ(-1, str.Find('\\', 4));
+  EXPECT_EQ(1, str.Find('\\', -7));
+  EXPECT_EQ(-1, str.Find('\\', 100));
+  EXPECT_EQ(3, str.ReverseFind('\\'));
+  EXPECT_EQ(-1, str.ReverseFind('z'));
+  EXPECT_EQ(2, str.Find("b\\"));
+  EXPECT_EQ(-1, str.Find("b\\", 3));
+  EXPECT_EQ(0, str.Find(""));
+  EXPECT_EQ(-1, str.Find(static_cast<LPCTSTR>(nullptr)));
+  EXPECT_EQ(-1, CString().Find('a'));
+  EXPECT_EQ(-1, CString().ReverseFind('a'));
+}
+
+// Under 932, 0x83 0x5C is one character (a katakana) whose trail byte is
+// the backslash's value; it must never be found or replaced as one.
+struct MbcsCase {
+  const char* pszValue;
+  int nFind;          // Find('\\')
+  int nReverseFind;   // ReverseFind('\\')
+  int nFindSub;       // Find("\\x")
+  const char* pszReplaced;  // Replace('\\', '/')
+  int nReplaced;
+};
+
+const MbcsCase kMbcsCases[] = {
+    {"\x83\\", -1, -1, -1, "\x83\\", 0},
+    {"\x83\\x", -1, -1, -1, "\x83\\x", 0},
+    {"a\\\x83\\x", 1, 1, -1, "a/\x83\\x", 1},
+    {"\x83\\\\x", 2, 2, 2, "\x83\\/x", 1},
+    {"\x83\\\x83\\\\", 4, 4, -1, "\x83\\\x83\\/", 1},
+    {"\\\x83", 0, 0, -1, "/\x83", 1},  // a lead byte at the end stands alone
+    {"\xB1\\x", 1, 1, 1, "\xB1/x", 1},  // half-width katakana is single-byte
+};
+
+TEST_F(CStringTest, SearchAndReplaceMatchOnlyAtCharacterStartsUnder932) {
+  ASSERT_EQ(0, _setmbcp(932));
+  for (const MbcsCase& c : kMbcsCases) {
+    CString str(c.pszValue);
+    EXPECT_EQ(c.nFind, str.Find('\\')) << c.pszValue;
+    EXPECT_EQ(c.nReverseFind, str.ReverseFind('\\')) << c.pszValue;
+    EXPECT_EQ(c.nFindSub, str.Find("\\x")) << c.pszValue;
+    CString strChar(str);
+    EXPECT_EQ(c.nReplaced, strChar.Replace('\\', '/')) << c.pszValue;
+    EXPECT_EQ(std::string(c.pszReplaced), Bytes(strChar)) << c.pszValue;
+    CString strSub(str);
+    EXPECT_EQ(c.nReplaced, strSub.Replace("\\", "/")) << c.pszValue;
+    EXPECT_EQ(std::string(c.pszReplaced), Bytes(strSub)) << c.pszValue;
+  }
+  // A start inside a double-byte character moves on to the next character.
+  CString str("\x83\\\\");
+  EXPECT_EQ(2, str.Find('\\', 1));
+  EXPECT_EQ(2, str.Find("\\", 1));
+  // Without lead bytes the same bytes are plain backslashes.
+  ASSERT_EQ(0, _setmbcp(1252));
+  CString strPlain("\x83\\x");
+  EXPECT_EQ(1, strPlain.Find('\\'));
+  EXPECT_EQ(1, strPlain.Replace('\\', '/'));
+}
+
+TEST_F(CStringTest, ReplaceSubstrings) {
+  struct Case {
+    const char* pszValue;
+    const char* pszOld;
+    const char* pszNew;
+    int nCount;
+    const char* pszResult;
+  };
+  const Case cases[] = {
+      {"a*b*c", "*", "_", 2, "a_b_c"},
+      {"aaaa", "aa", "b", 2, "bb"},
+      {"aaa", "aa", "xyz", 1, "xyza"},
+      {"abc", "abc", "", 1, ""},
+      {"abc", "", "x", 0, "abc"},
+      {"abc", "d", "x", 0, "abc"},
+      {"abab", "b", nullptr, 2, "aa"},
+      {"", "a", "b", 0, ""},
+      {"x/y/z", "/", "\\\\", 2, "x\\\\y\\\\z"},
+  };
+  for (const Case& c : cases) {
+    CString str(c.pszValue);
+    EXPECT_EQ(c.nCount, str.Replace(c.pszOld, c.pszNew)) << c.pszValue << " " << c.pszOld;
+    EXPECT_STREQ(c.pszResult, str) << c.pszValue << " " << c.pszOld;
+  }
+  CString str("a*a");
+  EXPECT_EQ(2, str.Replace('a', 'b'));
+  EXPECT_STREQ("b*b", str);
+  EXPECT_EQ(0, str.Replace('b', 'b'));
+}
+
+TEST_F(CStringTest, FormatMeasuresThenWrites) {
+  CString str("old");
+  str.Format("%02d%02d%02d", 7, 5, 9);
+  EXPECT_STREQ("070509", str);
+  str.Format("%04d", 12);
+  EXPECT_STREQ("0012", str);
+  std::string strBig(5000, 'x');
+  str.Format("<%s>%d", strBig.c_str(), -1);
+  EXPECT_EQ("<" + strBig + ">-1", Bytes(str));
+  str.Format("%s", "");
+  EXPECT_TRUE(str.IsEmpty());
+}
+
+TEST_F(CStringTest, BufferAccess) {
+  CString str;
+  LPTSTR p = str.GetBuffer(10);
+  strcpy(p, "hello");
+  str.ReleaseBuffer();
+  EXPECT_STREQ("hello", str);
+  EXPECT_EQ(5, str.GetLength());
+  p = str.GetBuffer(3);  // room already there: contents kept
+  EXPECT_STREQ("hello", p);
+  str.ReleaseBuffer(2);
+  EXPECT_STREQ("he", str);
+  p = str.GetBufferSetLength(4);
+  p[2] = 'y';
+  p[3] = 'z';
+  EXPECT_EQ(4, str.GetLength());
+  EXPECT_STREQ("heyz", str);
+  str.GetBuffer(0);
+  str.ReleaseBuffer();
+  EXPECT_STREQ("heyz", str);
+  CString strEmpty;
+  strEmpty.GetBuffer(0);
+  strEmpty.ReleaseBuffer();
+  EXPECT_TRUE(strEmpty.IsEmpty());
+}
+
+// Fails the k-th allocation of fnOp for k = 1, 2, ... until a run reaches
+// no fault. Each failing run must throw a CMemoryException* and leave the
+// string exactly as it was (same bytes, same buffer); the last run must
+// give strExpected. fnSetup builds the string before each run.
+void WalkAllocFaults(const char* pszWhat, const std::function<void(CString&)>& fnSetup,
+                     const std::function<void(CString&)>& fnOp, const std::string& strExpected) {
+  for (long k = 1;; k++) {
+    ASSERT_LT(k, 100) << pszWhat;
+    CString str;
+    fnSetup(str);
+    std::string strBefore = Bytes(str);
+    LPCTSTR pBefore = str;
+    zoFailAllocAfter(k);
+    bool bThrown = false;
+    try {
+      fnOp(str);
+    } catch (CMemoryException* e) {
+      bThrown = true;
+      e->Delete();
+    }
+    bool bReached = !zoAllocFaultPending();
+    zoFailAllocAfter(0);
+    if (!bReached) {
+      EXPECT_FALSE(bThrown) << pszWhat << " k=" << k;
+      EXPECT_EQ(strExpected, Bytes(str)) << pszWhat << " k=" << k;
+      EXPECT_GT(k, 1) << pszWhat << ": no allocation at all";
+      return;
+    }
+    EXPECT_TRUE(bThrown) << pszWhat << " k=" << k;
+    EXPECT_EQ(strBefore, Bytes(str)) << pszWhat << " k=" << k;
+    EXPECT_EQ(pBefore, static_cast<LPCTSTR>(str)) << pszWhat << " k=" << k;
+  }
+}
+
+TEST_F(CStringTest, FailedAllocationLeavesStringAsItWas) {
+  auto fnEmpty = [](CString&) {};
+  auto fnShort = [](CString& s) { s = "abc"; };
+  std::string strLong(300, 'L');
+  WalkAllocFaults("append to empty", fnEmpty, [](CString& s) { s += "xyz"; }, "xyz");
+  WalkAllocFaults("append", fnShort, [&](CString& s) { s += strLong.c_str(); }, "abc" + strLong);
+  WalkAllocFaults("append char", fnShort, [](CString& s) { s += 'd'; }, "abcd");
+  WalkAllocFaults("append CString", fnShort, [](CString& s) { s += CString("12345"); }, "abc12345");
+  WalkAllocFaults("assign", fnShort, [&](CString& s) { s = strLong.c_str(); }, strLong);
+  WalkAllocFaults("assign CString", fnShort, [&](CString& s) { s = CString(strLong.c_str()); }, strLong);
+  WalkAllocFaults("format", fnShort, [](CString& s) { s.Format("%s-%04d", "key", 42); }, "key-0042");
+  WalkAllocFaults("replace", fnShort, [](CString& s) { s.Replace("b", "BBB"); }, "aBBBc");
+  WalkAllocFaults("concatenate", fnShort, [](CString& s) { s = s + "!" + s; }, "abc!abc");
+  WalkAllocFaults("buffer", fnShort, [](CString& s) { s.GetBuffer(100); }, "abc");
+}
+
+TEST_F(CStringTest, WhatIsThrownIsThePreallocatedMemoryException) {
+  zoFailAllocAfter(1);
+  try {
+    CString str("x");
+    FAIL() << "no exception";
+  } catch (CException* e) {
+    EXPECT_NE(nullptr, dynamic_cast<CMemoryException*>(e));
+    e->Delete();
+    e->Delete();  // a preallocated object: Delete never frees it
+  }
+  EXPECT_FALSE(zoAllocFaultPending());
+  CString str("works again");
+  EXPECT_STREQ("works again", str);
+}
+
+}  // namespace
