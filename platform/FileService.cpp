@@ -1,0 +1,402 @@
+// platform/FileService.cpp — lock, read whole and atomic, durable replace.
+//
+// The lock is an exclusive flock on the file itself, or on its folder while
+// the file does not exist; after taking it the path is checked again, since
+// an atomic replacement by another holder may have swapped the file under
+// it. A replacement goes through a temporary file in the same folder that is
+// locked before it is renamed into place, so the path never names an
+// unlocked file while this transaction holds it.
+#include "FileService.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <new>
+#include <string>
+
+#include "PathInternal.h"
+#include "SysInternal.h"
+
+namespace {
+
+// Symbolic links followed at most, as the kernel does.
+const int kMaxLinks = 40;
+// Lock attempts at most after the file changed under a lock just taken.
+const int kMaxRelocks = 10000;
+// Names tried at most for a temporary file.
+const int kMaxTempNames = 100;
+
+// Numbers the temporary files of this process.
+std::atomic<unsigned long> g_nTempSerial(0);
+
+// The result that stands for errno after a failed open, stat or create.
+int fnErrnoResult(int nErrno) {
+  switch (nErrno) {
+    case EACCES:
+    case EPERM:
+      return ZO_FILE_ACCESS;
+    case EISDIR:
+      return ZO_FILE_ISDIR;
+    case ENOENT:
+    case ENOTDIR:
+      return ZO_FILE_NOFOLDER;
+    case ENOMEM:
+      return ZO_FILE_NOMEM;
+    default:
+      return ZO_FILE_IO;
+  }
+}
+
+// The folder part of a POSIX path ("." when it has none).
+std::string fnFolderOf(const std::string& strPath) {
+  size_t n = strPath.find_last_of('/');
+  if (n == std::string::npos) return ".";
+  if (n == 0) return "/";
+  return strPath.substr(0, n);
+}
+
+// The last component of a POSIX path.
+std::string fnNameOf(const std::string& strPath) {
+  size_t n = strPath.find_last_of('/');
+  return (n == std::string::npos) ? strPath : strPath.substr(n + 1);
+}
+
+// Follows symbolic links from strPath to the path of the final target (which
+// need not exist). ZO_FILE_OK or a failure result.
+int fnResolveLinks(const std::string& strPath, std::string* pstrTarget) {
+  std::string strCur = strPath;
+  for (int i = 0; i <= kMaxLinks; ++i) {
+    struct stat st;
+    if (zoSysLstat(strCur.c_str(), &st) != 0) {
+      if (errno == ENOENT) break;  // a missing file (or a dangling link's target)
+      return fnErrnoResult(errno);
+    }
+    if (!S_ISLNK(st.st_mode)) break;
+    if (i == kMaxLinks) return ZO_FILE_IO;  // a loop of links
+    std::string strLink(st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 256, '\0');
+    for (;;) {
+      ssize_t n = readlink(strCur.c_str(), &strLink[0], strLink.size());
+      if (n < 0) return fnErrnoResult(errno);
+      if (static_cast<size_t>(n) < strLink.size()) {
+        strLink.resize(static_cast<size_t>(n));
+        break;
+      }
+      strLink.resize(strLink.size() * 2);
+    }
+    if (strLink.empty()) return ZO_FILE_IO;
+    if (strLink[0] == '/')
+      strCur = strLink;
+    else
+      strCur = fnFolderOf(strCur) + "/" + strLink;
+  }
+  *pstrTarget = strCur;
+  return ZO_FILE_OK;
+}
+
+// Takes an exclusive flock on fd, waiting until the steady-clock deadline
+// (bForever: as long as it takes).
+int fnLock(int fd, bool bForever, std::chrono::steady_clock::time_point tDeadline) {
+  if (bForever) return zoSysFlock(fd, LOCK_EX) == 0 ? ZO_FILE_OK : ZO_FILE_IO;
+  for (;;) {
+    if (zoSysFlock(fd, LOCK_EX | LOCK_NB) == 0) return ZO_FILE_OK;
+    if (errno != EWOULDBLOCK && errno != EAGAIN) return ZO_FILE_IO;
+    std::chrono::steady_clock::time_point tNow = std::chrono::steady_clock::now();
+    if (tNow >= tDeadline) return ZO_FILE_BUSY;
+    long nNs = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(tDeadline - tNow).count());
+    struct timespec ts = {0, nNs < 2000000L ? nNs : 2000000L};
+    nanosleep(&ts, NULL);
+  }
+}
+
+// Reads everything from fd into *pstrData.
+int fnReadAll(int fd, size_t nHint, std::string* pstrData) {
+  pstrData->clear();
+  pstrData->reserve(nHint);
+  size_t nChunk = nHint + 1 > 65536 ? nHint + 1 : 65536;
+  for (;;) {
+    size_t nOld = pstrData->size();
+    pstrData->resize(nOld + nChunk);
+    ssize_t n = zoSysRead(fd, &(*pstrData)[nOld], nChunk);
+    if (n < 0) {
+      pstrData->resize(nOld);
+      return ZO_FILE_IO;
+    }
+    pstrData->resize(nOld + static_cast<size_t>(n));
+    if (n == 0) return ZO_FILE_OK;
+  }
+}
+
+// Writes all n bytes of p to fd.
+bool fnWriteAll(int fd, const char* p, size_t n) {
+  while (n > 0) {
+    ssize_t nDone = zoSysWrite(fd, p, n);
+    if (nDone <= 0) return false;
+    p += nDone;
+    n -= static_cast<size_t>(nDone);
+  }
+  return true;
+}
+
+// Result of fnReplace.
+enum {
+  REPLACE_OK,        // the new file is in place and its folder flushed
+  REPLACE_FAILED,    // nothing changed on disk
+  REPLACE_UNSYNCED,  // renamed into place, but the folder flush failed
+};
+
+// Writes a temporary file beside strTarget, flushes it, locks it and renames
+// it over strTarget, then flushes the folder. bKeepMode: give the new file
+// the permission bits nMode. On REPLACE_OK and REPLACE_UNSYNCED *pfdNew is
+// the new file, locked; on REPLACE_FAILED no temporary file is left and
+// *pnResult tells why.
+int fnReplace(const std::string& strTarget, const char* pData, size_t nSize, bool bKeepMode,
+              mode_t nMode, int* pfdNew, int* pnResult) {
+  *pnResult = ZO_FILE_IO;
+  std::string strFolder = fnFolderOf(strTarget);
+  std::string strPrefix = strFolder + "/." + fnNameOf(strTarget) + ".";
+  std::string strTemp;
+  int fd = -1;
+  for (int i = 0; i < kMaxTempNames && fd < 0; ++i) {
+    strTemp = strPrefix + std::to_string(static_cast<long>(getpid())) + "." +
+              std::to_string(++g_nTempSerial) + ".tmp";
+    fd = zoSysOpen(strTemp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) {
+      *pnResult = fnErrnoResult(errno);
+      return REPLACE_FAILED;
+    }
+  }
+  if (fd < 0) return REPLACE_FAILED;
+
+  int fdFolder = -1;
+  bool bOk = (!bKeepMode || fchmod(fd, nMode & 07777) == 0) && fnWriteAll(fd, pData, nSize) &&
+             zoSysFsync(fd) == 0 && zoSysFlock(fd, LOCK_EX | LOCK_NB) == 0;
+  if (bOk) {
+    // Opened before the rename, so that a failure here still changes nothing.
+    fdFolder = zoSysOpen(strFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    bOk = fdFolder >= 0 && zoSysRename(strTemp.c_str(), strTarget.c_str()) == 0;
+  }
+  if (!bOk) {
+    if (fdFolder >= 0) zoSysClose(fdFolder);
+    zoSysClose(fd);
+    zoSysUnlink(strTemp.c_str());
+    return REPLACE_FAILED;
+  }
+  bool bSynced = zoSysDirSync(fdFolder) == 0;
+  zoSysClose(fdFolder);
+  *pfdNew = fd;
+  if (!bSynced) return REPLACE_UNSYNCED;
+  *pnResult = ZO_FILE_OK;
+  return REPLACE_OK;
+}
+
+// Flushes the folder of strPath, as far as it can.
+void fnSyncFolder(const std::string& strPath) {
+  int fd = zoSysOpen(fnFolderOf(strPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  zoSysDirSync(fd);
+  zoSysClose(fd);
+}
+
+}  // namespace
+
+struct CFileTransaction::Impl {
+  std::string m_strTarget;  // POSIX path of the file (symbolic links resolved)
+  std::string m_strData;    // the file's bytes as read (or last committed)
+  int m_fdLock = -1;        // locked descriptor: the file, or its folder while absent
+  bool m_bLocked = false;   // Open() succeeded and the lock is held
+  bool m_bExisted = false;  // the file existed when read (or has been committed)
+  mode_t m_nMode = 0;       // the file's permission bits when it existed
+};
+
+CFileTransaction::CFileTransaction() : m_pImpl(NULL) {}
+
+CFileTransaction::~CFileTransaction() {
+  Close();
+  delete m_pImpl;
+}
+
+BOOL CFileTransaction::IsOpen() const { return m_pImpl != NULL && m_pImpl->m_bLocked; }
+
+BOOL CFileTransaction::Existed() const { return m_pImpl != NULL && m_pImpl->m_bExisted; }
+
+const char* CFileTransaction::GetData() const {
+  return m_pImpl != NULL ? m_pImpl->m_strData.data() : "";
+}
+
+size_t CFileTransaction::GetSize() const { return m_pImpl != NULL ? m_pImpl->m_strData.size() : 0; }
+
+void CFileTransaction::Close() {
+  if (m_pImpl == NULL) return;
+  if (m_pImpl->m_fdLock >= 0) zoSysClose(m_pImpl->m_fdLock);  // closing drops the flock
+  m_pImpl->m_fdLock = -1;
+  m_pImpl->m_bLocked = false;
+  m_pImpl->m_bExisted = false;
+  m_pImpl->m_nMode = 0;
+  std::string().swap(m_pImpl->m_strData);
+  m_pImpl->m_strTarget.clear();
+}
+
+int CFileTransaction::Open(LPCSTR pszPath, int nWaitMs) {
+  Close();
+  if (pszPath == NULL || *pszPath == '\0') return ZO_FILE_BADARG;
+  try {
+    if (m_pImpl == NULL) m_pImpl = new Impl;
+    Impl& s = *m_pImpl;
+    std::string strPath = zoPosixPath(pszPath);
+    if (strPath.back() == '/') return ZO_FILE_ISDIR;
+    int nResult = fnResolveLinks(strPath, &s.m_strTarget);
+    if (nResult != ZO_FILE_OK) return nResult;
+
+    bool bForever = nWaitMs < 0;
+    std::chrono::steady_clock::time_point tDeadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(bForever ? 0 : nWaitMs);
+    const char* pszTarget = s.m_strTarget.c_str();
+    for (int nTry = 0; nTry < kMaxRelocks; ++nTry) {
+      struct stat stFd, stPath;
+      int fd = zoSysOpen(pszTarget, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      if (fd >= 0) {
+        bool bStat = zoSysFstat(fd, &stFd) == 0;
+        if (!bStat || !S_ISREG(stFd.st_mode)) {
+          bool bDir = bStat && S_ISDIR(stFd.st_mode);
+          zoSysClose(fd);
+          return bDir ? ZO_FILE_ISDIR : ZO_FILE_IO;
+        }
+        nResult = fnLock(fd, bForever, tDeadline);
+        if (nResult != ZO_FILE_OK) {
+          zoSysClose(fd);
+          return nResult;
+        }
+        // A replacement by the previous holder leaves us holding the old inode.
+        if (zoSysStat(pszTarget, &stPath) != 0 || stPath.st_dev != stFd.st_dev ||
+            stPath.st_ino != stFd.st_ino) {
+          zoSysClose(fd);
+          continue;
+        }
+        s.m_fdLock = fd;
+        if (zoSysFstat(fd, &stFd) != 0) {
+          Close();
+          return ZO_FILE_IO;
+        }
+        nResult = fnReadAll(fd, static_cast<size_t>(stFd.st_size), &s.m_strData);
+        if (nResult != ZO_FILE_OK) {
+          Close();
+          return nResult;
+        }
+        s.m_nMode = stFd.st_mode & 07777;
+        s.m_bExisted = true;
+        s.m_bLocked = true;
+        return ZO_FILE_OK;
+      }
+      if (errno != ENOENT) return fnErrnoResult(errno);
+
+      // No file: lock its folder, and check that the file is still absent.
+      fd = zoSysOpen(fnFolderOf(s.m_strTarget).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (fd < 0) return fnErrnoResult(errno);
+      nResult = fnLock(fd, bForever, tDeadline);
+      if (nResult != ZO_FILE_OK) {
+        zoSysClose(fd);
+        return nResult;
+      }
+      if (zoSysStat(pszTarget, &stPath) == 0 || errno != ENOENT) {
+        zoSysClose(fd);
+        continue;
+      }
+      s.m_fdLock = fd;
+      s.m_bLocked = true;
+      return ZO_FILE_OK;
+    }
+    return ZO_FILE_BUSY;
+  } catch (std::bad_alloc&) {
+    Close();
+    return ZO_FILE_NOMEM;
+  }
+}
+
+int CFileTransaction::Commit(const void* pData, size_t nSize) {
+  if (!IsOpen() || (pData == NULL && nSize > 0)) return ZO_FILE_BADARG;
+  Impl& s = *m_pImpl;
+  try {
+    const char* p = static_cast<const char*>(pData);
+    int fdNew = -1, nResult = ZO_FILE_IO;
+    int nReplace = fnReplace(s.m_strTarget, p, nSize, s.m_bExisted, s.m_nMode, &fdNew, &nResult);
+    if (nReplace == REPLACE_FAILED) return nResult;
+    if (nReplace == REPLACE_UNSYNCED) {
+      // The rename may or may not survive a crash: put the old state back, so
+      // that a failed commit means "nothing changed" here too.
+      int fdOld = -1, nIgnored;
+      if (s.m_bExisted) {
+        if (fnReplace(s.m_strTarget, s.m_strData.data(), s.m_strData.size(), true, s.m_nMode,
+                      &fdOld, &nIgnored) != REPLACE_FAILED) {
+          zoSysClose(fdNew);
+          fdNew = fdOld;
+        }
+        zoSysClose(s.m_fdLock);
+        s.m_fdLock = fdNew;
+      } else {
+        if (zoSysUnlink(s.m_strTarget.c_str()) == 0) {
+          fnSyncFolder(s.m_strTarget);
+          zoSysClose(fdNew);  // the folder lock is still ours
+        } else {
+          zoSysClose(s.m_fdLock);
+          s.m_fdLock = fdNew;
+          s.m_bExisted = true;
+          s.m_strData.assign(p, nSize);
+        }
+      }
+      return ZO_FILE_IO;
+    }
+    // The new file, locked before its rename, now carries the lock.
+    zoSysClose(s.m_fdLock);
+    s.m_fdLock = fdNew;
+    if (!s.m_bExisted) {
+      struct stat st;
+      s.m_nMode = (zoSysFstat(fdNew, &st) == 0) ? (st.st_mode & 07777) : 0666;
+    }
+    s.m_bExisted = true;
+    s.m_strData.assign(p, nSize);
+    return ZO_FILE_OK;
+  } catch (std::bad_alloc&) {
+    return ZO_FILE_NOMEM;
+  }
+}
+
+int CFileTransaction::ReadOnly(LPCSTR pszPath) {
+  Close();
+  if (pszPath == NULL || *pszPath == '\0') return ZO_FILE_BADARG;
+  try {
+    if (m_pImpl == NULL) m_pImpl = new Impl;
+    Impl& s = *m_pImpl;
+    std::string strPath = zoPosixPath(pszPath);
+    if (strPath.back() == '/') return ZO_FILE_ISDIR;
+    int fd = zoSysOpen(strPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+      if (errno == ENOENT) return ZO_FILE_OK;
+      return fnErrnoResult(errno);
+    }
+    struct stat st;
+    int nResult = ZO_FILE_IO;
+    if (zoSysFstat(fd, &st) == 0) {
+      if (S_ISDIR(st.st_mode))
+        nResult = ZO_FILE_ISDIR;
+      else if (S_ISREG(st.st_mode))
+        nResult = fnReadAll(fd, static_cast<size_t>(st.st_size), &s.m_strData);
+    }
+    zoSysClose(fd);
+    if (nResult != ZO_FILE_OK) {
+      Close();
+      return nResult;
+    }
+    s.m_bExisted = true;
+    return ZO_FILE_OK;
+  } catch (std::bad_alloc&) {
+    Close();
+    return ZO_FILE_NOMEM;
+  }
+}

@@ -1,0 +1,180 @@
+// tests/platform/fileservice_test.cpp — CFileTransaction: lock, read whole,
+// atomic replace.
+#include <dirent.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "FileService.h"
+
+namespace {
+
+class FileServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char szTemplate[] = "/tmp/zo_fs_XXXXXX";
+    ASSERT_NE(mkdtemp(szTemplate), nullptr);
+    m_strDir = szTemplate;
+  }
+  void TearDown() override {
+    std::string strCmd = "rm -rf '" + m_strDir + "'";
+    ASSERT_EQ(system(strCmd.c_str()), 0);
+  }
+  std::string Path(const char* pszName) const { return m_strDir + "/" + pszName; }
+  static void Put(const std::string& strPath, const std::string& strData) {
+    std::ofstream(strPath, std::ios::binary) << strData;
+  }
+  static std::string Get(const std::string& strPath) {
+    std::ifstream in(strPath, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  // Names in the folder, so that a leftover temporary file shows.
+  std::vector<std::string> List() const {
+    std::vector<std::string> arr;
+    DIR* pDir = opendir(m_strDir.c_str());
+    while (struct dirent* p = readdir(pDir))
+      if (std::string(p->d_name) != "." && std::string(p->d_name) != "..") arr.push_back(p->d_name);
+    closedir(pDir);
+    return arr;
+  }
+
+  std::string m_strDir;  // a fresh folder for each test
+};
+
+TEST_F(FileServiceTest, MissingFileOpensEmptyAndCommitCreatesIt) {
+  std::string strPath = Path("a.dat");
+  CFileTransaction t;
+  ASSERT_EQ(t.Open(strPath.c_str(), 0), ZO_FILE_OK);
+  EXPECT_TRUE(t.IsOpen());
+  EXPECT_FALSE(t.Existed());
+  EXPECT_EQ(t.GetSize(), 0u);
+  EXPECT_TRUE(List().empty()) << "the lock must leave no file behind";
+  ASSERT_EQ(t.Commit("xyz", 3), ZO_FILE_OK);
+  t.Close();
+  EXPECT_EQ(Get(strPath), "xyz");
+  EXPECT_EQ(List(), std::vector<std::string>{"a.dat"});
+  struct stat st;
+  ASSERT_EQ(stat(strPath.c_str(), &st), 0);
+  mode_t nUmask = umask(0);
+  umask(nUmask);
+  EXPECT_EQ(st.st_mode & 0777, 0666u & ~nUmask);
+}
+
+TEST_F(FileServiceTest, ReadsExistingFileWholeAndWindowsPathsAreTranslated) {
+  std::string strData(200000, 'q');
+  strData[7] = '\0';
+  Put(Path("b.dat"), strData);
+  std::string strWin = m_strDir + "\\b.dat";
+  CFileTransaction t;
+  ASSERT_EQ(t.Open(strWin.c_str()), ZO_FILE_OK);
+  EXPECT_TRUE(t.Existed());
+  EXPECT_EQ(std::string(t.GetData(), t.GetSize()), strData);
+  CFileTransaction r;
+  ASSERT_EQ(r.ReadOnly(strWin.c_str()), ZO_FILE_OK) << "a reader needs no lock";
+  EXPECT_EQ(std::string(r.GetData(), r.GetSize()), strData);
+  ASSERT_EQ(r.ReadOnly(Path("none").c_str()), ZO_FILE_OK);
+  EXPECT_FALSE(r.Existed());
+}
+
+TEST_F(FileServiceTest, RefusesFoldersMissingFoldersAndEmptyPaths) {
+  CFileTransaction t;
+  EXPECT_EQ(t.Open(m_strDir.c_str(), 0), ZO_FILE_ISDIR);
+  EXPECT_EQ(t.Open((m_strDir + "/").c_str(), 0), ZO_FILE_ISDIR);
+  EXPECT_EQ(t.Open(Path("no/such/file").c_str(), 0), ZO_FILE_NOFOLDER);
+  EXPECT_EQ(t.Open("", 0), ZO_FILE_BADARG);
+  EXPECT_EQ(t.Open(NULL, 0), ZO_FILE_BADARG);
+  EXPECT_EQ(t.ReadOnly(m_strDir.c_str()), ZO_FILE_ISDIR);
+  EXPECT_EQ(t.Commit("x", 1), ZO_FILE_BADARG) << "not open";
+}
+
+TEST_F(FileServiceTest, LockExcludesSecondOpenerUntilClosed) {
+  for (bool bExists : {false, true}) {
+    std::string strPath = Path(bExists ? "there" : "absent");
+    if (bExists) Put(strPath, "old");
+    CFileTransaction t1, t2;
+    ASSERT_EQ(t1.Open(strPath.c_str(), 0), ZO_FILE_OK);
+    EXPECT_EQ(t2.Open(strPath.c_str(), 30), ZO_FILE_BUSY) << "exists: " << bExists;
+    EXPECT_FALSE(t2.IsOpen());
+    t1.Close();
+    EXPECT_EQ(t2.Open(strPath.c_str(), 30), ZO_FILE_OK) << "exists: " << bExists;
+  }
+}
+
+TEST_F(FileServiceTest, WaitingOpenerSeesTheFileItsPredecessorCommitted) {
+  for (bool bExists : {false, true}) {
+    std::string strPath = Path(bExists ? "there" : "absent");
+    if (bExists) Put(strPath, "old");
+    CFileTransaction t1;
+    ASSERT_EQ(t1.Open(strPath.c_str()), ZO_FILE_OK);
+    std::atomic<bool> bOpened(false);
+    std::string strSeen;
+    std::thread th([&] {
+      CFileTransaction t2;
+      ASSERT_EQ(t2.Open(strPath.c_str()), ZO_FILE_OK);
+      bOpened = true;
+      strSeen.assign(t2.GetData(), t2.GetSize());
+      ASSERT_EQ(t2.Commit((strSeen + "+2").data(), strSeen.size() + 2), ZO_FILE_OK);
+    });
+    ASSERT_EQ(t1.Commit("new", 3), ZO_FILE_OK);
+    usleep(20000);  // give the other thread time to (wrongly) get in
+    EXPECT_FALSE(bOpened) << "the lock must move to the committed file";
+    ASSERT_EQ(t1.Commit("newer", 5), ZO_FILE_OK);
+    t1.Close();
+    th.join();
+    EXPECT_EQ(strSeen, "newer");
+    EXPECT_EQ(Get(strPath), "newer+2");
+  }
+}
+
+TEST_F(FileServiceTest, CommitKeepsPermissionBits) {
+  for (mode_t nMode : {0600u, 0640u, 0604u}) {
+    std::string strPath = Path("perm");
+    Put(strPath, "old");
+    ASSERT_EQ(chmod(strPath.c_str(), nMode), 0);
+    CFileTransaction t;
+    ASSERT_EQ(t.Open(strPath.c_str()), ZO_FILE_OK);
+    ASSERT_EQ(t.Commit("new", 3), ZO_FILE_OK);
+    struct stat st;
+    ASSERT_EQ(stat(strPath.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, nMode);
+  }
+}
+
+TEST_F(FileServiceTest, SymbolicLinkIsFollowedNotReplaced) {
+  ASSERT_EQ(mkdir(Path("real").c_str(), 0777), 0);
+  Put(Path("real/target"), "old");
+  ASSERT_EQ(symlink("real/target", Path("hop").c_str()), 0);
+  ASSERT_EQ(symlink("hop", Path("link").c_str()), 0);
+  CFileTransaction t;
+  ASSERT_EQ(t.Open(Path("link").c_str()), ZO_FILE_OK);
+  EXPECT_EQ(std::string(t.GetData(), t.GetSize()), "old");
+  ASSERT_EQ(t.Commit("new", 3), ZO_FILE_OK);
+  t.Close();
+  struct stat st;
+  ASSERT_EQ(lstat(Path("link").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(Get(Path("real/target")), "new");
+
+  // A dangling link: the file is made where the link points.
+  ASSERT_EQ(symlink("real/later", Path("dangling").c_str()), 0);
+  ASSERT_EQ(t.Open(Path("dangling").c_str()), ZO_FILE_OK);
+  EXPECT_FALSE(t.Existed());
+  ASSERT_EQ(t.Commit("made", 4), ZO_FILE_OK);
+  t.Close();
+  EXPECT_EQ(Get(Path("real/later")), "made");
+  ASSERT_EQ(lstat(Path("dangling").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+}  // namespace
