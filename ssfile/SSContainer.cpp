@@ -208,4 +208,17 @@ void CSSContainer::fnSerialise(char* pOut, size_t nSize) const {
   gfnWrite64(p, XXH3_64bits(pOut, nSize - SS_CHECKSUM_SIZE));
 }
 
+void CSSContainer::fnAdopt(const char* pImage) {
+  const char* p = pImage + SS_HEADER_SIZE;
+  for (CEntry& entry : m_arrEntries) {
+    p += 4;
+    entry.m_pName = p;
+    p += entry.m_nName + 4;
+    entry.m_pData = p;
+    p += entry.m_nData;
+    std::string().swap(entry.m_strName);
+    std::string().swap(entry.m_strData);
+  }
+}
+
 }  // namespace zossfile

@@ -5,7 +5,8 @@
 // what remains, magic, version, checksum, no duplicate names, nothing left
 // over) and writes one with fnSerialise, in one buffer. Loaded entries point
 // into the caller's image, which must outlive the container; entries that
-// are created or written hold their own bytes. Look-ups by name are hash
+// are created or written hold their own bytes until fnAdopt points them all
+// into a new image. Look-ups by name are hash
 // look-ups. Allocation failures surface as std::bad_alloc; the caller turns
 // them into a result. Not thread-safe: one user at a time.
 //
@@ -65,6 +66,10 @@ class CSSContainer {
   size_t fnImageSize() const;
   // Writes the image into pOut, which holds fnImageSize() bytes.
   void fnSerialise(char* pOut, size_t nSize) const;
+  // Points every entry into pImage, an image of this container that
+  // fnSerialise has just written, and frees the entries' own copies. The
+  // image must outlive the container or the next fnAdopt/fnLoad.
+  void fnAdopt(const char* pImage);
 
  private:
   struct CEntry {

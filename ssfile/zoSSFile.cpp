@@ -43,7 +43,8 @@ class CSSFile : public ISSFile {
   long fnFind(LPCSTR pszName) const { return m_container.fnFind(pszName, strlen(pszName)); }
 
   BOOL m_bWrite;                      // a write open (mode 50)
-  CFileTransaction m_file;            // the lock and the bytes read, which loaded entries point into
+  CFileTransaction m_file;            // the lock, and the bytes read that loaded entries point into
+  std::unique_ptr<char[]> m_pImage;   // the image of the last Commit(), which entries then point into
   zossfile::CSSContainer m_container; // the entries and their index
 };
 
@@ -128,14 +129,19 @@ int CSSFile::Commit() {
   std::unique_ptr<char[]> pImage(new (std::nothrow) char[nSize]);
   if (!pImage) return 0;
   m_container.fnSerialise(pImage.get(), nSize);
+  int nResult = ZO_FILE_IO;
   try {
-    return m_file.Commit(pImage.get(), nSize) == ZO_FILE_OK ? 1 : 0;
+    nResult = m_file.Commit(pImage.get(), nSize);
   } catch (CException* e) {
     e->Delete();
-    return 0;
   } catch (std::bad_alloc&) {
-    return 0;
   }
+  // The file service may replace the bytes it read with the bytes it was
+  // given, so from here on every entry lives in this image of ours, which
+  // says exactly what the container holds whether or not it reached the disk.
+  m_container.fnAdopt(pImage.get());
+  m_pImage = std::move(pImage);
+  return nResult == ZO_FILE_OK ? 1 : 0;
 }
 
 }  // namespace

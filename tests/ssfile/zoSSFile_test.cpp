@@ -305,6 +305,29 @@ TEST_F(SSFileTest, WriteReplacesTheWholeEntry) {
   fnExpectEntries({{"a", "x"}, {"b", "second commit"}});
 }
 
+// Entries read from the file and never written again survive any number of
+// commits of the same object, in memory and on disk.
+TEST_F(SSFileTest, EntriesFromTheFileOutliveCommits) {
+  fnSave({{"first", "f"}, {"kept", "bytes from the file"}});
+  CFilePtr pFile = fnOpen(SSFILE_MODE_WRITE);
+  ASSERT_TRUE(pFile);
+  // An entry before the kept one changes size, and the image outgrows the
+  // bytes that were read.
+  const std::string strBig(200000, 'g');
+  ASSERT_TRUE(pFile->Write("first", strBig.data(), static_cast<DWORD>(strBig.size())));
+  ASSERT_TRUE(pFile->Commit());
+  EXPECT_EQ(gfnReadEntry(pFile.get(), "kept"), "bytes from the file");
+  EXPECT_EQ(gfnReadEntry(pFile.get(), "first"), strBig);
+  ASSERT_TRUE(pFile->Write("first", "f", 1));
+  ASSERT_TRUE(pFile->Commit());
+  EXPECT_EQ(gfnReadEntry(pFile.get(), "kept"), "bytes from the file");
+  ASSERT_TRUE(pFile->Create("added"));
+  ASSERT_TRUE(pFile->Commit());
+  EXPECT_TRUE(pFile->Exists("kept"));
+  pFile.reset();
+  fnExpectEntries({{"first", "f"}, {"kept", "bytes from the file"}, {"added", ""}});
+}
+
 TEST_F(SSFileTest, ReadOpenRefusesChanges) {
   fnSave({{"a", "old"}});
   std::string strBefore = gfnSlurp(m_strPath);
@@ -457,7 +480,7 @@ class SSFileDamageTest : public SSFileTest {
     SSFileTest::SetUp();
     fnSave({{"i_va", std::string("\x01\0\0\0", 4)}, {"s_vb", "text"}, {"", ""}});
     m_strGood = gfnSlurp(m_strPath);
-    ASSERT_EQ(m_strGood.size(), 16u + 12 + 12 + 8 + 8u);
+    ASSERT_EQ(m_strGood.size(), 16u + 16 + 16 + 8 + 8u);
   }
 
   // Both modes refuse the image, with the result expected, and leave it.
@@ -531,7 +554,7 @@ TEST_F(SSFileTest, FailedCommitLeavesTheOldFile) {
     ASSERT_TRUE(pFile->Commit()) << c.pszName;
     pFile.reset();
     fnExpectEntries({{"a", "new"}, {"b", ""}});
-    fnSave({{"a", "old"}});
+    gfnSpit(m_strPath, strBefore);
   }
 }
 
