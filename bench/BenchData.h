@@ -1,0 +1,229 @@
+// bench/BenchData.h — the seeded data every benchmark and peer works on.
+//
+// A data set of n values is laid out as the store holds it: 25% int entries,
+// 25% string entries of about 24 bytes, and 50% list elements in lists of
+// 16 (alternately int lists and string lists; the last list may be shorter).
+// The same seed always gives the same names and values. FnLayout lists every
+// (section, key, value) of the store's data file in the order the store's
+// save writes them, FnFormatIni formats the INI text a save into a new file
+// gives, and FnMakeContainer writes the same pairs into a container file of
+// the storage library. Names are unique within their kind.
+#ifndef ZOUNDATA_BENCH_BENCHDATA_H_
+#define ZOUNDATA_BENCH_BENCHDATA_H_
+
+#include <stddef.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace zobench {
+
+// The seed of every data set; fixed so that runs compare.
+const uint64_t BENCH_SEED = 0x5eed2024u;
+// Elements per list.
+const size_t BENCH_LIST_SIZE = 16;
+
+struct CBenchData {
+  std::vector<std::string> m_arrIntNames;                  // names of the int entries
+  std::vector<int> m_arrInts;                              // their values
+  std::vector<std::string> m_arrStringNames;               // names of the string entries
+  std::vector<std::string> m_arrStrings;                   // their values
+  std::vector<std::string> m_arrIntListNames;              // names of the int lists
+  std::vector<std::vector<int>> m_arrIntLists;             // their elements
+  std::vector<std::string> m_arrStringListNames;           // names of the string lists
+  std::vector<std::vector<std::string>> m_arrStringLists;  // their elements
+  size_t m_nValues = 0;                                    // entries plus list elements
+};
+
+// One value of the data file: where it stands and what it holds.
+struct CKeyValue {
+  std::string m_strSection;  // INI section
+  std::string m_strKey;      // INI key
+  std::string m_strText;     // the value as INI text
+  bool m_bInt;               // an int (4 bytes in a container) or a string
+  int m_nValue;              // the int, when m_bInt
+};
+
+inline std::string FnRandomText(std::mt19937_64& rng, size_t nMin, size_t nMax) {
+  static const char s_szChars[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 .,-_:/";
+  size_t n = nMin + rng() % (nMax - nMin + 1);
+  std::string str(n, ' ');
+  for (size_t i = 0; i < n; ++i) str[i] = s_szChars[rng() % (sizeof(s_szChars) - 1)];
+  // INI readers trim blanks around a value; keep the ends non-blank so the
+  // value reads back as written in every back end and peer.
+  if (str.front() == ' ') str.front() = 'x';
+  if (str.back() == ' ') str.back() = 'y';
+  return str;
+}
+
+inline std::string FnName(const char* pszPrefix, size_t n) {
+  char sz[48];
+  snprintf(sz, sizeof(sz), "%s%06zu", pszPrefix, n);
+  return sz;
+}
+
+// A data set of nValues values (at least 4), from the seed.
+inline CBenchData FnMakeData(size_t nValues, uint64_t nSeed = BENCH_SEED) {
+  CBenchData data;
+  std::mt19937_64 rng(nSeed ^ nValues);
+  size_t nInts = nValues / 4, nStrings = nValues / 4;
+  size_t nElements = nValues - nInts - nStrings;
+  for (size_t i = 0; i < nInts; ++i) {
+    data.m_arrIntNames.push_back(FnName("cfg.int.", i));
+    data.m_arrInts.push_back(static_cast<int>(static_cast<uint32_t>(rng())));
+  }
+  for (size_t i = 0; i < nStrings; ++i) {
+    data.m_arrStringNames.push_back(FnName("cfg.str.", i));
+    data.m_arrStrings.push_back(FnRandomText(rng, 20, 28));
+  }
+  for (size_t nList = 0; nElements > 0; ++nList) {
+    size_t n = nElements < BENCH_LIST_SIZE ? nElements : BENCH_LIST_SIZE;
+    nElements -= n;
+    if (nList % 2 == 0) {
+      data.m_arrIntListNames.push_back(FnName("list.int.", nList / 2));
+      std::vector<int> arr;
+      for (size_t j = 0; j < n; ++j) arr.push_back(static_cast<int>(static_cast<uint32_t>(rng())));
+      data.m_arrIntLists.push_back(arr);
+    } else {
+      data.m_arrStringListNames.push_back(FnName("list.str.", nList / 2));
+      std::vector<std::string> arr;
+      for (size_t j = 0; j < n; ++j) arr.push_back(FnRandomText(rng, 20, 28));
+      data.m_arrStringLists.push_back(arr);
+    }
+  }
+  data.m_nValues = nValues;
+  return data;
+}
+
+inline std::string FnKey(const char* pszFormat, size_t n) {
+  char sz[32];
+  snprintf(sz, sizeof(sz), pszFormat, static_cast<int>(n));
+  return sz;
+}
+
+inline std::string FnElementKey(const char* pszPrefix, const std::string& strName, size_t j) {
+  char sz[24];
+  snprintf(sz, sizeof(sz), "_%d", static_cast<int>(j));
+  return pszPrefix + strName + sz;
+}
+
+// Every value of the data file, in the order of the store's save.
+inline std::vector<CKeyValue> FnLayout(const CBenchData& data) {
+  std::vector<CKeyValue> arr;
+  auto fnInt = [&arr](const char* pszSection, const std::string& strKey, int n) {
+    arr.push_back(CKeyValue{pszSection, strKey, std::to_string(n), true, n});
+  };
+  auto fnText = [&arr](const char* pszSection, const std::string& strKey, const std::string& str) {
+    arr.push_back(CKeyValue{pszSection, strKey, str, false, 0});
+  };
+  fnInt("m", "i_c", static_cast<int>(data.m_arrInts.size()));
+  for (size_t i = 0; i < data.m_arrInts.size(); ++i) {
+    fnText("i_v", FnKey("n%d", i), data.m_arrIntNames[i]);
+    fnInt("i_v", FnKey("v%d", i), data.m_arrInts[i]);
+  }
+  fnInt("m", "s_c", static_cast<int>(data.m_arrStrings.size()));
+  for (size_t i = 0; i < data.m_arrStrings.size(); ++i) {
+    fnText("s_v", FnKey("n%d", i), data.m_arrStringNames[i]);
+    fnText("s_v", FnKey("v%d", i), data.m_arrStrings[i]);
+  }
+  fnInt("m", "ia_c", static_cast<int>(data.m_arrIntLists.size()));
+  for (size_t i = 0; i < data.m_arrIntLists.size(); ++i) {
+    fnText("ia_v", FnKey("n%d", i), data.m_arrIntListNames[i]);
+    fnInt("ia_v", FnKey("c%d", i), static_cast<int>(data.m_arrIntLists[i].size()));
+    for (size_t j = 0; j < data.m_arrIntLists[i].size(); ++j)
+      fnInt("ia_v", FnElementKey("iv_", data.m_arrIntListNames[i], j), data.m_arrIntLists[i][j]);
+  }
+  fnInt("m", "sa_c", static_cast<int>(data.m_arrStringLists.size()));
+  for (size_t i = 0; i < data.m_arrStringLists.size(); ++i) {
+    fnText("sa_v", FnKey("n%d", i), data.m_arrStringListNames[i]);
+    fnInt("sa_v", FnKey("c%d", i), static_cast<int>(data.m_arrStringLists[i].size()));
+    for (size_t j = 0; j < data.m_arrStringLists[i].size(); ++j)
+      fnText("sa_v", FnElementKey("sv_", data.m_arrStringListNames[i], j), data.m_arrStringLists[i][j]);
+  }
+  return arr;
+}
+
+// Appends the decimal text of n to str without going through a stream.
+inline void FnAppendInt(std::string& str, int n) {
+  char sz[16];
+  char* p = sz + sizeof(sz);
+  unsigned int u = n < 0 ? 0u - static_cast<unsigned int>(n) : static_cast<unsigned int>(n);
+  do *--p = static_cast<char>('0' + u % 10); while ((u /= 10) != 0);
+  if (n < 0) *--p = '-';
+  str.append(p, sz + sizeof(sz) - p);
+}
+
+// The INI text that a save of the data set into a new file gives: the
+// sections in the order they are first written ("m" first, as it gets the
+// first count), each key at the end of its section, CRLF line ends.
+inline std::string FnFormatIni(const CBenchData& data) {
+  std::string strOut;
+  strOut.reserve(data.m_nValues * 40 + 256);
+  auto fnSection = [&strOut](const char* psz) { strOut += '['; strOut += psz; strOut += "]\r\n"; };
+  auto fnKeyInt = [&strOut](const char* pszKey, size_t n, int nValue) {
+    strOut += pszKey; FnAppendInt(strOut, static_cast<int>(n)); strOut += '=';
+    FnAppendInt(strOut, nValue); strOut += "\r\n";
+  };
+  auto fnKeyText = [&strOut](const char* pszKey, size_t n, const std::string& str) {
+    strOut += pszKey; FnAppendInt(strOut, static_cast<int>(n)); strOut += '=';
+    strOut += str; strOut += "\r\n";
+  };
+  fnSection("m");
+  strOut += "i_c="; FnAppendInt(strOut, static_cast<int>(data.m_arrInts.size())); strOut += "\r\n";
+  strOut += "s_c="; FnAppendInt(strOut, static_cast<int>(data.m_arrStrings.size())); strOut += "\r\n";
+  strOut += "ia_c="; FnAppendInt(strOut, static_cast<int>(data.m_arrIntLists.size())); strOut += "\r\n";
+  strOut += "sa_c="; FnAppendInt(strOut, static_cast<int>(data.m_arrStringLists.size())); strOut += "\r\n";
+  fnSection("i_v");
+  for (size_t i = 0; i < data.m_arrInts.size(); ++i) {
+    fnKeyText("n", i, data.m_arrIntNames[i]);
+    fnKeyInt("v", i, data.m_arrInts[i]);
+  }
+  fnSection("s_v");
+  for (size_t i = 0; i < data.m_arrStrings.size(); ++i) {
+    fnKeyText("n", i, data.m_arrStringNames[i]);
+    fnKeyText("v", i, data.m_arrStrings[i]);
+  }
+  fnSection("ia_v");
+  for (size_t i = 0; i < data.m_arrIntLists.size(); ++i) {
+    const std::string& strName = data.m_arrIntListNames[i];
+    fnKeyText("n", i, strName);
+    fnKeyInt("c", i, static_cast<int>(data.m_arrIntLists[i].size()));
+    for (size_t j = 0; j < data.m_arrIntLists[i].size(); ++j) {
+      strOut += "iv_"; strOut += strName; strOut += '_'; FnAppendInt(strOut, static_cast<int>(j));
+      strOut += '='; FnAppendInt(strOut, data.m_arrIntLists[i][j]); strOut += "\r\n";
+    }
+  }
+  fnSection("sa_v");
+  for (size_t i = 0; i < data.m_arrStringLists.size(); ++i) {
+    const std::string& strName = data.m_arrStringListNames[i];
+    fnKeyText("n", i, strName);
+    fnKeyInt("c", i, static_cast<int>(data.m_arrStringLists[i].size()));
+    for (size_t j = 0; j < data.m_arrStringLists[i].size(); ++j) {
+      strOut += "sv_"; strOut += strName; strOut += '_'; FnAppendInt(strOut, static_cast<int>(j));
+      strOut += '='; strOut += data.m_arrStringLists[i][j]; strOut += "\r\n";
+    }
+  }
+  return strOut;
+}
+
+// The entry name of a pair in a container: section then key.
+inline std::string FnEntryName(const CKeyValue& kv) { return kv.m_strSection + kv.m_strKey; }
+
+// The bytes of a pair's value in a container: 4 little-endian bytes for an
+// int, the text's bytes for a string.
+inline std::string FnEntryData(const CKeyValue& kv) {
+  if (!kv.m_bInt) return kv.m_strText;
+  uint32_t u = static_cast<uint32_t>(kv.m_nValue);
+  char a[4] = {static_cast<char>(u), static_cast<char>(u >> 8), static_cast<char>(u >> 16),
+               static_cast<char>(u >> 24)};
+  return std::string(a, 4);
+}
+
+}  // namespace zobench
+
+#endif  // ZOUNDATA_BENCH_BENCHDATA_H_
