@@ -18,5 +18,9 @@ write_basic_package_version_file(${CMAKE_BINARY_DIR}/zoUnDataConfigVersion.cmake
 install(FILES ${CMAKE_BINARY_DIR}/zoUnDataConfig.cmake ${CMAKE_BINARY_DIR}/zoUnDataConfigVersion.cmake
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/zoUnData)
 
+# The .pc file finds the prefix from where it lies, so that a tree installed
+# with `cmake --install --prefix <elsewhere>` or moved is still found.
+file(RELATIVE_PATH ZO_PC_PREFIX_FROM_PCDIR "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
+string(REGEX REPLACE "/$" "" ZO_PC_PREFIX_FROM_PCDIR "${ZO_PC_PREFIX_FROM_PCDIR}")
 configure_file(${CMAKE_SOURCE_DIR}/cmake/zoUnData.pc.in ${CMAKE_BINARY_DIR}/zoUnData.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/zoUnData.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
