@@ -1,0 +1,240 @@
+// platform/Profile.cpp — GetPrivateProfileStringA, WritePrivateProfileStringA
+// and CProfileBatch over the INI model and the file service.
+//
+// Each thread keeps a registry of its open batches, keyed by the POSIX form
+// of the path; the profile functions look there first. Outside a batch a
+// read parses the file as it is on disk now, and a write locks the file,
+// parses it, edits it and replaces it (only when the edit changed a byte).
+#include "Profile.h"
+
+#include <string.h>
+
+#include <new>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "AfxException.h"
+#include "FileService.h"
+#include "IniModel.h"
+#include "PathInternal.h"
+
+// The state of one batch, as the registry sees it.
+struct CProfileBatchState {
+  std::string m_strPath;     // POSIX path: the key in the thread's registry
+  CFileTransaction m_file;   // the lock and the bytes read
+  CIniModel m_model;         // the parsed file with the batch's edits
+  bool m_bOpen = false;      // the lock was taken and the file read
+  bool m_bFailed = false;    // a write was refused or failed: Commit() fails
+  bool m_bRegistered = false;  // this batch is the one the registry names
+};
+
+struct CProfileBatch::Impl : public CProfileBatchState {};
+
+namespace {
+
+// The calling thread's open batches by POSIX path.
+thread_local std::unordered_map<std::string, CProfileBatchState*> t_mapBatches;
+
+CProfileBatchState* fnFindBatch(const std::string& strPath) {
+  if (t_mapBatches.empty()) return NULL;
+  std::unordered_map<std::string, CProfileBatchState*>::iterator it = t_mapBatches.find(strPath);
+  return it == t_mapBatches.end() ? NULL : it->second;
+}
+
+// Copies n bytes of p into the buffer as a zero-terminated text, cut to
+// nSize-1 bytes; returns the count copied.
+DWORD fnCopyText(LPSTR pszOut, DWORD nSize, const char* p, size_t n) {
+  if (pszOut == NULL || nSize == 0) return 0;
+  if (n > nSize - 1) n = nSize - 1;
+  memcpy(pszOut, p, n);
+  pszOut[n] = '\0';
+  return static_cast<DWORD>(n);
+}
+
+// Copies a list of zero-terminated names and the zero that ends the list. A
+// list that does not fit is cut, its last name ended by two zeros; the
+// result is then nSize-2.
+DWORD fnCopyList(LPSTR pszOut, DWORD nSize, const std::string& strList) {
+  if (pszOut == NULL || nSize == 0) return 0;
+  if (strList.size() + 1 <= nSize) {
+    memcpy(pszOut, strList.data(), strList.size());
+    pszOut[strList.size()] = '\0';
+    if (strList.empty() && nSize >= 2) pszOut[1] = '\0';
+    return static_cast<DWORD>(strList.size());
+  }
+  if (nSize == 1) {
+    pszOut[0] = '\0';
+    return 0;
+  }
+  memcpy(pszOut, strList.data(), nSize - 2);
+  pszOut[nSize - 2] = '\0';
+  pszOut[nSize - 1] = '\0';
+  return nSize - 2;
+}
+
+bool fnHasLineBreak(LPCSTR psz) { return strpbrk(psz, "\r\n") != NULL; }
+
+// TRUE when the texts of a write cannot change the file's structure: no
+// line break anywhere, and a key neither holding '=' nor read as a header.
+bool fnWritable(LPCSTR pszSection, LPCSTR pszKey, LPCSTR pszValue) {
+  if (pszSection == NULL || fnHasLineBreak(pszSection)) return false;
+  if (pszKey != NULL) {
+    if (fnHasLineBreak(pszKey) || strchr(pszKey, '=') != NULL) return false;
+    std::string_view svKey = CIniModel::Trim(pszKey);
+    if (!svKey.empty() && svKey[0] == '[') return false;
+  }
+  if (pszValue != NULL && fnHasLineBreak(pszValue)) return false;
+  return true;
+}
+
+// Applies one write to the model (IsModified() tells whether it changed).
+void fnApply(CIniModel& model, LPCSTR pszSection, LPCSTR pszKey, LPCSTR pszValue) {
+  if (pszKey == NULL)
+    model.DeleteSection(pszSection);
+  else if (pszValue == NULL)
+    model.DeleteKey(pszSection, pszKey);
+  else
+    model.SetValue(pszSection, pszKey, pszValue);
+}
+
+DWORD fnGet(LPCSTR pszSection, LPCSTR pszKey, LPCSTR pszDefault, LPSTR pszOut, DWORD nSize,
+            LPCSTR pszFile) {
+  std::string strPath = zoPosixPath(pszFile);
+  CProfileBatchState* pBatch = fnFindBatch(strPath);
+  CIniModel modelLocal;
+  CIniModel* pModel = &modelLocal;
+  if (pBatch != NULL) {
+    pModel = &pBatch->m_model;
+  } else {
+    CFileTransaction file;
+    if (file.ReadOnly(strPath.c_str()) == ZO_FILE_OK && file.Existed())
+      modelLocal.Parse(file.GetData(), file.GetSize());
+  }
+  std::string strText;
+  if (pszSection == NULL) {
+    pModel->ListSections(&strText);
+    return fnCopyList(pszOut, nSize, strText);
+  }
+  if (pszKey == NULL) {
+    pModel->ListKeys(pszSection, &strText);
+    return fnCopyList(pszOut, nSize, strText);
+  }
+  if (pModel->FindValue(pszSection, pszKey, &strText))
+    return fnCopyText(pszOut, nSize, strText.data(), strText.size());
+  // The default, with its trailing blanks cut.
+  size_t n = pszDefault != NULL ? strlen(pszDefault) : 0;
+  while (n > 0 && CIniModel::IsBlank(static_cast<unsigned char>(pszDefault[n - 1]))) --n;
+  return fnCopyText(pszOut, nSize, pszDefault, n);
+}
+
+BOOL fnWrite(LPCSTR pszSection, LPCSTR pszKey, LPCSTR pszValue, LPCSTR pszFile) {
+  std::string strPath = zoPosixPath(pszFile);
+  CProfileBatchState* pBatch = fnFindBatch(strPath);
+  bool bWritable = fnWritable(pszSection, pszKey, pszValue);
+  if (pBatch != NULL) {
+    if (!bWritable || !pBatch->m_bOpen || pBatch->m_bFailed) {
+      pBatch->m_bFailed = true;
+      return FALSE;
+    }
+    try {
+      fnApply(pBatch->m_model, pszSection, pszKey, pszValue);
+    } catch (...) {
+      pBatch->m_bFailed = true;  // the model may be half edited
+      throw;
+    }
+    return TRUE;
+  }
+  if (!bWritable) return FALSE;
+  CFileTransaction file;
+  if (file.Open(strPath.c_str()) != ZO_FILE_OK) return FALSE;
+  CIniModel model;
+  model.Parse(file.GetData(), file.GetSize());
+  fnApply(model, pszSection, pszKey, pszValue);
+  if (!model.IsModified()) return TRUE;  // the file stays untouched
+  std::string strOut;
+  model.Serialize(&strOut);
+  return file.Commit(strOut.data(), strOut.size()) == ZO_FILE_OK ? TRUE : FALSE;
+}
+
+}  // namespace
+
+extern "C" DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault,
+                                          LPSTR lpReturnedString, DWORD nSize,
+                                          LPCSTR lpFileName) {
+  try {
+    return fnGet(lpAppName, lpKeyName, lpDefault, lpReturnedString, nSize, lpFileName);
+  } catch (std::bad_alloc&) {
+  } catch (CException* e) {
+    e->Delete();
+  }
+  return fnCopyText(lpReturnedString, nSize, "", 0);
+}
+
+extern "C" BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString,
+                                           LPCSTR lpFileName) {
+  try {
+    return fnWrite(lpAppName, lpKeyName, lpString, lpFileName);
+  } catch (std::bad_alloc&) {
+  } catch (CException* e) {
+    e->Delete();
+  }
+  return FALSE;
+}
+
+CProfileBatch::CProfileBatch(LPCSTR pszFile) : m_pImpl(NULL) {
+  try {
+    m_pImpl = new Impl;
+    m_pImpl->m_strPath = zoPosixPath(pszFile);
+    // A second batch of this thread on the same path would wait for itself.
+    if (m_pImpl->m_strPath.empty() || fnFindBatch(m_pImpl->m_strPath) != NULL) return;
+    t_mapBatches.emplace(m_pImpl->m_strPath, m_pImpl);
+    m_pImpl->m_bRegistered = true;
+    // Registered even when the open fails, so that no call of this thread
+    // mistakes the file it could not read for an empty one.
+    if (m_pImpl->m_file.Open(m_pImpl->m_strPath.c_str()) != ZO_FILE_OK) return;
+    m_pImpl->m_model.Parse(m_pImpl->m_file.GetData(), m_pImpl->m_file.GetSize());
+    m_pImpl->m_bOpen = true;
+  } catch (std::bad_alloc&) {
+    if (m_pImpl != NULL) m_pImpl->m_bOpen = false;
+  } catch (CException* e) {
+    e->Delete();
+    if (m_pImpl != NULL) m_pImpl->m_bOpen = false;
+  }
+}
+
+CProfileBatch::~CProfileBatch() {
+  if (m_pImpl == NULL) return;
+  if (m_pImpl->m_bRegistered) t_mapBatches.erase(m_pImpl->m_strPath);
+  delete m_pImpl;
+}
+
+BOOL CProfileBatch::IsOpen() const { return m_pImpl != NULL && m_pImpl->m_bOpen; }
+
+BOOL CProfileBatch::Existed() const { return IsOpen() && m_pImpl->m_file.Existed(); }
+
+size_t CProfileBatch::GetFileSize() const { return IsOpen() ? m_pImpl->m_file.GetSize() : 0; }
+
+BOOL CProfileBatch::Commit() {
+  if (!IsOpen()) return FALSE;
+  BOOL bResult = FALSE;
+  try {
+    if (!m_pImpl->m_bFailed) {
+      if (!m_pImpl->m_model.IsModified()) {
+        bResult = TRUE;
+      } else {
+        std::string strOut;
+        m_pImpl->m_model.Serialize(&strOut);
+        bResult = m_pImpl->m_file.Commit(strOut.data(), strOut.size()) == ZO_FILE_OK;
+      }
+    }
+  } catch (std::bad_alloc&) {
+    bResult = FALSE;
+  }
+  // The batch ends: later calls go to the file.
+  if (m_pImpl->m_bRegistered) t_mapBatches.erase(m_pImpl->m_strPath);
+  m_pImpl->m_bRegistered = false;
+  m_pImpl->m_bOpen = false;
+  m_pImpl->m_file.Close();
+  return bResult;
+}
