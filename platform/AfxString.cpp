@@ -265,7 +265,7 @@ int CString::Replace(LPCTSTR pszOld, LPCTSTR pszNew) {
        i = fnFindSub(m_pchData, m_nDataLength, i + nOld, pszOld, nOld)) {
     memcpy(pNew + nOut, m_pchData + nFrom, i - nFrom);
     nOut += i - nFrom;
-    memcpy(pNew + nOut, pszNew, nNew);
+    if (nNew > 0) memcpy(pNew + nOut, pszNew, nNew);
     nOut += nNew;
     nFrom = i + nOld;
   }
