@@ -1,0 +1,210 @@
+// bench/store_bench.cpp — the store's save, load and look-up against the
+// peers and the physical limits, on the same data in the same run.
+//
+// Workloads, each "/<values>" for 1,000, 10,000 and 100,000 values:
+//   store_save/ini, store_save/container   fnSave of a loaded store over its file
+//   store_load/ini, store_load/container   fnLoad and the first value operation
+//   limit_container_write, limit_container_read   the same container bytes, directly
+//   and the peers and INI limits of peers/PeerBenchmarks.h;
+// and store_lookup/<ints>, fnGetInt of the last of 100, 10,000 and 100,000
+// int entries, against limit_lookup_scan, a plain scan of as many strings.
+// The store is used through its public members only; its back end is chosen
+// through the protected switch, as a host's derived class would.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <time.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BenchEnv.h"
+#include "StoreFiles.h"
+#include "SysCalls.h"
+#include "peers/PeerBenchmarks.h"
+
+using namespace zobench;
+
+namespace {
+
+// The container form of each data set, written once in main.
+std::map<size_t, std::string>& FnContainerPaths() {
+  static std::map<size_t, std::string> s_map;
+  return s_map;
+}
+
+long FnSyncCount() { return zoSysCallCount(ZO_SYS_FSYNC) + zoSysCallCount(ZO_SYS_DIRSYNC); }
+
+void FnStoreLoad(benchmark::State& state, CDataSet& set, bool bIni) {
+  const std::string& strSource = bIni ? set.m_strIniPath : FnContainerPaths()[set.m_nValues];
+  CStorePath path = FnStorePath(set.m_strDir, "load", bIni ? ".ini" : ".ctr");
+  if (!FnCheck(state, FnCopyFile(strSource, path.m_strPath), "cannot copy the data file")) return;
+  {
+    CBenchStore store(bIni);
+    store.fnLoad(path.m_strFirst, path.m_strSecond);
+    if (!FnCheck(state, FnStoreHoldsSample(store, set.m_data), "the loaded store differs from the file")) return;
+  }
+  CString strFirst = set.m_data.m_arrIntNames.front().c_str();
+  int nExpected = set.m_data.m_arrInts.front();
+  bool bOk = true;
+  for (auto _ : state) {
+    CBenchStore store(bIni);
+    store.fnLoad(path.m_strFirst, path.m_strSecond);
+    int nValue = 0;
+    bOk = store.fnGetInt(strFirst, nValue) && nValue == nExpected && bOk;
+  }
+  if (!FnCheck(state, bOk, "a load failed")) return;
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FnFileSize(path.m_strPath)));
+}
+
+void FnStoreSave(benchmark::State& state, CDataSet& set, bool bIni) {
+  const std::string& strSource = bIni ? set.m_strIniPath : FnContainerPaths()[set.m_nValues];
+  CStorePath path = FnStorePath(set.m_strDir, "save", bIni ? ".ini" : ".ctr");
+  if (!FnCheck(state, FnCopyFile(strSource, path.m_strPath), "cannot copy the data file")) return;
+  CBenchStore store(bIni);
+  store.fnLoad(path.m_strFirst, path.m_strSecond);
+  int nValue = 0;
+  if (!FnCheck(state, store.fnGetInt(set.m_data.m_arrIntNames.front().c_str(), nValue), "load failed")) return;
+  // Each save follows a change of one value, as a host's flush does: a
+  // save that changes nothing may rightly skip the write.
+  CString strFirst = set.m_data.m_arrIntNames.front().c_str();
+  int nOriginal = set.m_data.m_arrInts.front();
+  bool bOk = true;
+  int nFlip = 0;
+  long nSyncs = FnSyncCount();
+  for (auto _ : state) {
+    bOk = store.fnSetInt(strFirst, nOriginal ^ (++nFlip & 1)) && store.fnSave() && bOk;
+  }
+  nSyncs = FnSyncCount() - nSyncs;
+  bOk = store.fnSetInt(strFirst, nOriginal) && store.fnSave() && bOk;
+  if (!FnCheck(state, bOk, "a save failed")) return;
+  bool bSame = bIni ? FnIniHoldsLayout(path.m_strPath, set.m_arrLayout)
+                    : FnContainerHoldsLayout(path.m_strPath, set.m_arrLayout);
+  if (!FnCheck(state, bSame, "the saved file does not hold the store")) return;
+  state.counters["fsyncs"] = benchmark::Counter(static_cast<double>(nSyncs), benchmark::Counter::kAvgIterations);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FnFileSize(path.m_strPath)));
+}
+
+void FnRegisterStoreBenchmarks(size_t n) {
+  FnRegister("store_save/ini", n, [](benchmark::State& s, CDataSet& set) { FnStoreSave(s, set, true); });
+  FnRegister("store_save/container", n, [](benchmark::State& s, CDataSet& set) { FnStoreSave(s, set, false); });
+  FnRegister("store_load/ini", n, [](benchmark::State& s, CDataSet& set) { FnStoreLoad(s, set, true); });
+  FnRegister("store_load/container", n, [](benchmark::State& s, CDataSet& set) { FnStoreLoad(s, set, false); });
+  FnRegister("limit_container_write", n, [](benchmark::State& state, CDataSet& set) {
+    std::string strBytes, strPath = set.m_strDir + "/limit.ctr";
+    if (!FnCheck(state, FnReadFile(FnContainerPaths()[set.m_nValues], strBytes), "cannot read")) return;
+    bool bOk = true;
+    for (auto _ : state) bOk = FnWriteDurable(strPath, strBytes) && bOk;
+    if (!FnCheck(state, bOk && FnFileSize(strPath) == strBytes.size(), "write failed")) return;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * strBytes.size()));
+  });
+  FnRegister("limit_container_read", n, [](benchmark::State& state, CDataSet& set) {
+    const std::string& strPath = FnContainerPaths()[set.m_nValues];
+    size_t nSize = FnFileSize(strPath);
+    bool bOk = true;
+    for (auto _ : state) {
+      std::string str;
+      bOk = FnReadFile(strPath, str) && str.size() == nSize && bOk;
+      benchmark::DoNotOptimize(str.data());
+    }
+    if (!FnCheck(state, bOk, "read failed")) return;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * nSize));
+  });
+}
+
+// A store of n int entries, loaded once, for the look-ups.
+struct CLookupSet {
+  CBenchData m_data;                    // n ints, no other kind
+  std::unique_ptr<CBenchStore> m_pStore;  // loaded from the container form
+};
+
+CLookupSet& FnLookupSet(size_t n) {
+  static std::map<size_t, std::unique_ptr<CLookupSet>> s_map;
+  auto& p = s_map[n];
+  if (p) return *p;
+  p.reset(new CLookupSet);
+  CBenchData full = FnMakeData(4 * n);
+  p->m_data.m_arrIntNames = full.m_arrIntNames;
+  p->m_data.m_arrInts = full.m_arrInts;
+  p->m_data.m_nValues = n;
+  std::string strDir = FnBenchDir() + "/lookup" + std::to_string(n);
+  CStorePath path = FnStorePath(strDir, "lookup", ".ctr");
+  if (!FnMakeFolder(strDir) || !FnMakeContainer(FnLayout(p->m_data), path.m_strPath)) {
+    fprintf(stderr, "cannot write %s\n", path.m_strPath.c_str());
+    exit(1);
+  }
+  p->m_pStore.reset(new CBenchStore(false));
+  p->m_pStore->fnLoad(path.m_strFirst, path.m_strSecond);
+  int nValue = 0;  // the first value operation reads the file
+  if (!p->m_pStore->fnGetInt(p->m_data.m_arrIntNames.front().c_str(), nValue)) {
+    fprintf(stderr, "cannot load %s\n", path.m_strPath.c_str());
+    exit(1);
+  }
+  return *p;
+}
+
+void FnRegisterLookupBenchmarks(size_t n) {
+  benchmark::RegisterBenchmark(("store_lookup/" + std::to_string(n)).c_str(), [n](benchmark::State& state) {
+    CLookupSet& set = FnLookupSet(n);
+    CString strLast = set.m_data.m_arrIntNames.back().c_str();
+    int nExpected = set.m_data.m_arrInts.back();
+    bool bOk = true;
+    for (auto _ : state) {
+      int nValue = 0;
+      bOk = set.m_pStore->fnGetInt(strLast, nValue) && nValue == nExpected && bOk;
+    }
+    FnCheck(state, bOk, "the look-up failed");
+  })->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark(("limit_lookup_scan/" + std::to_string(n)).c_str(), [n](benchmark::State& state) {
+    const std::vector<std::string>& arrNames = FnLookupSet(n).m_data.m_arrIntNames;
+    const std::string& strLast = arrNames.back();
+    bool bOk = true;
+    for (auto _ : state) {
+      benchmark::DoNotOptimize(strLast.data());
+      size_t i = 0;
+      while (i < arrNames.size() && !(arrNames[i].size() == strLast.size() &&
+                                       memcmp(arrNames[i].data(), strLast.data(), strLast.size()) == 0))
+        ++i;
+      bOk = i + 1 == arrNames.size() && bOk;
+    }
+    FnCheck(state, bOk, "the scan failed");
+  })->Unit(benchmark::kMicrosecond);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (!FnInitBenchDir("store_bench")) return 1;
+
+  benchmark::AddCustomContext("zo_build_type", ZO_BUILD_TYPE);
+  benchmark::AddCustomContext("zo_fsync", "on: the store's saves, the peers' saves and the limits all "
+                                          "fsync the file and the folder (SQLite: synchronous=FULL)");
+  benchmark::AddCustomContext("zo_bench_dir", FnBenchDir() + " on " + FnFileSystemName(FnBenchDir()));
+  for (size_t n : g_arrSizes) {
+    CDataSet& set = FnDataSet(n);
+    CStorePath path = FnStorePath(set.m_strDir, "data", ".ctr");
+    if (!FnMakeContainer(set.m_arrLayout, path.m_strPath)) {
+      fprintf(stderr, "cannot write %s\n", path.m_strPath.c_str());
+      return 1;
+    }
+    FnContainerPaths()[n] = path.m_strPath;
+    benchmark::AddCustomContext("zo_file_bytes_" + std::to_string(n),
+                                "ini " + std::to_string(set.m_strIni.size()) + ", container " +
+                                    std::to_string(FnFileSize(path.m_strPath)));
+  }
+  for (size_t n : g_arrSizes) {
+    FnRegisterStoreBenchmarks(n);
+    FnRegisterPeerBenchmarks(n);
+  }
+  for (size_t n : {size_t(100), size_t(10000), size_t(100000)}) FnRegisterLookupBenchmarks(n);
+
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  FnRemoveBenchDir();
+  return 0;
+}
