@@ -101,7 +101,7 @@ BOOL sfnLoadStrings(CLoadRun& run, CPtrArray& arr) {
   return TRUE;
 }
 
-// Int lists (kind 2). An element the entry fails to append is left out.
+// Int lists (kind 2).
 BOOL sfnLoadIntArrays(CLoadRun& run, CPtrArray& arr) {
   int nCount = sfnReadCount(run, "ia_c");
   if (!sfnTakeCount(run, nCount)) return FALSE;
@@ -117,7 +117,12 @@ BOOL sfnLoadIntArrays(CLoadRun& run, CPtrArray& arr) {
       pItem = new CUndefIntArrayItem(strName);
       for (int j = 0; j < nElements; j++) {
         run.m_strKey.Format("iv_%s_%d", static_cast<LPCTSTR>(strName), j);
-        pItem->fnAdd(gfnReadInt(strSection, run.m_strKey, 0, *run.m_pstrFile, run.m_pFile));
+        // An element left out would be lost at the next save: a failed
+        // append breaks the pass off like any other failure.
+        if (pItem->fnAdd(gfnReadInt(strSection, run.m_strKey, 0, *run.m_pstrFile, run.m_pFile)) < 0) {
+          delete pItem;
+          return FALSE;
+        }
       }
       arr.Add(static_cast<CUndefItem*>(pItem));
     } catch (CException* e) {
@@ -145,7 +150,10 @@ BOOL sfnLoadStringArrays(CLoadRun& run, CPtrArray& arr) {
       pItem = new CUndefStringArrayItem(strName);
       for (int j = 0; j < nElements; j++) {
         run.m_strKey.Format("sv_%s_%d", static_cast<LPCTSTR>(strName), j);
-        pItem->fnAdd(gfnReadString(strSection, run.m_strKey, run.m_strEmpty, *run.m_pstrFile, run.m_pFile));
+        if (pItem->fnAdd(gfnReadString(strSection, run.m_strKey, run.m_strEmpty, *run.m_pstrFile, run.m_pFile)) < 0) {
+          delete pItem;
+          return FALSE;
+        }
       }
       arr.Add(static_cast<CUndefItem*>(pItem));
     } catch (CException* e) {

@@ -21,8 +21,9 @@ const int INI_MAX_VALUE = 1023;
 // The lists hold CUndefItem* converted to void*; these turn them back.
 inline CUndefItem* sfnItemAt(CPtrArray& arr, int nIndex) { return static_cast<CUndefItem*>(arr[nIndex]); }
 
-// The blanks an INI read trims from both ends of a value.
-inline BOOL sfnIsIniBlank(char ch) { return ch == ' ' || ch == '\t'; }
+// The bytes an INI read trims from both ends of a value: space, tab, the
+// line and page controls LF, VT, FF and CR, and the end-of-file mark 0x1A.
+inline BOOL sfnIsIniBlank(char ch) { return ch == ' ' || ch == '\t' || (ch >= 0x0A && ch <= 0x0D) || ch == 0x1A; }
 
 // TRUE when nLength bytes at pch, written as an INI value, read back as the
 // same bytes: no line break or NUL (a write stops at NUL), no blank at either
@@ -262,8 +263,13 @@ BOOL CzoUndefData::fnArrayAddInt(const CString& strName, int nValue) {
       return FALSE;
     }
   }
-  // The element's own append absorbs a failure; the list entry stays.
-  pItem->fnAdd(nValue);
+  // The element's own append absorbs a failure; reporting success then
+  // would lose the element unseen, so the call fails, and a list entry it
+  // created leaves the store again.
+  if (pItem->fnAdd(nValue) < 0) {
+    if (nIndex < 0) fnDropLast(KIND_INTARRAY);
+    return FALSE;
+  }
   return TRUE;
 }
 
@@ -311,7 +317,10 @@ BOOL CzoUndefData::fnArrayAddString(const CString& strName, const CString& strVa
       return FALSE;
     }
   }
-  pItem->fnAdd(strValue);
+  if (pItem->fnAdd(strValue) < 0) {
+    if (nIndex < 0) fnDropLast(KIND_STRINGARRAY);
+    return FALSE;
+  }
   return TRUE;
 }
 
@@ -330,4 +339,13 @@ BOOL CzoUndefData::fnRemoveEntry(int nKind, const CString& strName) {
     delete pItem;
   }
   return TRUE;
+}
+
+// Takes the last entry of a kind out of its list and deletes it.
+void CzoUndefData::fnDropLast(int nKind) {
+  CPtrArray& arr = m_arrEntries[nKind];
+  int nLast = arr.GetSize() - 1;
+  CUndefItem* pItem = sfnItemAt(arr, nLast);
+  arr.RemoveAt(nLast);
+  delete pItem;
 }

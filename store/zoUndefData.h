@@ -23,9 +23,9 @@
 // stores nothing when the text would not read back as written:
 //  - a name (its text up to the first NUL, the part names are compared by)
 //    or a string value holding CR or LF, beginning or ending with a blank
-//    (space or tab; reads trim them), wrapped in a pair of matching quotes
-//    (" or '; reads drop them), or longer than 1023 bytes (reads are cut
-//    there);
+//    (space, tab, VT, FF or 0x1A; reads trim them), wrapped in a pair of
+//    matching quotes (" or '; reads drop them), or longer than 1023 bytes
+//    (reads are cut there);
 //  - a string value holding a NUL byte (the write stops there);
 //  - a new list's name holding '=' (it is part of the element keys), or
 //    equal to the name of another list of that kind but for ASCII letter
@@ -73,12 +73,13 @@ class ZOUNDATA_API CzoUndefData {
   int fnGetSizeOfIntArray(const CString& strName);
   // 0 for an index outside 0 .. count-1.
   BOOL fnGetIntFromArray(const CString& strName, int nIndex, int& nValue);
-  // Appends to the list (creating it); 1 even when the element itself could
-  // not be appended for lack of memory.
+  // Appends to the list, creating it when missing. 0 when memory ran out:
+  // the list is then as it was (a list this call created is gone again).
   BOOL fnArrayAddInt(const CString& strName, int nValue);
   BOOL fnRemoveIntArray(const CString& strName);
   int fnGetSizeOfStringArray(const CString& strName);
   BOOL fnGetStringFromArray(const CString& strName, int nIndex, CString& strValue);
+  // As fnArrayAddInt.
   BOOL fnArrayAddString(const CString& strName, const CString& strValue);
   BOOL fnRemoveStringArray(const CString& strName);
 
@@ -109,6 +110,8 @@ class ZOUNDATA_API CzoUndefData {
   BOOL fnRemoveEntry(int nKind, const CString& strName);
   // INI back end: TRUE when strName can name a new list of kind nKind.
   BOOL fnIniListNameOk(int nKind, const CString& strName);
+  // Deletes the last entry of kind nKind (an appender's own new list).
+  void fnDropLast(int nKind);
 };
 
 #endif  // ZOUNDATA_STORE_ZOUNDEFDATA_H_

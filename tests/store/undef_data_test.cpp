@@ -1,0 +1,704 @@
+// tests/store/undef_data_test.cpp — CzoUndefData: the state machine, the
+// fourteen value operations and their results, the modified flag as seen
+// through what a flush writes, and the guarantees beyond the original. Run on
+// both back ends where the behaviour is shared.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "UndefTestSupport.h"
+
+namespace {
+
+using zotest::Backend;
+using zotest::CTestStore;
+using zotest::FileExists;
+using zotest::ReadBytes;
+using zotest::TempFolder;
+
+class UndefDataTest : public testing::TestWithParam<Backend> {
+ protected:
+  // The data file that fnLoad(m_dir.Dir(), strName) points at.
+  std::string DataPath(const std::string& strName = "data") const { return m_dir.Path("N" + strName); }
+  // A store of this back end pointed at DataPath(strName).
+  void Open(CTestStore& store, const std::string& strName = "data") {
+    ASSERT_EQ(TRUE, store.fnLoad(m_dir.Dir().c_str(), strName.c_str()));
+  }
+  // Writes a file holding the int "seed" = 1.
+  void Seed(const std::string& strName = "data") {
+    CTestStore store(GetParam());
+    Open(store, strName);
+    ASSERT_TRUE(store.fnSetInt("seed", 1));
+  }
+
+  TempFolder m_dir;  // holds every data file of the test
+};
+
+TEST_P(UndefDataTest, UnboundStoreRefusesEveryOperation) {
+  CTestStore store(GetParam());
+  int n = 99;
+  CString str("keep");
+  EXPECT_FALSE(store.fnIsOpened());
+  EXPECT_EQ(0, store.fnGetInt("a", n));
+  EXPECT_EQ(0, store.fnSetInt("a", 1));
+  EXPECT_EQ(0, store.fnRemoveInt("a"));
+  EXPECT_EQ(0, store.fnGetString("a", str));
+  EXPECT_EQ(0, store.fnSetString("a", "x"));
+  EXPECT_EQ(0, store.fnRemoveString("a"));
+  EXPECT_EQ(0, store.fnGetSizeOfIntArray("a"));
+  EXPECT_EQ(0, store.fnGetIntFromArray("a", 0, n));
+  EXPECT_EQ(0, store.fnArrayAddInt("a", 1));
+  EXPECT_EQ(0, store.fnRemoveIntArray("a"));
+  EXPECT_EQ(0, store.fnGetSizeOfStringArray("a"));
+  EXPECT_EQ(0, store.fnGetStringFromArray("a", 0, str));
+  EXPECT_EQ(0, store.fnArrayAddString("a", "x"));
+  EXPECT_EQ(0, store.fnRemoveStringArray("a"));
+  EXPECT_EQ(99, n);
+  EXPECT_STREQ("keep", str);
+  EXPECT_FALSE(store.IsModified());
+  store.fnUpdateData();  // nothing to flush, nowhere to write
+  // A store never pointed at a file has nowhere to save to.
+  EXPECT_EQ(0, store.fnSave());
+}
+
+TEST_P(UndefDataTest, MissingFileLoadsEmptyAndIsWrittenOnDestruction) {
+  {
+    CTestStore store(GetParam());
+    Open(store);
+    EXPECT_TRUE(store.fnIsOpened());
+    EXPECT_FALSE(store.IsPending());
+    int n = -3;
+    EXPECT_EQ(0, store.fnGetInt("x", n));
+    EXPECT_EQ(-3, n);
+    EXPECT_EQ(1, store.fnSetInt("x", 5));
+    EXPECT_EQ(1, store.fnGetInt("x", n));
+    EXPECT_EQ(5, n);
+    EXPECT_FALSE(FileExists(DataPath()));
+  }
+  EXPECT_TRUE(FileExists(DataPath()));
+  CTestStore again(GetParam());
+  Open(again);
+  int n = 0;
+  EXPECT_EQ(1, again.fnGetInt("x", n));
+  EXPECT_EQ(5, n);
+}
+
+TEST_P(UndefDataTest, LoadIsLazyAndSaveWhilePendingWritesNothing) {
+  Seed();
+  CTestStore store(GetParam());
+  Open(store);
+  EXPECT_TRUE(store.IsPending());
+  EXPECT_EQ(0, store.CountOf(0));
+  std::string strBefore = ReadBytes(DataPath());
+  EXPECT_EQ(1, store.fnSave());  // nothing read, nothing differs, nothing written
+  EXPECT_EQ(strBefore, ReadBytes(DataPath()));
+  // What the first value operation reads is the file as it is then.
+  {
+    CTestStore writer(GetParam());
+    Open(writer);
+    ASSERT_TRUE(writer.fnSetInt("seed", 2));
+  }
+  int n = 0;
+  EXPECT_EQ(1, store.fnGetInt("seed", n));
+  EXPECT_EQ(2, n);
+  EXPECT_FALSE(store.IsPending());
+  EXPECT_FALSE(store.IsModified());  // a load is no change
+}
+
+TEST_P(UndefDataTest, SettersReplaceAndNamesAreCaseSensitive) {
+  CTestStore store(GetParam());
+  Open(store);
+  EXPECT_EQ(1, store.fnSetInt("Key", 1));
+  EXPECT_EQ(1, store.fnSetInt("Key", 2));
+  EXPECT_EQ(1, store.CountOf(0));
+  EXPECT_EQ(1, store.fnSetInt("key", 3));  // another name
+  EXPECT_EQ(2, store.CountOf(0));
+  int n = 0;
+  EXPECT_EQ(1, store.fnGetInt("Key", n));
+  EXPECT_EQ(2, n);
+  EXPECT_EQ(1, store.fnGetInt("key", n));
+  EXPECT_EQ(3, n);
+  EXPECT_EQ(0, store.fnGetInt("KEY", n));
+
+  EXPECT_EQ(1, store.fnSetString("s", "one"));
+  EXPECT_EQ(1, store.fnSetString("s", "two"));
+  CString str;
+  EXPECT_EQ(1, store.fnGetString("s", str));
+  EXPECT_STREQ("two", str);
+  EXPECT_EQ(1, store.CountOf(1));
+}
+
+TEST_P(UndefDataTest, KindsAreIndependent) {
+  CTestStore store(GetParam());
+  Open(store);
+  ASSERT_EQ(1, store.fnSetInt("n", 4));
+  ASSERT_EQ(1, store.fnSetString("n", "text"));
+  ASSERT_EQ(1, store.fnArrayAddInt("n", 8));
+  ASSERT_EQ(1, store.fnArrayAddString("n", "el"));
+  EXPECT_EQ(1, store.fnRemoveInt("n"));
+  int n = 0;
+  CString str;
+  EXPECT_EQ(0, store.fnGetInt("n", n));
+  EXPECT_EQ(1, store.fnGetString("n", str));
+  EXPECT_STREQ("text", str);
+  EXPECT_EQ(1, store.fnGetSizeOfIntArray("n"));
+  EXPECT_EQ(1, store.fnGetSizeOfStringArray("n"));
+  EXPECT_EQ(1, store.fnRemoveStringArray("n"));
+  EXPECT_EQ(1, store.fnGetSizeOfIntArray("n"));
+  EXPECT_EQ(0, store.fnGetSizeOfStringArray("n"));
+}
+
+TEST_P(UndefDataTest, EmptyNameIsAName) {
+  {
+    CTestStore store(GetParam());
+    Open(store);
+    EXPECT_EQ(1, store.fnSetInt("", 11));
+    EXPECT_EQ(1, store.fnSetString("", ""));
+    EXPECT_EQ(1, store.fnArrayAddInt("", 12));
+    EXPECT_EQ(1, store.fnArrayAddString("", "e"));
+  }
+  CTestStore store(GetParam());
+  Open(store);
+  int n = 0;
+  CString str("x");
+  EXPECT_EQ(1, store.fnGetInt("", n));
+  EXPECT_EQ(11, n);
+  EXPECT_EQ(1, store.fnGetString("", str));
+  EXPECT_TRUE(str.IsEmpty());
+  EXPECT_EQ(1, store.fnGetIntFromArray("", 0, n));
+  EXPECT_EQ(12, n);
+  EXPECT_EQ(1, store.fnGetStringFromArray("", 0, str));
+  EXPECT_STREQ("e", str);
+}
+
+TEST_P(UndefDataTest, ListsGrowAndCheckTheirIndexes) {
+  CTestStore store(GetParam());
+  Open(store);
+  EXPECT_EQ(0, store.fnGetSizeOfIntArray("ids"));
+  EXPECT_EQ(1, store.fnArrayAddInt("ids", 7));
+  EXPECT_EQ(1, store.fnGetSizeOfIntArray("ids"));
+  EXPECT_EQ(1, store.fnArrayAddInt("ids", 9));
+  EXPECT_EQ(1, store.CountOf(2));
+  int n = 0;
+  EXPECT_EQ(1, store.fnGetIntFromArray("ids", 0, n));
+  EXPECT_EQ(7, n);
+  EXPECT_EQ(1, store.fnGetIntFromArray("ids", 1, n));
+  EXPECT_EQ(9, n);
+  for (int nBad : {2, -1, 1 << 30, -(1 << 30)}) {
+    n = 55;
+    EXPECT_EQ(0, store.fnGetIntFromArray("ids", nBad, n)) << nBad;
+    EXPECT_EQ(55, n) << nBad;
+  }
+  EXPECT_EQ(0, store.fnGetIntFromArray("missing", 0, n));
+
+  CString str("keep");
+  EXPECT_EQ(0, store.fnGetSizeOfStringArray("names"));
+  EXPECT_EQ(1, store.fnArrayAddString("names", "a"));
+  EXPECT_EQ(1, store.fnArrayAddString("names", "b"));
+  EXPECT_EQ(2, store.fnGetSizeOfStringArray("names"));
+  EXPECT_EQ(1, store.fnGetStringFromArray("names", 1, str));
+  EXPECT_STREQ("b", str);
+  str = "keep";
+  EXPECT_EQ(0, store.fnGetStringFromArray("names", 2, str));
+  EXPECT_EQ(0, store.fnGetStringFromArray("names", -1, str));
+  EXPECT_STREQ("keep", str);
+  EXPECT_EQ(1, store.fnRemoveIntArray("ids"));
+  EXPECT_EQ(0, store.fnGetSizeOfIntArray("ids"));
+  EXPECT_EQ(1, store.fnRemoveIntArray("ids"));  // missing: still 1
+}
+
+TEST_P(UndefDataTest, RemovingClosesTheGap) {
+  CTestStore store(GetParam());
+  Open(store);
+  for (const char* psz : {"a", "b", "c"}) ASSERT_EQ(1, store.fnSetInt(psz, psz[0]));
+  EXPECT_EQ(1, store.fnRemoveInt("b"));
+  EXPECT_EQ(0, store.fnFindIndex(0, "a"));
+  EXPECT_EQ(1, store.fnFindIndex(0, "c"));
+  EXPECT_EQ(-1, store.fnFindIndex(0, "b"));
+  EXPECT_EQ(1, store.fnSetInt("b", 1));
+  EXPECT_EQ(2, store.fnFindIndex(0, "b"));  // appended at the end
+}
+
+TEST_P(UndefDataTest, FindIndexComparesUpToTheFirstNul) {
+  CTestStore store(GetParam());
+  Open(store);
+  ASSERT_EQ(1, store.fnSetInt("ab", 1));
+  ASSERT_EQ(1, store.fnSetInt("a", 2));
+  EXPECT_EQ(-1, store.fnFindIndex(-1, "a"));
+  EXPECT_EQ(-1, store.fnFindIndex(4, "a"));
+  EXPECT_EQ(-1, store.fnFindIndex(1, "a"));  // empty list
+  EXPECT_EQ(1, store.fnFindIndex(0, "a"));
+  EXPECT_EQ(1, store.fnFindIndex(0, CString("a\0zz", 4)));  // equal under _mbscmp
+  EXPECT_EQ(0, store.fnFindIndex(0, "ab"));
+  EXPECT_EQ(-1, store.fnFindIndex(0, "abc"));
+  EXPECT_EQ(-1, store.fnFindIndex(0, "b"));
+  // A name holding a NUL is the name up to it: setting it updates "a".
+  EXPECT_EQ(1, store.fnSetInt(CString("a\0q", 3), 3));
+  EXPECT_EQ(2, store.CountOf(0));
+  int n = 0;
+  EXPECT_EQ(1, store.fnGetInt("a", n));
+  EXPECT_EQ(3, n);
+}
+
+// The modified flag, seen through the file: a flush writes it (and the file
+// reappears) exactly when something was changed since the last flush.
+TEST_P(UndefDataTest, FlushWritesOnlyAfterAChange) {
+  Seed();
+  CTestStore store(GetParam());
+  Open(store);
+  int n = 0;
+  ASSERT_EQ(1, store.fnGetInt("seed", n));  // reads; no change
+  std::remove(DataPath().c_str());
+  store.fnUpdateData();
+  EXPECT_FALSE(FileExists(DataPath())) << "a read is no change";
+
+  EXPECT_EQ(1, store.fnRemoveString("never-there"));  // a change all the same
+  store.fnUpdateData();
+  EXPECT_TRUE(FileExists(DataPath()));
+  EXPECT_FALSE(store.IsModified());
+
+  std::remove(DataPath().c_str());
+  store.fnUpdateData();  // nothing since the last flush
+  EXPECT_FALSE(FileExists(DataPath()));
+
+  EXPECT_EQ(1, store.fnSetInt("seed", 2));
+  store.SetAutoSave(FALSE);
+  // fnSave writes whatever the flag says, and leaves it alone.
+  EXPECT_EQ(1, store.fnSave());
+  EXPECT_TRUE(FileExists(DataPath()));
+  EXPECT_TRUE(store.IsModified());
+}
+
+TEST_P(UndefDataTest, FailedOperationsStillMarkTheStoreAsTheOriginalDid) {
+  // A remover of a missing name makes the next flush write; a getter never.
+  Seed();
+  for (int nCase = 0; nCase < 2; nCase++) {
+    {
+      CTestStore store(GetParam());
+      Open(store);
+      int n;
+      if (nCase == 0) {
+        EXPECT_EQ(1, store.fnRemoveIntArray("none"));
+      }
+      else EXPECT_EQ(0, store.fnGetIntFromArray("none", 0, n));
+      std::remove(DataPath().c_str());
+    }
+    EXPECT_EQ(nCase == 0, FileExists(DataPath())) << nCase;
+    if (!FileExists(DataPath())) Seed();
+  }
+}
+
+TEST_P(UndefDataTest, DestructorDoesNotFlushWithoutAutoSave) {
+  {
+    CTestStore store(GetParam());
+    Open(store);
+    ASSERT_EQ(1, store.fnSetInt("x", 1));
+    store.SetAutoSave(FALSE);
+  }
+  EXPECT_FALSE(FileExists(DataPath()));
+}
+
+TEST_P(UndefDataTest, SecondLoadDropsUnsavedChanges) {
+  Seed();
+  {
+    CTestStore store(GetParam());
+    Open(store);
+    ASSERT_EQ(1, store.fnSetInt("seed", 7));
+    ASSERT_EQ(1, store.fnSetInt("new", 7));
+    Open(store, "other");  // the changes are dropped, not written
+    EXPECT_FALSE(store.IsModified());
+    EXPECT_EQ(0, store.CountOf(0));
+    int n = 0;
+    EXPECT_EQ(0, store.fnGetInt("new", n));
+  }
+  CTestStore check(GetParam());
+  Open(check);
+  int n = 0;
+  EXPECT_EQ(1, check.fnGetInt("seed", n));
+  EXPECT_EQ(1, n);
+  EXPECT_EQ(0, check.fnGetInt("new", n));
+  EXPECT_FALSE(FileExists(DataPath("other")));
+}
+
+TEST_P(UndefDataTest, PendingLoadCarriesOverToAMissingFile) {
+  Seed();
+  CTestStore store(GetParam());
+  Open(store);
+  Open(store, "absent");
+  EXPECT_TRUE(store.IsPending());  // kept from the first fnLoad
+  int n = 0;
+  EXPECT_EQ(0, store.fnGetInt("seed", n));  // the load ran on the new, missing path
+  EXPECT_FALSE(store.IsPending());
+  EXPECT_EQ(1, store.fnSetInt("a", 1));
+}
+
+TEST_P(UndefDataTest, PathRuleAppliesToTheDataFile) {
+  CTestStore store(GetParam());
+  ASSERT_EQ(TRUE, store.fnLoad(m_dir.Dir().c_str(), "a*b"));
+  std::string strExpect = m_dir.Dir() + "Na_b";
+  for (char& ch : strExpect)
+    if (ch == '/') ch = '\\';
+  EXPECT_EQ(strExpect, std::string(store.File()));
+  ASSERT_EQ(1, store.fnSetInt("x", 1));
+  EXPECT_EQ(1, store.fnSave());
+  EXPECT_TRUE(FileExists(m_dir.Path("Na_b")));
+}
+
+TEST_P(UndefDataTest, SaveMakesMissingFolders) {
+  CTestStore store(GetParam());
+  ASSERT_EQ(TRUE, store.fnLoad((m_dir.Dir() + "one/two/").c_str(), "d"));
+  ASSERT_EQ(1, store.fnSetString("x", "y"));
+  EXPECT_EQ(1, store.fnSave());
+  EXPECT_TRUE(FileExists(m_dir.Path("one/two/Nd")));
+}
+
+// Allocation fails at each step of a set and of an append in turn: the call
+// returns 0 with the store as it was, or 1 with the value stored; nothing
+// leaks.
+TEST_P(UndefDataTest, FailedAllocationInSetOrAppendLeavesStoreAsItWas) {
+  enum { SET_INT, SET_STRING, ADD_INT, ADD_STRING, ADD_INT_EXISTING, ADD_STRING_EXISTING };
+  for (int nOp = SET_INT; nOp <= ADD_STRING_EXISTING; nOp++) {
+    for (long k = 1;; k++) {
+      CTestStore store(GetParam());
+      store.SetAutoSave(FALSE);
+      Open(store);
+      ASSERT_EQ(1, store.fnSetInt("i", 1));
+      ASSERT_EQ(1, store.fnSetString("s", "t"));
+      ASSERT_EQ(1, store.fnArrayAddInt("old", 1));
+      ASSERT_EQ(1, store.fnArrayAddString("old", "x"));
+      const CString strName("a new name long enough to allocate");
+      const CString strValue("a new value long enough to allocate");
+      const CString strOld("old");
+      zoFailAllocAfter(k);
+      BOOL bResult = FALSE;
+      switch (nOp) {
+        case SET_INT: bResult = store.fnSetInt(strName, 5); break;
+        case SET_STRING: bResult = store.fnSetString(strName, strValue); break;
+        case ADD_INT: bResult = store.fnArrayAddInt(strName, 5); break;
+        case ADD_STRING: bResult = store.fnArrayAddString(strName, strValue); break;
+        case ADD_INT_EXISTING: bResult = store.fnArrayAddInt(strOld, 5); break;
+        case ADD_STRING_EXISTING: bResult = store.fnArrayAddString(strOld, strValue); break;
+      }
+      bool bFired = !zoAllocFaultPending();
+      zoFailAllocAfter(0);
+      SCOPED_TRACE(testing::Message() << "operation " << nOp << ", k " << k);
+      EXPECT_TRUE(store.IsModified());
+      int n = 0;
+      CString str;
+      switch (nOp) {
+        case SET_INT:
+          EXPECT_EQ(bResult ? 2 : 1, store.CountOf(0));
+          EXPECT_EQ(bResult, store.fnGetInt(strName, n));
+          if (bResult) {
+            EXPECT_EQ(5, n);
+          }
+          break;
+        case SET_STRING:
+          EXPECT_EQ(bResult ? 2 : 1, store.CountOf(1));
+          EXPECT_EQ(bResult, store.fnGetString(strName, str));
+          if (bResult) {
+            EXPECT_STREQ(strValue, str);
+          }
+          break;
+        case ADD_INT:
+          EXPECT_EQ(bResult ? 2 : 1, store.CountOf(2));
+          EXPECT_EQ(bResult ? 1 : 0, store.fnGetSizeOfIntArray(strName));
+          break;
+        case ADD_STRING:
+          EXPECT_EQ(bResult ? 2 : 1, store.CountOf(3));
+          EXPECT_EQ(bResult ? 1 : 0, store.fnGetSizeOfStringArray(strName));
+          break;
+        case ADD_INT_EXISTING: EXPECT_EQ(bResult ? 2 : 1, store.fnGetSizeOfIntArray("old")); break;
+        case ADD_STRING_EXISTING: EXPECT_EQ(bResult ? 2 : 1, store.fnGetSizeOfStringArray("old")); break;
+      }
+      if (!bFired) {
+        EXPECT_EQ(TRUE, bResult);
+        break;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, UndefDataTest, testing::Values(Backend::Ini, Backend::Container),
+                         zotest::BackendName);
+
+// Regressions: the guarantees that replace the original's faults.
+class UndefDataRegression : public UndefDataTest {
+ protected:
+  // Puts at DataPath() a file that exists but cannot be loaded: a container
+  // of another kind, or an INI file whose count exceeds its size.
+  void WriteUnreadable() {
+    if (GetParam() == Backend::Ini)
+      zotest::WriteBytes(DataPath(), "[m]\r\ni_c=100000\r\n");
+    else
+      zotest::WriteBytes(DataPath(), "this is not a container of ours\n");
+  }
+};
+
+TEST_P(UndefDataRegression, DoesNotOverwriteUnreadableFile) {
+  WriteUnreadable();
+  std::string strBefore = ReadBytes(DataPath());
+  {
+    CTestStore store(GetParam());
+    Open(store);
+    int n = 0;
+    EXPECT_EQ(0, store.fnSetInt("x", 1));
+    EXPECT_TRUE(store.IsPending());  // the load stays pending
+    EXPECT_EQ(0, store.CountOf(0));
+    EXPECT_EQ(0, store.fnRemoveInt("x"));
+    EXPECT_EQ(0, store.fnGetInt("x", n));
+    EXPECT_EQ(0, store.fnArrayAddString("l", "v"));
+    EXPECT_FALSE(store.IsModified());
+    EXPECT_EQ(1, store.fnSave());  // pending: nothing differs, nothing written
+    store.fnUpdateData();
+  }
+  EXPECT_EQ(strBefore, ReadBytes(DataPath()));
+}
+
+TEST_P(UndefDataRegression, FailedLoadIsRetriedByTheNextOperation) {
+  WriteUnreadable();
+  CTestStore store(GetParam());
+  Open(store);
+  EXPECT_EQ(0, store.fnSetInt("x", 1));
+  std::remove(DataPath().c_str());
+  Seed();  // the file is readable now
+  int n = 0;
+  EXPECT_EQ(1, store.fnGetInt("seed", n));
+  EXPECT_EQ(1, n);
+  EXPECT_FALSE(store.IsPending());
+}
+
+TEST_P(UndefDataRegression, FileVanishedSinceLoadLoadsEmpty) {
+  Seed();
+  CTestStore store(GetParam());
+  Open(store);
+  std::remove(DataPath().c_str());
+  int n = 0;
+  EXPECT_EQ(0, store.fnGetInt("seed", n));  // missing name, not a failed load
+  EXPECT_FALSE(store.IsPending());
+  EXPECT_EQ(1, store.fnSetInt("seed", 3));
+  EXPECT_EQ(1, store.fnSave());
+  EXPECT_TRUE(FileExists(DataPath()));
+}
+
+TEST_P(UndefDataRegression, FailedFlushIsRetried) {
+  // The data file's folder cannot be made while a plain file holds its name.
+  std::string strBlocker = m_dir.Path("sub");
+  zotest::WriteBytes(strBlocker, "x");
+  {
+    CTestStore store(GetParam());
+    ASSERT_EQ(TRUE, store.fnLoad((m_dir.Dir() + "sub/").c_str(), "d"));
+    ASSERT_EQ(1, store.fnSetInt("x", 4));
+    EXPECT_EQ(0, store.fnSave());
+    store.fnUpdateData();
+    EXPECT_TRUE(store.IsModified()) << "a failed flush keeps the change pending";
+    std::remove(strBlocker.c_str());
+  }  // the destructor's flush writes it now
+  ASSERT_TRUE(FileExists(m_dir.Path("sub/Nd")));
+  CTestStore check(GetParam());
+  ASSERT_EQ(TRUE, check.fnLoad((m_dir.Dir() + "sub/").c_str(), "d"));
+  int n = 0;
+  EXPECT_EQ(1, check.fnGetInt("x", n));
+  EXPECT_EQ(4, n);
+}
+
+TEST_P(UndefDataRegression, SaveOfUnboundStoreFails) {
+  CTestStore store(GetParam());
+  EXPECT_EQ(0, store.fnSave());
+  EXPECT_EQ(0, store.fnInternalSave());
+}
+
+// Memory runs out at each allocation of the destructor's flush in turn: the
+// destructor returns normally, nothing leaks, and the file holds either the
+// old contents or the new ones.
+TEST_P(UndefDataRegression, DestructorNeverThrows) {
+  Seed();
+  std::string strOld = ReadBytes(DataPath());
+  for (long k = 1;; k++) {
+    CTestStore* pStore = new CTestStore(GetParam());
+    Open(*pStore);
+    ASSERT_EQ(1, pStore->fnSetInt("seed", 1));  // same contents, rewritten
+    for (int i = 0; i < 3; i++) ASSERT_EQ(1, pStore->fnArrayAddString("list", "element"));
+    ASSERT_EQ(1, pStore->fnRemoveStringArray("list"));
+    zoFailAllocAfter(k);
+    bool bThrown = false;
+    try {
+      delete pStore;
+    } catch (...) {
+      bThrown = true;
+    }
+    bool bFired = !zoAllocFaultPending();
+    zoFailAllocAfter(0);
+    EXPECT_FALSE(bThrown) << k;
+    EXPECT_EQ(strOld, ReadBytes(DataPath())) << k;
+    if (!bFired) break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, UndefDataRegression, testing::Values(Backend::Ini, Backend::Container),
+                         zotest::BackendName);
+
+// Text an INI file cannot carry, by operation. The container back end takes
+// every one of these and gives it back as written.
+struct TextCase {
+  const char* pszWhat;  // what is wrong with it in an INI file
+  int nOp;              // 0 fnSetInt name, 1 fnSetString name, 2 fnSetString value,
+                        // 3 fnArrayAddInt name, 4 fnArrayAddString name, 5 its value
+  std::string strText;  // the name or the value
+};
+
+const TextCase kUncarriable[] = {
+    {"LF in an int name", 0, "a\nb"},
+    {"CR in an int name", 0, "a\rb"},
+    {"leading blank in a name", 0, " a"},
+    {"trailing tab in a name", 1, "a\t"},
+    {"quoted name", 1, "\"a\""},
+    {"CRLF in a value", 2, "line1\r\nline2"},
+    {"leading blank in a value", 2, " v"},
+    {"trailing blank in a value", 2, "v "},
+    {"double-quoted value", 2, "\"v\""},
+    {"single-quoted value", 2, "'v'"},
+    {"two quotes", 2, "\"\""},
+    {"NUL in a value", 2, std::string("v\0w", 3)},
+    {"value longer than a read gives back", 2, std::string(1024, 'x')},
+    {"name longer than a read gives back", 1, std::string(1024, 'n')},
+    {"'=' in an int list name", 3, "a=b"},
+    {"'=' in a string list name", 4, "=x"},
+    {"LF in a list name", 3, "l\n"},
+    {"blank around a list name", 4, " l"},
+    {"LF in a list element", 5, "e\nf"},
+    {"trailing blank in a list element", 5, "e "},
+};
+
+// Text that looks unusual but reads back as written in both back ends.
+const TextCase kCarriable[] = {
+    {"inner blanks", 2, "a  b\tc"},
+    {"one quote at one end", 2, "'abc"},
+    {"different quotes", 2, "\"abc'"},
+    {"a lone quote", 2, "\""},
+    {"'=' and brackets in a value", 2, "=[x]=;#"},
+    {"'=' in an int name", 0, "k=v"},
+    {"bracket name", 1, "[s]"},
+    {"longest value a read gives back", 2, std::string(1023, 'y')},
+    {"comment-like list name", 3, ";x#"},
+    {"bracketed list name", 4, "[x]"},
+    {"percent in a list name", 3, "50%"},
+    {"high bytes", 2, "\xe6\x97\xa5\xff"},
+    {"empty element", 5, ""},
+};
+
+void fnApply(CTestStore& store, const TextCase& tc, BOOL& bResult) {
+  CString str(tc.strText.data(), static_cast<int>(tc.strText.size()));
+  switch (tc.nOp) {
+    case 0: bResult = store.fnSetInt(str, 1); break;
+    case 1: bResult = store.fnSetString(str, "v"); break;
+    case 2: bResult = store.fnSetString("n", str); break;
+    case 3: bResult = store.fnArrayAddInt(str, 1); break;
+    case 4: bResult = store.fnArrayAddString(str, "v"); break;
+    case 5: bResult = store.fnArrayAddString("l", str); break;
+  }
+}
+
+// TRUE when the store holds the case's text as written.
+bool fnHolds(CTestStore& store, const TextCase& tc) {
+  CString str(tc.strText.data(), static_cast<int>(tc.strText.size()));
+  CString strOut;
+  int n = 0;
+  switch (tc.nOp) {
+    case 0: return store.fnGetInt(str, n) && n == 1;
+    case 1: return store.fnGetString(str, strOut) && strOut == "v";
+    case 2:
+      return store.fnGetString("n", strOut) && strOut.GetLength() == str.GetLength() &&
+             memcmp(strOut, str, str.GetLength()) == 0;
+    case 3: return store.fnGetIntFromArray(str, 0, n) && n == 1;
+    case 4: return store.fnGetStringFromArray(str, 0, strOut) && strOut == "v";
+    case 5:
+      return store.fnGetStringFromArray("l", 0, strOut) && strOut.GetLength() == str.GetLength() &&
+             memcmp(strOut, str, str.GetLength()) == 0;
+  }
+  return false;
+}
+
+TEST(UndefDataIniRegression, RefusesTextTheIniFileCannotCarry) {
+  for (const TextCase& tc : kUncarriable) {
+    TempFolder dir;
+    CTestStore store(Backend::Ini);
+    ASSERT_EQ(TRUE, store.fnLoad(dir.Dir().c_str(), "d"));
+    BOOL bResult = TRUE;
+    fnApply(store, tc, bResult);
+    EXPECT_EQ(0, bResult) << tc.pszWhat;
+    EXPECT_FALSE(store.IsModified()) << tc.pszWhat;  // nothing stored, nothing to write
+    EXPECT_FALSE(fnHolds(store, tc)) << tc.pszWhat;
+    for (int nKind = 0; nKind < 4; nKind++) EXPECT_EQ(0, store.CountOf(nKind)) << tc.pszWhat;
+  }
+}
+
+TEST(UndefDataIniRegression, ContainerCarriesWhatIniRefuses) {
+  for (const TextCase& tc : kUncarriable) {
+    if (tc.nOp == 2 && tc.strText.find('\0') != std::string::npos) continue;  // read up to NUL
+    TempFolder dir;
+    {
+      CTestStore store(Backend::Container);
+      ASSERT_EQ(TRUE, store.fnLoad(dir.Dir().c_str(), "d"));
+      BOOL bResult = FALSE;
+      fnApply(store, tc, bResult);
+      EXPECT_EQ(1, bResult) << tc.pszWhat;
+    }
+    CTestStore store(Backend::Container);
+    ASSERT_EQ(TRUE, store.fnLoad(dir.Dir().c_str(), "d"));
+    EXPECT_TRUE(fnHolds(store, tc)) << tc.pszWhat;
+  }
+}
+
+TEST(UndefDataIniRegression, CarriableTextRoundTripsInBothBackEnds) {
+  for (Backend backend : {Backend::Ini, Backend::Container}) {
+    for (const TextCase& tc : kCarriable) {
+      TempFolder dir;
+      {
+        CTestStore store(backend);
+        ASSERT_EQ(TRUE, store.fnLoad(dir.Dir().c_str(), "d"));
+        BOOL bResult = FALSE;
+        fnApply(store, tc, bResult);
+        EXPECT_EQ(1, bResult) << tc.pszWhat;
+      }
+      CTestStore store(backend);
+      ASSERT_EQ(TRUE, store.fnLoad(dir.Dir().c_str(), "d"));
+      EXPECT_TRUE(fnHolds(store, tc)) << tc.pszWhat << (backend == Backend::Ini ? " (INI)" : " (container)");
+    }
+  }
+}
+
+// List names become part of the INI keys, which the INI file matches
+// without regard to case: two lists of one kind may not differ by case only.
+TEST(UndefDataIniRegression, RefusesListNamesEqualButForCase) {
+  for (Backend backend : {Backend::Ini, Backend::Container}) {
+    TempFolder dir;
+    BOOL bIni = backend == Backend::Ini;
+    {
+      CTestStore store(backend);
+      ASSERT_EQ(TRUE, store.fnLoad(dir.Dir().c_str(), "d"));
+      ASSERT_EQ(1, store.fnArrayAddInt("Ids", 1));
+      ASSERT_EQ(1, store.fnArrayAddString("Ids", "a"));  // another kind: no clash
+      ASSERT_EQ(1, store.fnArrayAddInt("Ids", 2));       // the same list
+      EXPECT_EQ(!bIni, store.fnArrayAddInt("iDS", 3));
+      EXPECT_EQ(!bIni, store.fnArrayAddString("IDS", "b"));
+      EXPECT_EQ(1, store.fnSetInt("ids", 4));  // plain names are values, not keys
+      EXPECT_EQ(1, store.fnSetInt("IDS", 5));
+      EXPECT_EQ(1, store.fnArrayAddInt("Ids2", 6));  // not equal but for case
+    }
+    CTestStore store(backend);
+    ASSERT_EQ(TRUE, store.fnLoad(dir.Dir().c_str(), "d"));
+    int n = 0;
+    EXPECT_EQ(2, store.fnGetSizeOfIntArray("Ids"));
+    EXPECT_EQ(1, store.fnGetIntFromArray("Ids", 1, n));
+    EXPECT_EQ(2, n);
+    EXPECT_EQ(bIni ? 0 : 1, store.fnGetSizeOfIntArray("iDS"));
+    EXPECT_EQ(bIni ? 0 : 1, store.fnGetSizeOfStringArray("IDS"));
+    EXPECT_EQ(1, store.fnGetInt("IDS", n));
+    EXPECT_EQ(5, n);
+    EXPECT_EQ(1, store.fnGetIntFromArray("Ids2", 0, n));
+    EXPECT_EQ(6, n);
+  }
+}
+
+}  // namespace
