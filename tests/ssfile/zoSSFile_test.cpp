@@ -23,6 +23,20 @@
 #include "SysCalls.h"
 #include "zoSSFile.h"
 
+// Every operator new of the process, the library's included, can be made to
+// fail: when the countdown goes from 1 to 0, that allocation throws.
+static std::atomic<long> g_nNewCountdown(0);
+
+void* operator new(size_t nSize) {
+  if (g_nNewCountdown.load() > 0 && g_nNewCountdown.fetch_sub(1) == 1) throw std::bad_alloc();
+  void* p = malloc(nSize != 0 ? nSize : 1);
+  if (p == NULL) throw std::bad_alloc();
+  return p;
+}
+// Not inlined, so that the compiler never pairs a free() with a new.
+__attribute__((noinline)) void operator delete(void* p) noexcept { free(p); }
+__attribute__((noinline)) void operator delete(void* p, size_t) noexcept { free(p); }
+
 namespace {
 
 struct CReleaser {
@@ -509,6 +523,61 @@ TEST_F(SSFileDamageTest, EveryFlippedByteIsRefused) {
       strImage[i] = static_cast<char>(strImage[i] ^ bMask);
       fnExpectRefused(strImage, "byte " + std::to_string(i) + " ^ " + std::to_string(bMask));
     }
+  }
+}
+
+// --- Memory ---------------------------------------------------------------
+
+// Each allocation of an open, a change and a commit fails in turn; every
+// operation then fails cleanly (or works), and the file is the old one unless
+// the commit reported success.
+TEST_F(SSFileTest, ExhaustedMemoryFailsCleanly) {
+  fnSave({{"a", "old"}, {"b", "kept"}});
+  const std::string strOld = gfnSlurp(m_strPath);
+  for (long k = 1;; k++) {
+    SCOPED_TRACE("allocation " + std::to_string(k));
+    g_nNewCountdown = k;
+    ISSFile* pFile = NULL;
+    int nOpen = ssFileOpen(m_strPath.c_str(), SSFILE_ACCESS, 0, SSFILE_MODE_WRITE, &pFile);
+    int nCreate = 0, nWrite = 0, nCommit = 0;
+    if (nOpen >= 0) {
+      nCreate = pFile->Create("c");
+      nWrite = pFile->Write("a", "new value", 9);
+      nCommit = pFile->Commit();
+      pFile->Release();
+    }
+    bool bFired = g_nNewCountdown.exchange(0) <= 0;
+    if (nOpen < 0) {
+      EXPECT_EQ(nOpen, SSFILE_E_NOMEM);
+      EXPECT_EQ(pFile, nullptr);
+    }
+    if (!nCommit) {
+      EXPECT_TRUE(bFired);
+      EXPECT_EQ(gfnSlurp(m_strPath), strOld);
+      continue;
+    }
+    fnExpectEntries({{"a", nWrite ? "new value" : "old"}, {"b", "kept"}});
+    CFilePtr pReader = fnOpen(SSFILE_MODE_READ);
+    ASSERT_TRUE(pReader);
+    EXPECT_EQ(pReader->Exists("c") != 0, nCreate != 0);
+    pReader.reset();
+    if (!bFired) break;
+    gfnSpit(m_strPath, strOld);
+  }
+  for (long k = 1;; k++) {
+    SCOPED_TRACE("read open, allocation " + std::to_string(k));
+    g_nNewCountdown = k;
+    ISSFile* pFile = NULL;
+    int nOpen = ssFileOpen(m_strPath.c_str(), SSFILE_ACCESS, 0, SSFILE_MODE_READ, &pFile);
+    bool bFired = g_nNewCountdown.exchange(0) <= 0;
+    if (nOpen < 0) {
+      EXPECT_EQ(nOpen, SSFILE_E_NOMEM);
+      EXPECT_EQ(pFile, nullptr);
+      continue;
+    }
+    EXPECT_EQ(gfnReadEntry(pFile, "b"), "kept");
+    pFile->Release();
+    if (!bFired) break;
   }
 }
 
