@@ -1,0 +1,551 @@
+// tests/persist/undef_data_file_test.cpp — the store's data-file layout and
+// its load and save procedures: the exact bytes of both back ends, hand-made
+// files, element keys, counts, foreign data kept, allocation failure at
+// every step of a load and a save, and the all-or-nothing save.
+#include <errno.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../store/UndefTestSupport.h"
+#include "SysCalls.h"
+
+namespace {
+
+using zotest::Backend;
+using zotest::ContainerView;
+using zotest::CTestStore;
+using zotest::Crlf;
+using zotest::FileExists;
+using zotest::IntBytes;
+using zotest::ReadBytes;
+using zotest::ReadEntries;
+using zotest::TempFolder;
+using zotest::WriteBytes;
+using zotest::WriteEntries;
+
+class UndefDataFileTest : public testing::TestWithParam<Backend> {
+ protected:
+  std::string DataPath() const { return m_dir.Path("Nd"); }
+  void Open(CTestStore& store) { ASSERT_EQ(TRUE, store.fnLoad(m_dir.Dir().c_str(), "d")); }
+  bool Ini() const { return GetParam() == Backend::Ini; }
+
+  // Writes a hand-made data file: INI text, or the same keys as container
+  // entries (section + key; ints as 4 bytes).
+  struct Key {
+    std::string strSection, strKey, strValue;
+    bool bInt;
+  };
+  void WriteHandMade(const std::vector<Key>& keys) {
+    if (Ini()) {
+      std::string strText, strSection;
+      for (const Key& key : keys) {
+        if (key.strSection != strSection) {
+          strText += "[" + key.strSection + "]\r\n";
+          strSection = key.strSection;
+        }
+        strText += key.strKey + "=" + key.strValue + "\r\n";
+      }
+      WriteBytes(DataPath(), strText);
+    } else {
+      std::vector<std::pair<std::string, std::string>> entries;
+      for (const Key& key : keys)
+        entries.push_back({key.strSection + key.strKey, key.bInt ? IntBytes(atoi(key.strValue.c_str())) : key.strValue});
+      ASSERT_TRUE(WriteEntries(DataPath(), entries));
+    }
+  }
+  static Key I(const char* pszSection, const char* pszKey, int n) { return {pszSection, pszKey, std::to_string(n), true}; }
+  static Key S(const char* pszSection, const char* pszKey, const char* psz) { return {pszSection, pszKey, psz, false}; }
+
+  // A store of all four kinds, two entries each.
+  static void Fill(CTestStore& store) {
+    ASSERT_EQ(1, store.fnSetInt("one", 1));
+    ASSERT_EQ(1, store.fnSetInt("minus", -2147483647 - 1));
+    ASSERT_EQ(1, store.fnSetString("s", "text"));
+    ASSERT_EQ(1, store.fnSetString("empty", ""));
+    for (int i = 0; i < 3; i++) ASSERT_EQ(1, store.fnArrayAddInt("ids", 10 + i));
+    ASSERT_EQ(1, store.fnArrayAddInt("solo", -1));
+    ASSERT_EQ(1, store.fnArrayAddString("names", "a"));
+    ASSERT_EQ(1, store.fnArrayAddString("names", "b c"));
+    ASSERT_EQ(1, store.fnArrayAddString("names2", "z"));
+  }
+  static void ExpectFilled(CTestStore& store) {
+    ASSERT_EQ(1, store.fnInternalLoad());
+    const char* pszInts[] = {"one", "minus"};
+    const char* pszStrings[] = {"s", "empty"};
+    const char* pszIntLists[] = {"ids", "solo"};
+    const char* pszStringLists[] = {"names", "names2"};
+    for (int i = 0; i < 2; i++) {
+      EXPECT_EQ(i, store.fnFindIndex(0, pszInts[i]));
+      EXPECT_EQ(i, store.fnFindIndex(1, pszStrings[i]));
+      EXPECT_EQ(i, store.fnFindIndex(2, pszIntLists[i]));
+      EXPECT_EQ(i, store.fnFindIndex(3, pszStringLists[i]));
+    }
+    int n = 0;
+    CString str;
+    EXPECT_TRUE(store.fnGetInt("one", n) && n == 1);
+    EXPECT_TRUE(store.fnGetInt("minus", n) && n == -2147483647 - 1);
+    EXPECT_TRUE(store.fnGetString("s", str) && str == "text");
+    EXPECT_TRUE(store.fnGetString("empty", str) && str.IsEmpty());
+    EXPECT_EQ(3, store.fnGetSizeOfIntArray("ids"));
+    for (int i = 0; i < 3; i++) EXPECT_TRUE(store.fnGetIntFromArray("ids", i, n) && n == 10 + i);
+    EXPECT_TRUE(store.fnGetIntFromArray("solo", 0, n) && n == -1);
+    EXPECT_EQ(2, store.fnGetSizeOfStringArray("names"));
+    EXPECT_TRUE(store.fnGetStringFromArray("names", 1, str) && str == "b c");
+    EXPECT_TRUE(store.fnGetStringFromArray("names2", 0, str) && str == "z");
+  }
+
+  TempFolder m_dir;  // holds the data file
+};
+
+TEST_P(UndefDataFileTest, RoundTripKeepsEveryValueAtItsPosition) {
+  {
+    CTestStore store(GetParam());
+    Open(store);
+    Fill(store);
+  }
+  CTestStore store(GetParam());
+  Open(store);
+  EXPECT_EQ(1, store.fnInternalLoad());
+  EXPECT_FALSE(store.IsModified());
+  ExpectFilled(store);
+  // A second round trip gives the same bytes.
+  std::string strFirst = ReadBytes(DataPath());
+  EXPECT_EQ(1, store.fnSave());
+  EXPECT_EQ(strFirst, ReadBytes(DataPath()));
+}
+
+TEST_P(UndefDataFileTest, LoadWithNothingPendingChangesNothing) {
+  CTestStore store(GetParam());
+  Open(store);
+  ASSERT_EQ(1, store.fnSetInt("a", 1));
+  EXPECT_EQ(1, store.fnInternalLoad());
+  EXPECT_TRUE(store.IsModified());
+  EXPECT_EQ(1, store.CountOf(0));
+}
+
+TEST_P(UndefDataFileTest, EmptyStoreWritesTheFourCounts) {
+  CTestStore store(GetParam());
+  Open(store);
+  EXPECT_EQ(1, store.fnSave());
+  if (Ini()) {
+    EXPECT_EQ(Crlf("[m]\ni_c=0\ns_c=0\nia_c=0\nsa_c=0\n"), ReadBytes(DataPath()));
+  } else {
+    ContainerView view = ReadEntries(DataPath(), {"mi_c", "ms_c", "mia_c", "msa_c"});
+    ASSERT_GE(view.nOpen, 0);
+    for (const char* psz : {"mi_c", "ms_c", "mia_c", "msa_c"}) {
+      ASSERT_TRUE(view.Has(psz)) << psz;
+      EXPECT_EQ(IntBytes(0), view[psz]) << psz;
+    }
+  }
+  CTestStore again(GetParam());
+  Open(again);
+  EXPECT_EQ(1, again.fnInternalLoad());
+  for (int nKind = 0; nKind < 4; nKind++) EXPECT_EQ(0, again.CountOf(nKind));
+}
+
+TEST_P(UndefDataFileTest, ExactLayoutOfAllKinds) {
+  CTestStore store(GetParam());
+  Open(store);
+  ASSERT_EQ(1, store.fnSetInt("n", -5));
+  ASSERT_EQ(1, store.fnSetString("greet", "hi there"));
+  ASSERT_EQ(1, store.fnArrayAddInt("ids", 7));
+  ASSERT_EQ(1, store.fnArrayAddInt("ids", 9));
+  ASSERT_EQ(1, store.fnArrayAddString("tags", "x"));
+  ASSERT_EQ(1, store.fnSave());
+  if (Ini()) {
+    EXPECT_EQ(Crlf("[m]\ni_c=1\ns_c=1\nia_c=1\nsa_c=1\n"
+                   "[i_v]\nn0=n\nv0=-5\n"
+                   "[s_v]\nn0=greet\nv0=hi there\n"
+                   "[ia_v]\nn0=ids\nc0=2\niv_ids_0=7\niv_ids_1=9\n"
+                   "[sa_v]\nn0=tags\nc0=1\nsv_tags_0=x\n"),
+              ReadBytes(DataPath()));
+  } else {
+    ContainerView view = ReadEntries(
+        DataPath(), {"mi_c", "ms_c", "mia_c", "msa_c", "i_vn0", "i_vv0", "s_vn0", "s_vv0", "ia_vn0", "ia_vc0",
+                     "ia_viv_ids_0", "ia_viv_ids_1", "sa_vn0", "sa_vc0", "sa_vsv_tags_0"});
+    ASSERT_GE(view.nOpen, 0);
+    ASSERT_EQ(15u, view.entries.size());
+    EXPECT_EQ(IntBytes(1), view["mi_c"]);
+    EXPECT_EQ(IntBytes(1), view["msa_c"]);
+    EXPECT_EQ("n", view["i_vn0"]);
+    EXPECT_EQ(IntBytes(-5), view["i_vv0"]);
+    EXPECT_EQ("greet", view["s_vn0"]);
+    EXPECT_EQ("hi there", view["s_vv0"]);
+    EXPECT_EQ("ids", view["ia_vn0"]);
+    EXPECT_EQ(IntBytes(2), view["ia_vc0"]);
+    EXPECT_EQ(IntBytes(7), view["ia_viv_ids_0"]);
+    EXPECT_EQ(IntBytes(9), view["ia_viv_ids_1"]);
+    EXPECT_EQ(IntBytes(1), view["sa_vc0"]);
+    EXPECT_EQ("x", view["sa_vsv_tags_0"]);
+  }
+}
+
+// Element keys carry the list's name unformatted: a, a_1, 50% and the empty
+// name each get their own keys.
+TEST_P(UndefDataFileTest, ElementKeysOfAwkwardListNames) {
+  const char* pszNames[] = {"a", "a_1", "50%", ""};
+  {
+    CTestStore store(GetParam());
+    Open(store);
+    for (int i = 0; i < 4; i++)
+      for (int j = 0; j < 2; j++) {
+        ASSERT_EQ(1, store.fnArrayAddInt(pszNames[i], i * 10 + j));
+        ASSERT_EQ(1, store.fnArrayAddString(pszNames[i], std::to_string(i * 10 + j).c_str()));
+      }
+  }
+  std::vector<std::string> keys;
+  for (const char* psz : pszNames)
+    for (int j = 0; j < 2; j++) {
+      keys.push_back(std::string("iv_") + psz + "_" + std::to_string(j));
+      keys.push_back(std::string("sv_") + psz + "_" + std::to_string(j));
+    }
+  if (Ini()) {
+    std::string strText = ReadBytes(DataPath());
+    for (int i = 0; i < 4; i++)
+      for (int j = 0; j < 2; j++) {
+        std::string strValue = std::to_string(i * 10 + j);
+        EXPECT_NE(std::string::npos, strText.find("\r\niv_" + std::string(pszNames[i]) + "_" + std::to_string(j) + "=" + strValue + "\r\n"));
+        EXPECT_NE(std::string::npos, strText.find("\r\nsv_" + std::string(pszNames[i]) + "_" + std::to_string(j) + "=" + strValue + "\r\n"));
+      }
+    EXPECT_NE(std::string::npos, strText.find("\r\niv__0=30\r\n"));
+  } else {
+    std::vector<std::string> entries;
+    for (const std::string& strKey : keys) entries.push_back((strKey[0] == 'i' ? "ia_v" : "sa_v") + strKey);
+    ContainerView view = ReadEntries(DataPath(), entries);
+    ASSERT_GE(view.nOpen, 0);
+    EXPECT_EQ(entries.size(), view.entries.size());
+    EXPECT_EQ(IntBytes(11), view["ia_viv_a_1_1"]);
+    EXPECT_EQ(IntBytes(1), view["ia_viv_a_1"]);
+    EXPECT_EQ(IntBytes(20), view["ia_viv_50%_0"]);
+    EXPECT_EQ("31", view["sa_vsv__1"]);
+  }
+  CTestStore store(GetParam());
+  Open(store);
+  for (int i = 0; i < 4; i++) {
+    ASSERT_EQ(2, store.fnGetSizeOfIntArray(pszNames[i])) << pszNames[i];
+    for (int j = 0; j < 2; j++) {
+      int n = 0;
+      CString str;
+      EXPECT_TRUE(store.fnGetIntFromArray(pszNames[i], j, n) && n == i * 10 + j) << pszNames[i];
+      EXPECT_TRUE(store.fnGetStringFromArray(pszNames[i], j, str) && str == std::to_string(i * 10 + j).c_str());
+    }
+  }
+}
+
+TEST_P(UndefDataFileTest, HandMadeFileWithRepeatedNamesAndMissingPositions) {
+  WriteHandMade({I("m", "i_c", 4), I("m", "s_c", 2), I("m", "ia_c", 3), I("m", "sa_c", -1),
+                 S("i_v", "n0", "x"), I("i_v", "v0", 1), S("i_v", "n1", "y"), I("i_v", "v1", 2),
+                 S("i_v", "n2", "x"), I("i_v", "v2", 3),  // position 3 is missing
+                 S("s_v", "n1", "t"), S("s_v", "v1", "second"),
+                 S("ia_v", "n0", "l"), I("ia_v", "c0", 2), I("ia_v", "iv_l_0", 5),  // element 1 missing
+                 S("ia_v", "n1", "neg"), I("ia_v", "c1", -3), S("ia_v", "n2", "zero"), I("ia_v", "c2", 0),
+                 S("sa_v", "n0", "never"), I("sa_v", "c0", 1), S("sa_v", "sv_never_0", "q")});
+  CTestStore store(GetParam());
+  Open(store);
+  int n = 0;
+  ASSERT_EQ(1, store.fnGetInt("x", n));
+  EXPECT_EQ(1, n);  // the first of the two
+  EXPECT_EQ(4, store.CountOf(0));
+  EXPECT_EQ(0, store.fnFindIndex(0, "x"));
+  EXPECT_EQ(3, store.fnFindIndex(0, ""));  // the missing position: empty name, value 0
+  EXPECT_TRUE(store.fnGetInt("", n) && n == 0);
+  CString str;
+  EXPECT_EQ(2, store.CountOf(1));
+  EXPECT_TRUE(store.fnGetString("", str) && str.IsEmpty());
+  EXPECT_TRUE(store.fnGetString("t", str) && str == "second");
+  EXPECT_EQ(3, store.CountOf(2));
+  EXPECT_EQ(2, store.fnGetSizeOfIntArray("l"));
+  EXPECT_TRUE(store.fnGetIntFromArray("l", 1, n) && n == 0);
+  EXPECT_EQ(0, store.fnGetSizeOfIntArray("neg"));
+  EXPECT_EQ(1, store.fnFindIndex(2, "neg"));  // still created, empty
+  EXPECT_EQ(2, store.fnFindIndex(2, "zero"));
+  EXPECT_EQ(0, store.CountOf(3));  // a negative count reads nothing
+  EXPECT_FALSE(store.IsModified());
+}
+
+TEST_P(UndefDataFileTest, ForeignDataIsKept) {
+  if (Ini()) {
+    WriteBytes(DataPath(), "; written by the host\r\n[host]\r\nkey = kept value \r\n\r\n[m]\r\ni_c=0\r\n");
+  } else {
+    ASSERT_TRUE(WriteEntries(DataPath(), {{"hostkey", "kept"}, {"mi_c", IntBytes(0)}}));
+  }
+  {
+    CTestStore store(GetParam());
+    Open(store);
+    ASSERT_EQ(1, store.fnSetInt("a", 1));
+  }
+  if (Ini()) {
+    EXPECT_EQ(Crlf("; written by the host\n[host]\nkey = kept value \n\n[m]\ni_c=1\ns_c=0\nia_c=0\nsa_c=0\n"
+                   "[i_v]\nn0=a\nv0=1\n"),
+              ReadBytes(DataPath()));
+  } else {
+    ContainerView view = ReadEntries(DataPath(), {"hostkey", "mi_c"});
+    EXPECT_EQ("kept", view["hostkey"]);
+    EXPECT_EQ(IntBytes(1), view["mi_c"]);
+  }
+}
+
+TEST_P(UndefDataFileTest, ShorterSaveLeavesStalePositionsUnread) {
+  {
+    CTestStore store(GetParam());
+    Open(store);
+    for (const char* psz : {"a", "b", "c"}) ASSERT_EQ(1, store.fnSetInt(psz, 1));
+    for (int i = 0; i < 3; i++) ASSERT_EQ(1, store.fnArrayAddInt("l", i));
+  }
+  {
+    CTestStore store(GetParam());
+    Open(store);
+    ASSERT_EQ(1, store.fnRemoveInt("a"));
+    ASSERT_EQ(1, store.fnRemoveInt("b"));
+    ASSERT_EQ(1, store.fnRemoveIntArray("l"));
+    ASSERT_EQ(1, store.fnArrayAddInt("l", 9));
+  }
+  if (Ini()) {
+    std::string strText = ReadBytes(DataPath());
+    EXPECT_NE(std::string::npos, strText.find("\r\nn2=c\r\n"));
+    EXPECT_NE(std::string::npos, strText.find("\r\niv_l_2=2\r\n"));
+  }
+  CTestStore store(GetParam());
+  Open(store);
+  EXPECT_EQ(1, store.fnInternalLoad());
+  EXPECT_EQ(1, store.CountOf(0));
+  EXPECT_EQ(0, store.fnFindIndex(0, "c"));
+  EXPECT_EQ(1, store.fnGetSizeOfIntArray("l"));
+}
+
+// One parse and one write per load and save, whatever the number of values.
+TEST_P(UndefDataFileTest, LoadAndSaveTouchTheFileOnce) {
+  CTestStore store(GetParam());
+  Open(store);
+  for (int i = 0; i < 500; i++) {
+    ASSERT_EQ(1, store.fnSetInt(("i" + std::to_string(i)).c_str(), i));
+    ASSERT_EQ(1, store.fnArrayAddString("l", "x"));
+  }
+  long nRenames = zoSysCallCount(ZO_SYS_RENAME);
+  ASSERT_EQ(1, store.fnSave());
+  EXPECT_EQ(1, zoSysCallCount(ZO_SYS_RENAME) - nRenames);
+  Open(store);
+  long nOpens = zoSysCallCount(ZO_SYS_OPEN);
+  EXPECT_EQ(1, store.fnInternalLoad());
+  EXPECT_LE(zoSysCallCount(ZO_SYS_OPEN) - nOpens, 2);
+  EXPECT_EQ(500, store.CountOf(0));
+}
+
+TEST_P(UndefDataFileTest, PathWithoutBackslashSavesInTheCurrentFolder) {
+  char szOld[4096];
+  ASSERT_NE(nullptr, getcwd(szOld, sizeof szOld));
+  ASSERT_EQ(0, chdir(m_dir.Dir().c_str()));
+  {
+    CTestStore store(GetParam());
+    ASSERT_EQ(TRUE, store.fnLoad("", "here"));
+    ASSERT_EQ(1, store.fnSetInt("a", 1));
+    EXPECT_EQ(1, store.fnSave());
+  }
+  ASSERT_EQ(0, chdir(szOld));
+  EXPECT_TRUE(FileExists(m_dir.Path("Nhere")));
+}
+
+// Memory fails at each allocation of a load in turn: the load fails (store
+// empty, load still pending) or succeeds whole; the next load gets
+// everything; the file is never changed and the container never kept.
+TEST_P(UndefDataFileTest, FailedAllocationInLoadKeepsFileAndRetries) {
+  {
+    CTestStore store(GetParam());
+    Open(store);
+    Fill(store);
+  }
+  std::string strBytes = ReadBytes(DataPath());
+  for (long k = 1;; k++) {
+    SCOPED_TRACE(testing::Message() << "k " << k);
+    bool bFired;
+    {
+      CTestStore store(GetParam());
+      Open(store);
+      zoFailAllocAfter(k);
+      BOOL bResult = store.fnInternalLoad();
+      bFired = !zoAllocFaultPending();
+      zoFailAllocAfter(0);
+      if (!bResult) {
+        EXPECT_TRUE(store.IsPending());
+        for (int nKind = 0; nKind < 4; nKind++) EXPECT_EQ(0, store.CountOf(nKind));
+        int n;
+        EXPECT_EQ(1, store.fnGetInt("one", n));  // the next operation loads again
+      }
+      EXPECT_FALSE(store.IsModified());
+      ExpectFilled(store);
+    }
+    EXPECT_EQ(strBytes, ReadBytes(DataPath()));
+    if (!Ini()) {
+      EXPECT_TRUE(zotest::ContainerUnlocked(DataPath()));
+    }
+    if (!bFired) break;
+  }
+}
+
+// Memory fails at each allocation of a save in turn: the save returns 0 or
+// throws CMemoryException* (outside a pass) with the old file untouched, or
+// returns 1 with the new file whole; the container is always released.
+TEST_P(UndefDataFileTest, FailedAllocationInSaveLeavesOldFileOrNewFile) {
+  {
+    CTestStore store(GetParam());
+    Open(store);
+    ASSERT_EQ(1, store.fnSetInt("old", 1));
+  }
+  std::string strOld = ReadBytes(DataPath());
+  std::string strNew;
+  {
+    TempFolder other;
+    CTestStore store(GetParam());
+    ASSERT_EQ(TRUE, store.fnLoad(other.Dir().c_str(), "d"));
+    Fill(store);
+    ASSERT_EQ(1, store.fnSetInt("old", 2));
+    ASSERT_EQ(1, store.fnSave());
+    store.SetAutoSave(FALSE);
+    if (Ini()) strNew = ReadBytes(other.Path("Nd"));
+  }
+  for (long k = 1;; k++) {
+    SCOPED_TRACE(testing::Message() << "k " << k);
+    WriteBytes(DataPath(), strOld);
+    CTestStore store(GetParam());
+    store.SetAutoSave(FALSE);
+    Open(store);
+    int n = 0;
+    ASSERT_EQ(1, store.fnGetInt("old", n));
+    ASSERT_EQ(1, store.fnRemoveInt("old"));
+    Fill(store);
+    ASSERT_EQ(1, store.fnSetInt("old", 2));
+    zoFailAllocAfter(k);
+    BOOL bResult = FALSE;
+    bool bThrown = false;
+    try {
+      bResult = store.fnSave();
+    } catch (CException* e) {
+      e->Delete();
+      bThrown = true;
+    }
+    bool bFired = !zoAllocFaultPending();
+    zoFailAllocAfter(0);
+    if (bResult) {
+      EXPECT_FALSE(bThrown);
+      if (Ini()) {
+        EXPECT_EQ(strNew, ReadBytes(DataPath()));
+      }
+      CTestStore check(GetParam());
+      Open(check);
+      ExpectFilled(check);
+    } else {
+      EXPECT_EQ(strOld, ReadBytes(DataPath()));
+    }
+    if (!Ini()) {
+      EXPECT_TRUE(zotest::ContainerUnlocked(DataPath()));
+    }
+    if (!bFired) {
+      EXPECT_EQ(1, bResult);
+      break;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, UndefDataFileTest, testing::Values(Backend::Ini, Backend::Container),
+                         zotest::BackendName);
+
+// Regressions: the guarantees that replace the original's faults.
+class UndefDataFileRegression : public UndefDataFileTest {
+ protected:
+  void TearDown() override { zoResetSysFaults(); }
+};
+
+// A count (or the counts together) larger than the file's size in bytes is
+// damage: the load fails and stays pending instead of making entries without end.
+TEST_P(UndefDataFileRegression, DamagedCountsFailTheLoad) {
+  struct {
+    const char* pszWhat;
+    std::vector<Key> keys;
+  } cases[] = {
+      {"int count", {I("m", "i_c", 2000000000)}},
+      {"string list count", {I("m", "sa_c", 100000)}},
+      {"element count", {I("m", "ia_c", 1), S("ia_v", "n0", "l"), I("ia_v", "c0", 2147483647)}},
+      // Each element count within the size, all of them together beyond it.
+      {"counts together",
+       {I("m", "ia_c", 3), I("ia_v", "c0", 150), I("ia_v", "c1", 150), I("ia_v", "c2", 150),
+        S("pad", "p", std::string(250, 'x').c_str())}},
+  };
+  for (auto& tc : cases) {
+    SCOPED_TRACE(tc.pszWhat);
+    std::remove(DataPath().c_str());
+    WriteHandMade(tc.keys);
+    std::string strBytes = ReadBytes(DataPath());
+    ASSERT_LT(strBytes.size(), 450u);
+    ASSERT_GT(strBytes.size(), 150u * (tc.keys.size() > 4));
+    {
+      CTestStore store(GetParam());
+      Open(store);
+      EXPECT_EQ(0, store.fnInternalLoad());
+      EXPECT_TRUE(store.IsPending());
+      EXPECT_EQ(0, store.fnSetInt("x", 1));
+      for (int nKind = 0; nKind < 4; nKind++) EXPECT_EQ(0, store.CountOf(nKind));
+    }
+    EXPECT_EQ(strBytes, ReadBytes(DataPath()));
+  }
+}
+
+TEST_P(UndefDataFileRegression, CountsWithinTheFileSizeLoad) {
+  WriteHandMade({I("m", "i_c", 5), I("m", "ia_c", 1), I("ia_v", "c0", 20)});
+  CTestStore store(GetParam());
+  Open(store);
+  EXPECT_EQ(1, store.fnInternalLoad());
+  EXPECT_EQ(5, store.CountOf(0));
+  EXPECT_EQ(20, store.fnGetSizeOfIntArray(""));
+}
+
+// The commit decides: when the new file cannot reach the disk the save
+// returns 0 and the old file is byte-identical.
+TEST_P(UndefDataFileRegression, FailedCommitLeavesOldFileAndReportsFailure) {
+  {
+    CTestStore store(GetParam());
+    Open(store);
+    Fill(store);
+  }
+  std::string strOld = ReadBytes(DataPath());
+  for (int nKind : {ZO_SYS_WRITE, ZO_SYS_FSYNC, ZO_SYS_RENAME}) {
+    SCOPED_TRACE(nKind);
+    CTestStore store(GetParam());
+    Open(store);
+    ASSERT_EQ(1, store.fnSetInt("one", 100));
+    ASSERT_EQ(1, store.fnArrayAddInt("more", 1));
+    zoFailSysCall(nKind, 1, nKind == ZO_SYS_WRITE ? ENOSPC : EIO, TRUE);
+    EXPECT_EQ(0, store.fnSave());
+    store.fnUpdateData();
+    EXPECT_TRUE(store.IsModified());
+    zoResetSysFaults();
+    EXPECT_EQ(strOld, ReadBytes(DataPath()));
+    store.SetAutoSave(FALSE);
+  }
+  // Nothing was left behind in the folder but the data file.
+  int nFiles = 0;
+  for (auto& entry : std::filesystem::directory_iterator(m_dir.Dir())) {
+    (void)entry;
+    nFiles++;
+  }
+  EXPECT_EQ(1, nFiles);
+}
+
+TEST_P(UndefDataFileRegression, UnreadableFileFailsLoadWithoutWriting) {
+  // A folder where the file should be: found by fnLoad, never readable.
+  std::filesystem::create_directory(DataPath());
+  CTestStore store(GetParam());
+  Open(store);
+  EXPECT_TRUE(store.IsPending());
+  EXPECT_EQ(0, store.fnSetInt("a", 1));
+  EXPECT_EQ(0, store.fnInternalLoad());
+  EXPECT_TRUE(std::filesystem::is_directory(DataPath()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, UndefDataFileRegression, testing::Values(Backend::Ini, Backend::Container),
+                         zotest::BackendName);
+
+}  // namespace
