@@ -153,11 +153,12 @@ enum {
 
 // Writes a temporary file beside strTarget, flushes it, locks it and renames
 // it over strTarget, then flushes the folder. bKeepMode: give the new file
-// the permission bits nMode. On REPLACE_OK and REPLACE_UNSYNCED *pfdNew is
+// the permission bits nMode; otherwise *pnMode gets the bits it was made
+// with. On REPLACE_OK and REPLACE_UNSYNCED *pfdNew is
 // the new file, locked; on REPLACE_FAILED no temporary file is left and
 // *pnResult tells why.
 int fnReplace(const std::string& strTarget, const char* pData, size_t nSize, bool bKeepMode,
-              mode_t nMode, int* pfdNew, int* pnResult) {
+              mode_t* pnMode, int* pfdNew, int* pnResult) {
   *pnResult = ZO_FILE_IO;
   std::string strFolder = fnFolderOf(strTarget);
   std::string strPrefix = strFolder + "/." + fnNameOf(strTarget) + ".";
@@ -175,13 +176,16 @@ int fnReplace(const std::string& strTarget, const char* pData, size_t nSize, boo
   if (fd < 0) return REPLACE_FAILED;
 
   int fdFolder = -1;
-  bool bOk = (!bKeepMode || fchmod(fd, nMode & 07777) == 0) && fnWriteAll(fd, pData, nSize) &&
+  struct stat st;
+  bool bOk = (bKeepMode ? fchmod(fd, *pnMode & 07777) == 0 : zoSysFstat(fd, &st) == 0) &&
+             fnWriteAll(fd, pData, nSize) &&
              zoSysFsync(fd) == 0 && zoSysFlock(fd, LOCK_EX | LOCK_NB) == 0;
   if (bOk) {
     // Opened before the rename, so that a failure here still changes nothing.
     fdFolder = zoSysOpen(strFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     bOk = fdFolder >= 0 && zoSysRename(strTemp.c_str(), strTarget.c_str()) == 0;
   }
+  if (!bKeepMode && bOk) *pnMode = st.st_mode & 07777;
   if (!bOk) {
     if (fdFolder >= 0) zoSysClose(fdFolder);
     zoSysClose(fd);
@@ -274,8 +278,13 @@ int CFileTransaction::Open(LPCSTR pszPath, int nWaitMs) {
           return nResult;
         }
         // A replacement by the previous holder leaves us holding the old inode.
-        if (zoSysStat(pszTarget, &stPath) != 0 || stPath.st_dev != stFd.st_dev ||
-            stPath.st_ino != stFd.st_ino) {
+        if (zoSysStat(pszTarget, &stPath) != 0) {
+          int nErrno = errno;
+          zoSysClose(fd);
+          if (nErrno == ENOENT) continue;
+          return fnErrnoResult(nErrno);
+        }
+        if (stPath.st_dev != stFd.st_dev || stPath.st_ino != stFd.st_ino) {
           zoSysClose(fd);
           continue;
         }
@@ -304,9 +313,14 @@ int CFileTransaction::Open(LPCSTR pszPath, int nWaitMs) {
         zoSysClose(fd);
         return nResult;
       }
-      if (zoSysStat(pszTarget, &stPath) == 0 || errno != ENOENT) {
+      if (zoSysStat(pszTarget, &stPath) == 0) {
         zoSysClose(fd);
         continue;
+      }
+      if (errno != ENOENT) {
+        int nErrno = errno;
+        zoSysClose(fd);
+        return fnErrnoResult(nErrno);
       }
       s.m_fdLock = fd;
       s.m_bLocked = true;
@@ -325,14 +339,15 @@ int CFileTransaction::Commit(const void* pData, size_t nSize) {
   try {
     const char* p = static_cast<const char*>(pData);
     int fdNew = -1, nResult = ZO_FILE_IO;
-    int nReplace = fnReplace(s.m_strTarget, p, nSize, s.m_bExisted, s.m_nMode, &fdNew, &nResult);
+    mode_t nMode = s.m_nMode;
+    int nReplace = fnReplace(s.m_strTarget, p, nSize, s.m_bExisted, &nMode, &fdNew, &nResult);
     if (nReplace == REPLACE_FAILED) return nResult;
     if (nReplace == REPLACE_UNSYNCED) {
       // The rename may or may not survive a crash: put the old state back, so
       // that a failed commit means "nothing changed" here too.
       int fdOld = -1, nIgnored;
       if (s.m_bExisted) {
-        if (fnReplace(s.m_strTarget, s.m_strData.data(), s.m_strData.size(), true, s.m_nMode,
+        if (fnReplace(s.m_strTarget, s.m_strData.data(), s.m_strData.size(), true, &nMode,
                       &fdOld, &nIgnored) != REPLACE_FAILED) {
           zoSysClose(fdNew);
           fdNew = fdOld;
@@ -347,6 +362,7 @@ int CFileTransaction::Commit(const void* pData, size_t nSize) {
           zoSysClose(s.m_fdLock);
           s.m_fdLock = fdNew;
           s.m_bExisted = true;
+          s.m_nMode = nMode;
           s.m_strData.assign(p, nSize);
         }
       }
@@ -355,10 +371,7 @@ int CFileTransaction::Commit(const void* pData, size_t nSize) {
     // The new file, locked before its rename, now carries the lock.
     zoSysClose(s.m_fdLock);
     s.m_fdLock = fdNew;
-    if (!s.m_bExisted) {
-      struct stat st;
-      s.m_nMode = (zoSysFstat(fdNew, &st) == 0) ? (st.st_mode & 07777) : 0666;
-    }
+    s.m_nMode = nMode;
     s.m_bExisted = true;
     s.m_strData.assign(p, nSize);
     return ZO_FILE_OK;
