@@ -1,0 +1,87 @@
+// bench/peak_memory.cpp — how much a load of the 100,000-value store adds to
+// a process's peak resident memory, against the data file's size.
+//
+//   peak_memory make <folder>                    writes peakN.ini and peakN.ctr there
+//   peak_memory load ini|container <folder>      loads one in this process
+//
+// "load" reads VmRSS before anything of the store runs and VmHWM (the peak)
+// after fnLoad and the first value operation, and prints one JSON object:
+// the back end, the file's bytes, the two figures and their difference in
+// bytes. Each back end is loaded in a process of its own, so that one
+// load's peak does not hide the other's.
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+
+#include "BenchData.h"
+#include "StoreFiles.h"
+#include "peers/Durable.h"
+
+using namespace zobench;
+
+namespace {
+
+const size_t PEAK_VALUES = 100000;  // values in the store
+
+// A field of /proc/self/status in kB, or -1.
+long FnStatusKb(const char* pszField) {
+  FILE* pFile = fopen("/proc/self/status", "r");
+  if (pFile == NULL) return -1;
+  char sz[256];
+  long n = -1;
+  size_t nField = strlen(pszField);
+  while (fgets(sz, sizeof(sz), pFile) != NULL)
+    if (strncmp(sz, pszField, nField) == 0 && sz[nField] == ':') n = atol(sz + nField + 1);
+  fclose(pFile);
+  return n;
+}
+
+int FnMake(const std::string& strFolder) {
+  CBenchData data = FnMakeData(PEAK_VALUES);
+  std::vector<CKeyValue> arrLayout = FnLayout(data);
+  if (!FnWriteDurable(FnStorePath(strFolder, "peak", ".ini").m_strPath, FnFormatIni(data)) ||
+      !FnMakeContainer(arrLayout, FnStorePath(strFolder, "peak", ".ctr").m_strPath)) {
+    fprintf(stderr, "peak_memory: cannot write the data files in %s\n", strFolder.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+int FnLoad(bool bIni, const std::string& strFolder) {
+  CStorePath path = FnStorePath(strFolder, "peak", bIni ? ".ini" : ".ctr");
+  size_t nFileBytes = FnFileSize(path.m_strPath);
+  // The first int's name, as FnMakeData names it, without making the data set.
+  CString strFirst = FnName("cfg.int.", 0).c_str();
+  long nBeforeKb = FnStatusKb("VmRSS");
+  int nValue = 0;
+  BOOL bOk;
+  {
+    CBenchStore store(bIni);
+    store.fnLoad(path.m_strFirst, path.m_strSecond);
+    bOk = store.fnGetInt(strFirst, nValue);
+  }
+  long nPeakKb = FnStatusKb("VmHWM");
+  if (!bOk || nFileBytes == 0 || nBeforeKb < 0 || nPeakKb < 0) {
+    fprintf(stderr, "peak_memory: the load of %s failed\n", path.m_strPath.c_str());
+    return 1;
+  }
+  long long nAdded = (static_cast<long long>(nPeakKb) - nBeforeKb) * 1024;
+  printf("{\"backend\": \"%s\", \"values\": %zu, \"file_bytes\": %zu, \"rss_before_kb\": %ld, "
+         "\"peak_kb\": %ld, \"added_bytes\": %lld, \"ratio\": %.2f}\n",
+         bIni ? "ini" : "container", PEAK_VALUES, nFileBytes, nBeforeKb, nPeakKb, nAdded,
+         static_cast<double>(nAdded) / static_cast<double>(nFileBytes));
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && strcmp(argv[1], "make") == 0) return FnMake(argv[2]);
+  if (argc == 4 && strcmp(argv[1], "load") == 0 &&
+      (strcmp(argv[2], "ini") == 0 || strcmp(argv[2], "container") == 0))
+    return FnLoad(strcmp(argv[2], "ini") == 0, argv[3]);
+  fprintf(stderr, "usage: peak_memory make <folder> | peak_memory load ini|container <folder>\n");
+  return 2;
+}
