@@ -1,0 +1,169 @@
+// tests/platform/ini_batch_test.cpp — CProfileBatch: reads and writes from
+// memory, one write of the file on Commit(), nothing without it, and no key
+// lost between threads or processes.
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+
+#include "Profile.h"
+#include "SysCalls.h"
+#include "ini_test_support.h"
+
+namespace {
+
+class IniBatchTest : public CIniTempDir {
+ protected:
+  BOOL Write(const char* pszSection, const char* pszKey, const char* pszValue) {
+    return WritePrivateProfileStringA(pszSection, pszKey, pszValue, m_strFile.c_str());
+  }
+  std::string Read(const char* pszSection, const char* pszKey) {
+    char szBuf[64];
+    GetPrivateProfileStringA(pszSection, pszKey, "<default>", szBuf, sizeof szBuf,
+                             m_strFile.c_str());
+    return szBuf;
+  }
+  // Writes nCount keys "<prefix><i>", one batch each.
+  static bool WriteKeys(const std::string& strFile, const std::string& strPrefix, int nCount) {
+    bool bOk = true;
+    for (int i = 0; i < nCount; ++i) {
+      CProfileBatch batch(strFile.c_str());
+      std::string strKey = strPrefix + std::to_string(i);
+      bOk = batch.IsOpen() && WritePrivateProfileStringA("keys", strKey.c_str(), "1",
+                                                         strFile.c_str()) &&
+            batch.Commit() && bOk;
+    }
+    return bOk;
+  }
+  void ExpectKeys(const std::string& strPrefix, int nCount) {
+    int nMissing = 0;
+    for (int i = 0; i < nCount; ++i)
+      if (Read("keys", (strPrefix + std::to_string(i)).c_str()) != "1") ++nMissing;
+    EXPECT_EQ(nMissing, 0) << strPrefix;
+  }
+};
+
+TEST_F(IniBatchTest, ServesFromMemoryAndWritesOnceOnCommit) {
+  const std::string strBefore = "; note\n[s]\nk=old\n";
+  Put(m_strFile, strBefore);
+  long nRenames = zoSysCallCount(ZO_SYS_RENAME);
+  CProfileBatch batch(m_strFile.c_str());
+  ASSERT_TRUE(batch.IsOpen());
+  EXPECT_TRUE(batch.Existed());
+  EXPECT_EQ(batch.GetFileSize(), strBefore.size());
+  EXPECT_EQ(Read("s", "k"), "old");
+  for (int i = 0; i < 100; ++i) ASSERT_TRUE(Write("s", ("n" + std::to_string(i)).c_str(), "v"));
+  ASSERT_TRUE(Write("s", "k", "new"));
+  ASSERT_TRUE(Write("t", "x", "1"));
+  ASSERT_TRUE(Write("t", "x", NULL));
+  EXPECT_EQ(Read("s", "k"), "new") << "reads see the batch's writes";
+  EXPECT_EQ(Read("s", "n99"), "v");
+  EXPECT_EQ(Read("t", "x"), "<default>");
+  EXPECT_EQ(Get(m_strFile), strBefore) << "nothing on disk before Commit";
+  ASSERT_TRUE(batch.Commit());
+  EXPECT_EQ(zoSysCallCount(ZO_SYS_RENAME) - nRenames, 1);
+  std::string strAfter = Get(m_strFile);
+  EXPECT_EQ(strAfter.substr(0, 17), "; note\n[s]\nk=new\n");
+  EXPECT_NE(strAfter.find("n99=v\n[t]\n"), std::string::npos);
+  EXPECT_FALSE(batch.Commit()) << "the batch has ended";
+  EXPECT_TRUE(Write("s", "k", "direct")) << "after the batch, calls go to the file";
+  EXPECT_EQ(Read("s", "k"), "direct");
+}
+
+TEST_F(IniBatchTest, DestroyedWithoutCommitChangesNothing) {
+  Put(m_strFile, "[s]\r\nk=old\r\n");
+  ino_t nInode = Inode(m_strFile);
+  {
+    CProfileBatch batch(m_strFile.c_str());
+    ASSERT_TRUE(Write("s", "k", "new"));
+    ASSERT_TRUE(Write("s", NULL, NULL));
+  }
+  EXPECT_EQ(Get(m_strFile), "[s]\r\nk=old\r\n");
+  EXPECT_EQ(Inode(m_strFile), nInode);
+  EXPECT_EQ(List().size(), 1u);
+  m_strFile = m_strDir + "/new.ini";
+  {
+    CProfileBatch batch(m_strFile.c_str());
+    ASSERT_TRUE(batch.IsOpen());
+    EXPECT_FALSE(batch.Existed());
+    ASSERT_TRUE(Write("s", "k", "new"));
+  }
+  EXPECT_FALSE(Exists(m_strFile));
+}
+
+TEST_F(IniBatchTest, RefusedWriteMakesCommitFail) {
+  Put(m_strFile, "[s]\nk=old\n");
+  CProfileBatch batch(m_strFile.c_str());
+  ASSERT_TRUE(Write("s", "k", "new"));
+  EXPECT_FALSE(Write("s", "bad=key", "v"));
+  EXPECT_FALSE(batch.Commit());
+  EXPECT_EQ(Get(m_strFile), "[s]\nk=old\n");
+}
+
+TEST_F(IniBatchTest, CommitWithoutChangeWritesNothing) {
+  Put(m_strFile, "[s]\nk=v\n");
+  ino_t nInode = Inode(m_strFile);
+  CProfileBatch batch(m_strFile.c_str());
+  ASSERT_TRUE(Write("s", "k", "v"));
+  EXPECT_TRUE(batch.Commit());
+  EXPECT_EQ(Inode(m_strFile), nInode);
+}
+
+TEST_F(IniBatchTest, UnreadablePathFailsTheBatchAndItsCalls) {
+  m_strFile = m_strDir;  // a folder
+  CProfileBatch batch(m_strFile.c_str());
+  EXPECT_FALSE(batch.IsOpen());
+  EXPECT_FALSE(Write("s", "k", "v"));
+  EXPECT_EQ(Read("s", "k"), "<default>");
+  EXPECT_FALSE(batch.Commit());
+  m_strFile = m_strDir + "/missing/t.ini";
+  CProfileBatch batch2(m_strFile.c_str());
+  EXPECT_FALSE(batch2.IsOpen());
+}
+
+TEST_F(IniBatchTest, SecondBatchOfOneThreadOnOnePathDoesNotWaitForItself) {
+  CProfileBatch outer(m_strFile.c_str());
+  ASSERT_TRUE(outer.IsOpen());
+  CProfileBatch inner(m_strFile.c_str());
+  EXPECT_FALSE(inner.IsOpen());
+  ASSERT_TRUE(Write("s", "k", "v"));
+  EXPECT_FALSE(inner.Commit());
+  EXPECT_TRUE(outer.Commit());
+  EXPECT_EQ(Get(m_strFile), "[s]\r\nk=v\r\n");
+}
+
+TEST_F(IniBatchTest, BatchesOfTwoThreadsLoseNoKey) {
+  const int nKeys = 1000;
+  bool bOkA = false, bOkB = false;
+  std::thread a([&] { bOkA = WriteKeys(m_strFile, "a", nKeys); });
+  std::thread b([&] { bOkB = WriteKeys(m_strFile, "b", nKeys); });
+  a.join();
+  b.join();
+  EXPECT_TRUE(bOkA);
+  EXPECT_TRUE(bOkB);
+  ExpectKeys("a", nKeys);
+  ExpectKeys("b", nKeys);
+  EXPECT_EQ(List().size(), 1u);
+}
+
+TEST_F(IniBatchTest, BatchesOfTwoProcessesLoseNoKey) {
+  const int nKeys = 1000;
+  pid_t arrPids[2];
+  for (int i = 0; i < 2; ++i) {
+    arrPids[i] = fork();
+    ASSERT_GE(arrPids[i], 0);
+    if (arrPids[i] == 0) _exit(WriteKeys(m_strFile, i == 0 ? "p" : "q", nKeys) ? 0 : 1);
+  }
+  for (pid_t pid : arrPids) {
+    int nStatus = 0;
+    ASSERT_EQ(waitpid(pid, &nStatus, 0), pid);
+    EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0);
+  }
+  ExpectKeys("p", nKeys);
+  ExpectKeys("q", nKeys);
+  EXPECT_EQ(List().size(), 1u);
+}
+
+}  // namespace
