@@ -53,7 +53,10 @@ bool fnParseInt(const std::string& strText, int& nValue) {
 // What an INI file would not give back as written, or empty when it would.
 std::string fnIniCannotCarry(const std::string& strText, bool bListName) {
   if (strText.find_first_of("\r\n") != std::string::npos) return "holds a line break";
-  if (!strText.empty() && (strchr(" \t", strText.front()) || strchr(" \t", strText.back())))
+  // The INI engine trims these bytes around every value it reads.
+  static const char s_szBlanks[] = " \t\x0B\x0C\x1A";
+  if (!strText.empty() && (memchr(s_szBlanks, strText.front(), sizeof s_szBlanks - 1) ||
+                           memchr(s_szBlanks, strText.back(), sizeof s_szBlanks - 1)))
     return "begins or ends with a blank, which an INI file trims";
   if (strText.size() >= 2 && (strText.front() == '"' || strText.front() == '\'') && strText.back() == strText.front())
     return "is wrapped in quotes, which an INI file strips";
