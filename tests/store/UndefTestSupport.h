@@ -1,10 +1,8 @@
 // tests/store/UndefTestSupport.h — what the store's suites share: a store
-// that exposes its flags and picks its back end, a temporary folder, raw
-// file bytes, and container entries read and written through ssFileOpen.
+// that exposes its flags and picks its back end, a temporary folder, and
+// container entries read and written through ssFileOpen.
 #ifndef ZOUNDATA_TESTS_STORE_UNDEFTESTSUPPORT_H_
 #define ZOUNDATA_TESTS_STORE_UNDEFTESTSUPPORT_H_
-
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "TempDir.h"
 #include "zoSSFile.h"
 #include "zoUndefData.h"
 
@@ -44,43 +43,18 @@ class CTestStore : public CzoUndefData {
   using CzoUndefData::fnRelease;
 };
 
-// A fresh folder, removed with everything in it.
+// A fresh folder (the shared CTempDir), named the way fnLoad takes it.
 class TempFolder {
  public:
-  TempFolder() {
-    std::string strTemplate = (std::filesystem::temp_directory_path() / "zoundef.XXXXXX").string();
-    std::vector<char> buf(strTemplate.begin(), strTemplate.end());
-    buf.push_back('\0');
-    if (mkdtemp(buf.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-    m_strPath = buf.data();
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(m_strPath, ec);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
   // The folder, with a trailing '/': fnLoad(Dir(), "x") names Dir() + "Nx".
-  std::string Dir() const { return m_strPath + "/"; }
-  std::string Path(const std::string& strName) const { return m_strPath + "/" + strName; }
+  std::string Dir() const { return m_dir.Path() + "/"; }
+  std::string Path(const std::string& strName) const { return m_dir.File(strName); }
 
  private:
-  std::string m_strPath;  // the folder
+  CTempDir m_dir;  // removed with everything in it
 };
 
 inline bool FileExists(const std::string& strPath) { return std::filesystem::exists(strPath); }
-
-inline std::string ReadBytes(const std::string& strPath) {
-  std::ifstream in(strPath, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-inline void WriteBytes(const std::string& strPath, const std::string& strBytes) {
-  std::ofstream out(strPath, std::ios::binary | std::ios::trunc);
-  out << strBytes;
-}
 
 // CRLF lines from LF text, as the INI engine writes new files.
 inline std::string Crlf(const std::string& strText) {
