@@ -1,5 +1,7 @@
 // platform/Direct.cpp — _mkdir over mkdir(2).
 #include <errno.h>
+#include <limits.h>
+#include <string.h>
 #include <sys/stat.h>
 
 #include <new>
@@ -12,6 +14,13 @@
 extern "C" int _mkdir(const char* pszDirName) {
   if (pszDirName == NULL || pszDirName[0] == '\0') {
     errno = ENOENT;
+    return -1;
+  }
+  // mkdir(2) refuses a name of PATH_MAX bytes or more with ENAMETOOLONG;
+  // refusing it before the translation keeps each call bounded, so a caller
+  // that tries every prefix of a very long path stays linear in its length.
+  if (strnlen(pszDirName, PATH_MAX) >= PATH_MAX) {
+    errno = ENAMETOOLONG;
     return -1;
   }
   try {
