@@ -1,0 +1,391 @@
+// tests/persist/profile_access_test.cpp — the profile access layer: the
+// container back end through a recording fake container, the INI back end
+// on real files, and the hand-off of a NULL container to the INI twins.
+#include <limits.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "FakeSSFile.h"
+#include "ProfileAccess.h"
+#include "TempDir.h"
+
+namespace {
+
+using zotest::CFakeSSFile;
+
+std::string Hex(const std::string& str) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string strHex;
+  for (unsigned char ch : str) {
+    if (!strHex.empty()) strHex += ' ';
+    strHex += kDigits[ch >> 4];
+    strHex += kDigits[ch & 0xF];
+  }
+  return strHex;
+}
+
+std::string Bytes(const CString& str) { return std::string(str, str.GetLength()); }
+
+// ---------------------------------------------------------------------------
+// Container writes.
+
+TEST(ProfileAccessContainerTest, WriteToAnExistingEntryCallsExistsAndWrite) {
+  CFakeSSFile file;
+  file.m_mapEntries["i_vv0"] = "old";
+  gfnWriteInt("i_v", "v0", 7, "", &file);
+  EXPECT_EQ("Exists(i_vv0) Write(i_vv0,4)", file.Trace());
+  file.ClearCalls();
+  gfnWriteString("i_v", "v0", "text", "", &file);
+  EXPECT_EQ("Exists(i_vv0) Write(i_vv0,4)", file.Trace());
+  EXPECT_EQ("text", file.m_mapEntries["i_vv0"]);
+}
+
+TEST(ProfileAccessContainerTest, WriteToAMissingEntryCreatesItFirst) {
+  for (bool bFailCreate : {false, true}) {
+    CFakeSSFile file;
+    file.m_bFailCreate = bFailCreate;
+    gfnWriteInt("s", "k", 1, "", &file);
+    gfnWriteString("s", "t", "ab", "", &file);
+    // Write follows whatever Create reported.
+    EXPECT_EQ("Exists(sk) Create(sk) Write(sk,4) Exists(st) Create(st) Write(st,2)", file.Trace())
+        << "Create fails: " << bFailCreate;
+  }
+}
+
+TEST(ProfileAccessContainerTest, IntIsWrittenAsFourBytesLeastSignificantFirst) {
+  struct {
+    int nValue;
+    const char* pszHex;
+  } const kCases[] = {
+      {1, "01 00 00 00"},          {-1, "FF FF FF FF"},          {0, "00 00 00 00"},
+      {0x12345678, "78 56 34 12"}, {INT_MAX, "FF FF FF 7F"},     {INT_MIN, "00 00 00 80"},
+      {-2, "FE FF FF FF"},         {256, "00 01 00 00"},
+  };
+  for (const auto& c : kCases) {
+    CFakeSSFile file;
+    gfnWriteInt("s", "k", c.nValue, "", &file);
+    ASSERT_EQ(3u, file.m_arrCalls.size()) << c.nValue;
+    EXPECT_EQ(4u, file.m_arrCalls[2].m_dwCount) << c.nValue;
+    EXPECT_EQ(c.pszHex, Hex(file.m_arrCalls[2].m_strData)) << c.nValue;
+    // And it reads back as the same int.
+    EXPECT_EQ(c.nValue, gfnReadInt("s", "k", 99, "", &file)) << c.nValue;
+  }
+}
+
+TEST(ProfileAccessContainerTest, StringIsWrittenAsItsBytesOnly) {
+  const std::string kCases[] = {"abc", "", std::string("a\0b", 3), "\xFF\x80 x", std::string(5000, 'z')};
+  for (const std::string& strValue : kCases) {
+    CFakeSSFile file;
+    gfnWriteString("s", "k", CString(strValue.data(), static_cast<int>(strValue.size())), "", &file);
+    ASSERT_EQ(3u, file.m_arrCalls.size()) << Hex(strValue);
+    EXPECT_EQ(strValue.size(), file.m_arrCalls[2].m_dwCount) << Hex(strValue);
+    EXPECT_EQ(strValue, file.m_arrCalls[2].m_strData) << Hex(strValue);
+  }
+}
+
+TEST(ProfileAccessContainerTest, FilePathIsNotUsed) {
+  zotest::CTempDir dir;
+  CString strIni = dir.WinFile("values.ini").c_str();
+  CFakeSSFile file;
+  gfnWriteInt("s", "i", 5, strIni, &file);
+  gfnWriteString("s", "t", "x", strIni, &file);
+  EXPECT_EQ(5, gfnReadInt("s", "i", 0, strIni, &file));
+  EXPECT_STREQ("x", gfnReadString("s", "t", "", strIni, &file));
+  EXPECT_TRUE(dir.Names().empty());
+  // The same with an empty path.
+  gfnWriteInt("s", "i", 6, "", &file);
+  EXPECT_EQ(6, gfnReadInt("s", "i", 0, "", &file));
+}
+
+// ---------------------------------------------------------------------------
+// Container reads.
+
+// One way a read can fail, and the calls it makes before it gives up.
+struct DefaultCase {
+  const char* pszWhat;
+  std::function<void(CFakeSSFile&)> fnSetUp;  // from a container holding "sk"
+  const char* pszIntTrace;                    // gfnReadInt's calls
+  const char* pszStringTrace;                 // gfnReadString's calls
+};
+
+const std::vector<DefaultCase>& DefaultCases() {
+  static const std::vector<DefaultCase> kCases = {
+      {"no such entry", [](CFakeSSFile& f) { f.m_mapEntries.clear(); }, "Exists(sk)", "Exists(sk)"},
+      {"size query fails", [](CFakeSSFile& f) { f.m_bFailGetSize = true; }, "Exists(sk) GetSize(sk)",
+       "Exists(sk) GetSize(sk)"},
+      {"size 0", [](CFakeSSFile& f) { f.m_mapEntries["sk"] = ""; }, "Exists(sk) GetSize(sk)",
+       "Exists(sk) GetSize(sk)"},
+      {"read fails", [](CFakeSSFile& f) { f.m_bFailRead = true; }, "Exists(sk) GetSize(sk) Read(sk,4,0)",
+       "Exists(sk) GetSize(sk) Read(sk,4,0)"},
+      {"read fails after filling the buffer",
+       [](CFakeSSFile& f) {
+         f.m_bFailRead = true;
+         f.m_strPartial = "\x05\x06\x07\x08";
+       },
+       "Exists(sk) GetSize(sk) Read(sk,4,0)", "Exists(sk) GetSize(sk) Read(sk,4,0)"},
+      {"read fails after filling part of the buffer",
+       [](CFakeSSFile& f) {
+         f.m_bFailRead = true;
+         f.m_strPartial = "\x05\x06";
+       },
+       "Exists(sk) GetSize(sk) Read(sk,4,0)", "Exists(sk) GetSize(sk) Read(sk,4,0)"},
+  };
+  return kCases;
+}
+
+TEST(ProfileAccessContainerTest, FailedReadsGiveTheDefault) {
+  for (const DefaultCase& c : DefaultCases()) {
+    CFakeSSFile file;
+    file.m_mapEntries["sk"] = "\x01\x02\x03\x04";
+    c.fnSetUp(file);
+    EXPECT_EQ(-77, gfnReadInt("s", "k", -77, "", &file)) << c.pszWhat;
+    EXPECT_EQ(c.pszIntTrace, file.Trace()) << c.pszWhat;
+    file.ClearCalls();
+    EXPECT_STREQ("dflt", gfnReadString("s", "k", "dflt", "", &file)) << c.pszWhat;
+    EXPECT_EQ(c.pszStringTrace, file.Trace()) << c.pszWhat;
+  }
+}
+
+TEST(ProfileAccessContainerTest, IntReadNeedsExactlyFourBytes) {
+  for (const std::string& strBytes : {std::string("\x01", 1), std::string("\x01\x00\x00", 3),
+                                      std::string("\x01\x00\x00\x00\x00", 5), std::string(1000, '\x01')}) {
+    CFakeSSFile file;
+    file.m_mapEntries["sk"] = strBytes;
+    EXPECT_EQ(42, gfnReadInt("s", "k", 42, "", &file)) << Hex(strBytes);
+    EXPECT_EQ("Exists(sk) GetSize(sk)", file.Trace()) << Hex(strBytes);
+  }
+}
+
+TEST(ProfileAccessContainerTest, FourByteStringReadsAsAnInt) {
+  CFakeSSFile file;
+  gfnWriteString("s", "k", "abcd", "", &file);
+  EXPECT_EQ(0x64636261, gfnReadInt("s", "k", 0, "", &file));
+  gfnWriteString("s", "k", "\xFE\xFF\xFF\xFF", "", &file);
+  EXPECT_EQ(-2, gfnReadInt("s", "k", 0, "", &file));
+}
+
+TEST(ProfileAccessContainerTest, StringReadTakesTheWholeEntry) {
+  CFakeSSFile file;
+  file.m_mapEntries["sk"] = "hello";
+  EXPECT_STREQ("hello", gfnReadString("s", "k", "dflt", "", &file));
+  EXPECT_EQ("Exists(sk) GetSize(sk) Read(sk,5,0)", file.Trace());
+  // Longer than any INI value.
+  file.m_mapEntries["sk"] = std::string(100000, 'q');
+  EXPECT_EQ(std::string(100000, 'q'), Bytes(gfnReadString("s", "k", "", "", &file)));
+}
+
+TEST(ProfileAccessContainerTest, ZeroByteCutsAStringEntry) {
+  CFakeSSFile file;
+  file.m_mapEntries["sk"] = std::string("ab\0cd", 5);
+  CString str = gfnReadString("s", "k", "dflt", "", &file);
+  EXPECT_EQ(2, str.GetLength());
+  EXPECT_STREQ("ab", str);
+  // A zero as the first byte leaves an empty text, not the default.
+  file.m_mapEntries["sk"] = std::string("\0x", 2);
+  EXPECT_TRUE(gfnReadString("s", "k", "dflt", "", &file).IsEmpty());
+}
+
+TEST(ProfileAccessContainerTest, EmptyStringReadsBackAsTheDefault) {
+  CFakeSSFile file;
+  gfnWriteString("s", "k", "", "", &file);
+  ASSERT_EQ(1u, file.m_mapEntries.count("sk"));
+  EXPECT_EQ("", file.m_mapEntries["sk"]);
+  EXPECT_STREQ("dflt", gfnReadString("s", "k", "dflt", "", &file));
+}
+
+TEST(ProfileAccessContainerTest, PairsThatJoinAlikeShareOneEntry) {
+  CFakeSSFile file;
+  gfnWriteInt("ab", "c", 12, "", &file);
+  EXPECT_EQ(12, gfnReadInt("a", "bc", 0, "", &file));
+  EXPECT_EQ(12, gfnReadInt("", "abc", 0, "", &file));
+  gfnWriteString("abc", "", "via the section", "", &file);
+  EXPECT_STREQ("via the section", gfnReadString("ab", "c", "", "", &file));
+  EXPECT_EQ(1u, file.m_mapEntries.size());
+}
+
+TEST(ProfileAccessContainerTest, SizeTooLargeToHoldThrowsMemoryException) {
+  // A size from a damaged file that no buffer can take: the allocation
+  // fails as the class library reports it, and nothing is read.
+  for (DWORD dwSize : {DWORD(0xFFFFFFFFu), DWORD(0x80000000u), DWORD(INT_MAX)}) {
+    CFakeSSFile file;
+    file.m_mapEntries["sk"] = "x";
+    file.m_bCannedSize = true;
+    file.m_dwCannedSize = dwSize;
+    bool bThrown = false;
+    try {
+      gfnReadString("s", "k", "dflt", "", &file);
+    } catch (CException* e) {
+      bThrown = dynamic_cast<CMemoryException*>(e) != nullptr;
+      e->Delete();
+    }
+    EXPECT_TRUE(bThrown) << dwSize;
+    EXPECT_EQ("Exists(sk) GetSize(sk)", file.Trace()) << dwSize;
+  }
+}
+
+TEST(ProfileAccessContainerTest, FailedAllocationPassesThrough) {
+  CFakeSSFile file;
+  file.m_mapEntries["sk"] = "value";
+  int nFailures = 0;
+  for (long k = 1; k < 20; k++) {
+    zoFailAllocAfter(k);
+    try {
+      CString str = gfnReadString("s", "k", "dflt", "", &file);
+      EXPECT_STREQ("value", str) << k;
+    } catch (CException* e) {
+      e->Delete();
+      nFailures++;
+    }
+    bool bDone = !zoAllocFaultPending();
+    zoFailAllocAfter(0);
+    if (!bDone) break;
+  }
+  EXPECT_GT(nFailures, 0);
+}
+
+// ---------------------------------------------------------------------------
+// The INI back end, on real files.
+
+class ProfileAccessIniTest : public testing::Test {
+ protected:
+  CString Ini(const char* pszName = "values.ini") const { return m_dir.WinFile(pszName).c_str(); }
+  std::string IniBytes(const char* pszName = "values.ini") const { return zotest::ReadBytes(m_dir.File(pszName)); }
+  zotest::CTempDir m_dir;  // holds the INI files
+};
+
+TEST_F(ProfileAccessIniTest, MissingValuesGiveTheDefault) {
+  // No file at all.
+  EXPECT_EQ(-5, gfnIniReadInt("s", "k", -5, Ini()));
+  EXPECT_STREQ("dflt", gfnIniReadString("s", "k", "dflt", Ini()));
+  EXPECT_TRUE(m_dir.Names().empty());
+  zotest::WriteBytes(m_dir.File("values.ini"), "[s]\r\nk=\r\nj=1\r\n[t]\r\n");
+  const struct {
+    const char* pszSection;
+    const char* pszKey;
+  } kCases[] = {{"s", "k"}, {"s", "missing"}, {"t", "k"}, {"nosection", "j"}};
+  for (const auto& c : kCases) {
+    EXPECT_EQ(-5, gfnIniReadInt(c.pszSection, c.pszKey, -5, Ini())) << c.pszSection << "/" << c.pszKey;
+    EXPECT_STREQ("dflt", gfnIniReadString(c.pszSection, c.pszKey, "dflt", Ini())) << c.pszSection << "/" << c.pszKey;
+  }
+}
+
+TEST_F(ProfileAccessIniTest, IntTextIsReadAsAtoiReadsIt) {
+  const struct {
+    const char* pszText;
+    int nExpected;
+  } kCases[] = {
+      {"12", 12},   {"12abc", 12},          {"abc", 0},          {"-", 0},       {"+7", 7},
+      {"-34", -34}, {"0", 0},               {"007", 7},          {"1 2", 1},     {"x12", 0},
+      {"-0", 0},    {"2147483647", INT_MAX}, {"-2147483648", INT_MIN}, {"\"9\"", 9},
+  };
+  for (const auto& c : kCases) {
+    zotest::WriteBytes(m_dir.File("values.ini"), std::string("[s]\r\nk=") + c.pszText + "\r\n");
+    EXPECT_EQ(c.nExpected, gfnIniReadInt("s", "k", 555, Ini())) << c.pszText;
+  }
+}
+
+TEST_F(ProfileAccessIniTest, IntIsWrittenInDecimal) {
+  const struct {
+    int nValue;
+    const char* pszText;
+  } kCases[] = {{0, "0"}, {-1, "-1"}, {42, "42"}, {INT_MIN, "-2147483648"}, {INT_MAX, "2147483647"}};
+  for (const auto& c : kCases) {
+    gfnIniWriteInt("s", "k", c.nValue, Ini());
+    EXPECT_STREQ(c.pszText, gfnIniReadString("s", "k", "dflt", Ini())) << c.nValue;
+    EXPECT_EQ(c.nValue, gfnIniReadInt("s", "k", 555, Ini())) << c.nValue;
+  }
+}
+
+TEST_F(ProfileAccessIniTest, LongValuesAreCutTo1023Bytes) {
+  const struct {
+    int nLength;
+    int nRead;
+  } kCases[] = {{1, 1}, {1022, 1022}, {1023, 1023}, {1024, 1023}, {1025, 1023}, {5000, 1023}};
+  for (const auto& c : kCases) {
+    std::string strValue;
+    for (int i = 0; i < c.nLength; i++) strValue += static_cast<char>('a' + i % 26);
+    gfnIniWriteString("s", "k", strValue.c_str(), Ini());
+    CString str = gfnIniReadString("s", "k", "dflt", Ini());
+    EXPECT_EQ(strValue.substr(0, c.nRead), Bytes(str)) << c.nLength;
+  }
+}
+
+TEST_F(ProfileAccessIniTest, EmptyStringIsStoredButReadsAsTheDefault) {
+  gfnIniWriteString("s", "k", "", Ini());
+  EXPECT_NE(std::string::npos, IniBytes().find("k=")) << IniBytes();
+  EXPECT_STREQ("dflt", gfnIniReadString("s", "k", "dflt", Ini()));
+  EXPECT_EQ(9, gfnIniReadInt("s", "k", 9, Ini()));
+}
+
+TEST_F(ProfileAccessIniTest, NullContainerDoesWhatTheTwinDoes) {
+  // Each step runs on twin.ini through the plain-INI operation and on
+  // aware.ini through the container-aware one with no container; results
+  // and file bytes must agree after every step.
+  CString strTwin = Ini("twin.ini"), strAware = Ini("aware.ini");
+  struct Step {
+    const char* pszWhat;
+    std::function<std::string(const CString&, bool)> fnRun;  // (file, container-aware) -> result
+  };
+  auto fnInt = [](int n) { return std::to_string(n); };
+  auto fnStr = [](const CString& s) { return std::string(s, s.GetLength()); };
+  const std::vector<Step> kSteps = {
+      {"read int, no file",
+       [&](const CString& f, bool b) { return fnInt(b ? gfnReadInt("s", "i", 3, f, NULL) : gfnIniReadInt("s", "i", 3, f)); }},
+      {"read string, no file",
+       [&](const CString& f, bool b) {
+         return fnStr(b ? gfnReadString("s", "t", "d", f, NULL) : gfnIniReadString("s", "t", "d", f));
+       }},
+      {"write int",
+       [&](const CString& f, bool b) {
+         b ? gfnWriteInt("s", "i", -12, f, NULL) : gfnIniWriteInt("s", "i", -12, f);
+         return std::string();
+       }},
+      {"write string",
+       [&](const CString& f, bool b) {
+         b ? gfnWriteString("s", "t", "text", f, NULL) : gfnIniWriteString("s", "t", "text", f);
+         return std::string();
+       }},
+      {"write empty string",
+       [&](const CString& f, bool b) {
+         b ? gfnWriteString("u", "e", "", f, NULL) : gfnIniWriteString("u", "e", "", f);
+         return std::string();
+       }},
+      {"overwrite int",
+       [&](const CString& f, bool b) {
+         b ? gfnWriteInt("s", "i", 0, f, NULL) : gfnIniWriteInt("s", "i", 0, f);
+         return std::string();
+       }},
+      {"read int",
+       [&](const CString& f, bool b) { return fnInt(b ? gfnReadInt("s", "i", 3, f, NULL) : gfnIniReadInt("s", "i", 3, f)); }},
+      {"read string as int",
+       [&](const CString& f, bool b) { return fnInt(b ? gfnReadInt("s", "t", 3, f, NULL) : gfnIniReadInt("s", "t", 3, f)); }},
+      {"read string",
+       [&](const CString& f, bool b) {
+         return fnStr(b ? gfnReadString("s", "t", "d", f, NULL) : gfnIniReadString("s", "t", "d", f));
+       }},
+      {"read empty string",
+       [&](const CString& f, bool b) {
+         return fnStr(b ? gfnReadString("u", "e", "d", f, NULL) : gfnIniReadString("u", "e", "d", f));
+       }},
+      {"read missing key",
+       [&](const CString& f, bool b) {
+         return fnStr(b ? gfnReadString("s", "none", "d", f, NULL) : gfnIniReadString("s", "none", "d", f));
+       }},
+  };
+  for (const Step& step : kSteps) {
+    std::string strTwinResult = step.fnRun(strTwin, false);
+    std::string strAwareResult = step.fnRun(strAware, true);
+    EXPECT_EQ(strTwinResult, strAwareResult) << step.pszWhat;
+    EXPECT_EQ(IniBytes("twin.ini"), IniBytes("aware.ini")) << step.pszWhat;
+  }
+  // The steps did reach the files.
+  EXPECT_NE("<missing>", IniBytes("aware.ini"));
+  EXPECT_EQ(0, gfnReadInt("s", "i", 3, strAware, NULL));
+  EXPECT_STREQ("text", gfnReadString("s", "t", "d", strAware, NULL));
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+// tests/support/TempDir.h — a unique folder for one test, under $TMPDIR (or
+// /tmp), removed with everything in it when the object goes.
+#ifndef ZOUNDATA_TESTS_SUPPORT_TEMPDIR_H_
+#define ZOUNDATA_TESTS_SUPPORT_TEMPDIR_H_
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace zotest {
+
+class CTempDir {
+ public:
+  CTempDir() {
+    const char* pszRoot = getenv("TMPDIR");
+    std::string strTemplate = (pszRoot != nullptr && pszRoot[0] != '\0') ? pszRoot : "/tmp";
+    strTemplate += "/zotest.XXXXXX";
+    std::vector<char> buf(strTemplate.begin(), strTemplate.end());
+    buf.push_back('\0');
+    if (mkdtemp(buf.data()) == nullptr) {
+      ADD_FAILURE() << "mkdtemp failed for " << strTemplate;
+      return;
+    }
+    m_strPath = buf.data();
+  }
+  ~CTempDir() {
+    if (m_strPath.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove_all(m_strPath, ec);
+  }
+  CTempDir(const CTempDir&) = delete;
+  CTempDir& operator=(const CTempDir&) = delete;
+
+  // The folder's POSIX path.
+  const std::string& Path() const { return m_strPath; }
+  // The POSIX path of a name inside the folder.
+  std::string File(const std::string& strName) const { return m_strPath + "/" + strName; }
+  // The same in Windows form ('\\' separators), as the library builds paths.
+  std::string WinFile(const std::string& strName) const { return ToWin(File(strName)); }
+  static std::string ToWin(std::string str) {
+    for (char& ch : str)
+      if (ch == '/') ch = '\\';
+    return str;
+  }
+
+  // The names inside the folder, sorted (empty when it holds nothing).
+  std::vector<std::string> Names() const {
+    std::vector<std::string> arr;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(m_strPath, ec))
+      arr.push_back(entry.path().filename().string());
+    std::sort(arr.begin(), arr.end());
+    return arr;
+  }
+
+ private:
+  std::string m_strPath;  // the folder; empty when it could not be made
+};
+
+// The bytes of a file, or "<missing>" when it cannot be opened.
+inline std::string ReadBytes(const std::string& strPath) {
+  std::ifstream in(strPath, std::ios::binary);
+  if (!in) return "<missing>";
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Replaces the file with exactly these bytes.
+inline void WriteBytes(const std::string& strPath, const std::string& strBytes) {
+  std::ofstream out(strPath, std::ios::binary | std::ios::trunc);
+  out.write(strBytes.data(), static_cast<std::streamsize>(strBytes.size()));
+}
+
+}  // namespace zotest
+
+#endif  // ZOUNDATA_TESTS_SUPPORT_TEMPDIR_H_
