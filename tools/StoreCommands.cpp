@@ -272,10 +272,10 @@ SToolResult gfnCmdConvert(const std::string& strSource, EBackEnd eSourceBackEnd,
   }
   unlink(strTemp.c_str());
   SToolResult result;
+  const size_t nEntries = layout.arrKinds[0].size() + layout.arrKinds[1].size() + layout.arrKinds[2].size() +
+                          layout.arrKinds[3].size();
   result.strOut = strSource + " (" + gfnBackEndName(eFound) + ") -> " + strTarget + " (" +
                   gfnBackEndName(eTargetBackEnd) + "): " +
-                  std::to_string(layout.arrKinds[0].size() + layout.arrKinds[1].size() + layout.arrKinds[2].size() +
-                                 layout.arrKinds[3].size()) +
-                  " entries\n";
+                  fnCountText(static_cast<int>(nEntries), "entry", "entries") + "\n";
   return result;
 }
