@@ -47,7 +47,7 @@ CProfileBatchState* fnFindBatch(const std::string& strPath) {
 DWORD fnCopyText(LPSTR pszOut, DWORD nSize, const char* p, size_t n) {
   if (pszOut == NULL || nSize == 0) return 0;
   if (n > nSize - 1) n = nSize - 1;
-  memcpy(pszOut, p, n);
+  if (n > 0) memcpy(pszOut, p, n);
   pszOut[n] = '\0';
   return static_cast<DWORD>(n);
 }
