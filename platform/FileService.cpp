@@ -338,6 +338,10 @@ int CFileTransaction::Commit(const void* pData, size_t nSize) {
   Impl& s = *m_pImpl;
   try {
     const char* p = static_cast<const char*>(pData);
+    // Copied before the replace: once the new file is renamed into place,
+    // nothing may fail any more, or a commit that reached the disk would be
+    // reported as failed.
+    std::string strNew(p, nSize);
     int fdNew = -1, nResult = ZO_FILE_IO;
     mode_t nMode = s.m_nMode;
     int nReplace = fnReplace(s.m_strTarget, p, nSize, s.m_bExisted, &nMode, &fdNew, &nResult);
@@ -363,7 +367,7 @@ int CFileTransaction::Commit(const void* pData, size_t nSize) {
           s.m_fdLock = fdNew;
           s.m_bExisted = true;
           s.m_nMode = nMode;
-          s.m_strData.assign(p, nSize);
+          s.m_strData.swap(strNew);
         }
       }
       return ZO_FILE_IO;
@@ -373,7 +377,7 @@ int CFileTransaction::Commit(const void* pData, size_t nSize) {
     s.m_fdLock = fdNew;
     s.m_nMode = nMode;
     s.m_bExisted = true;
-    s.m_strData.assign(p, nSize);
+    s.m_strData.swap(strNew);
     return ZO_FILE_OK;
   } catch (std::bad_alloc&) {
     return ZO_FILE_NOMEM;
