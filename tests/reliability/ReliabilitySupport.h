@@ -1,0 +1,169 @@
+// tests/reliability/ReliabilitySupport.h — what the reliability suites share:
+// the quick and long modes, a seeded random source, a store whose whole
+// content can be taken as one canonical text, stores and journals filled in
+// a known way, and forked children.
+//
+// Quick mode (the default) is what ctest runs; ZO_RELIABILITY_LONG=1 selects
+// the long mode with more trials and the full sizes. ZO_RELIABILITY_SEED
+// replaces the fixed seed, so a failing long run can be replayed.
+#ifndef ZOUNDATA_TESTS_RELIABILITY_RELIABILITYSUPPORT_H_
+#define ZOUNDATA_TESTS_RELIABILITY_RELIABILITYSUPPORT_H_
+
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/resource.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <functional>
+#include <random>
+#include <string>
+
+#include "TempDir.h"
+#include "UndefItem.h"
+#include "zoTimeBombData.h"
+#include "zoUndefData.h"
+
+namespace zorel {
+
+// TRUE when ZO_RELIABILITY_LONG=1 asks for the long mode.
+inline bool LongMode() {
+  const char* psz = getenv("ZO_RELIABILITY_LONG");
+  return psz != nullptr && strcmp(psz, "1") == 0;
+}
+// nQuick in quick mode, nLong in long mode.
+inline int Trials(int nQuick, int nLong) { return LongMode() ? nLong : nQuick; }
+
+// The seed of every random choice: ZO_RELIABILITY_SEED or a fixed one.
+inline unsigned Seed() {
+  const char* psz = getenv("ZO_RELIABILITY_SEED");
+  return psz != nullptr ? static_cast<unsigned>(strtoul(psz, nullptr, 10)) : 20240611u;
+}
+
+enum class Backend { Ini, Container };
+inline const char* BackendName(Backend backend) { return backend == Backend::Ini ? "Ini" : "Container"; }
+
+// A store on a chosen back end whose entries can be read as one text.
+class CRelStore : public CzoUndefData {
+ public:
+  explicit CRelStore(Backend backend) { m_bUseProfile = backend == Backend::Ini; }
+  void SetAutoSave(BOOL b) { m_bAutoSave = b; }
+  BOOL IsPending() const { return m_bPendingLoad; }
+  BOOL IsModified() const { return m_bModified; }
+  using CzoUndefData::fnInternalLoad;
+
+  // Every entry of every kind, in order, as one canonical text.
+  std::string Snapshot() {
+    std::string str;
+    for (int nKind = 0; nKind < 4; nKind++) {
+      str += "#" + std::to_string(nKind) + "\n";
+      for (int i = 0; i < m_arrEntries[nKind].GetSize(); i++) {
+        CUndefItem* pItem = static_cast<CUndefItem*>(m_arrEntries[nKind].GetAt(i));
+        str += Quote(pItem->fnGetName()) + "=";
+        switch (nKind) {
+          case 0: str += std::to_string(static_cast<CUndefIntItem*>(pItem)->fnGetValue()); break;
+          case 1: str += Quote(static_cast<CUndefStringItem*>(pItem)->fnGetValue()); break;
+          case 2: {
+            CUndefIntArrayItem* p = static_cast<CUndefIntArrayItem*>(pItem);
+            for (int j = 0; j < p->fnGetSize(); j++) str += std::to_string(p->fnGetAt(j)) + ",";
+            break;
+          }
+          default: {
+            CUndefStringArrayItem* p = static_cast<CUndefStringArrayItem*>(pItem);
+            for (int j = 0; j < p->fnGetSize(); j++) str += Quote(p->fnElementAt(j)) + ",";
+            break;
+          }
+        }
+        str += "\n";
+      }
+    }
+    return str;
+  }
+
+ private:
+  static std::string Quote(const CString& s) {
+    return std::to_string(s.GetLength()) + ":" + std::string(static_cast<LPCSTR>(s), s.GetLength());
+  }
+};
+
+// Fills a store with a content that depends on nVersion: ints, strings, an
+// int list and a string list, nValues values in all (mostly list elements).
+// 1 when every call succeeded.
+inline int FillStore(CzoUndefData& store, int nVersion, int nValues) {
+  char sz[64];
+  int nSmall = nValues / 20 + 1;
+  for (int i = 0; i < nSmall; i++) {
+    snprintf(sz, sizeof sz, "int%d", i);
+    if (!store.fnSetInt(sz, nVersion * 1000003 + i)) return 0;
+    snprintf(sz, sizeof sz, "str%d", i);
+    char szValue[64];
+    snprintf(szValue, sizeof szValue, "v%d-%d", nVersion, i);
+    if (!store.fnSetString(sz, szValue)) return 0;
+  }
+  // A list is replaced whole: the old one goes, the new one has a length of
+  // its own, so that a mix of versions cannot look whole.
+  store.fnRemoveIntArray("ids");
+  store.fnRemoveStringArray("names");
+  int nList = (nValues - 2 * nSmall) / 2 + nVersion;
+  for (int i = 0; i < nList; i++) {
+    if (!store.fnArrayAddInt("ids", nVersion * 7919 + i)) return 0;
+    snprintf(sz, sizeof sz, "n%d.%d", nVersion, i);
+    if (!store.fnArrayAddString("names", sz)) return 0;
+  }
+  return 1;
+}
+
+// A journal line time: 2024-03-05 at that local hour (TZ is set to UTC by
+// the suites, so the sections are the same on every machine).
+inline CTime LineTime(int nHour, int nMin = 0) { return CTime(2024, 3, 5, nHour, nMin, 0); }
+
+inline void UseUtc() {
+  setenv("TZ", "UTC", 1);
+  tzset();
+}
+
+// Runs fn in a forked child, which ends with _exit(fn()) (no destructors,
+// no atexit handlers). The child's pid, or -1.
+inline pid_t Spawn(const std::function<int()>& fn) {
+  fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) _exit(fn());
+  return pid;
+}
+// Waits for the child; its exit code, 128 + signal when killed, -1 on error.
+// pnMaxRssKb, when given, gets the child's peak resident size.
+inline int Reap(pid_t pid, long* pnMaxRssKb = nullptr) {
+  int nStatus = 0;
+  struct rusage usage;
+  memset(&usage, 0, sizeof usage);
+  if (wait4(pid, &nStatus, 0, &usage) != pid) return -1;
+  if (pnMaxRssKb != nullptr) *pnMaxRssKb = usage.ru_maxrss;
+  if (WIFEXITED(nStatus)) return WEXITSTATUS(nStatus);
+  if (WIFSIGNALED(nStatus)) return 128 + WTERMSIG(nStatus);
+  return -1;
+}
+inline int RunChild(const std::function<int()>& fn, long* pnMaxRssKb = nullptr) {
+  pid_t pid = Spawn(fn);
+  return pid < 0 ? -1 : Reap(pid, pnMaxRssKb);
+}
+
+// Monotonic microseconds, for spacing kills (never for assertions).
+inline long long NowUs() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<long long>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+// Prints a figure for docs/reliability.md on the test's output.
+inline void Figure(const std::string& strWhat, long long n) {
+  printf("[ figure ] %s: %lld\n", strWhat.c_str(), n);
+  fflush(stdout);
+}
+
+}  // namespace zorel
+
+#endif  // ZOUNDATA_TESTS_RELIABILITY_RELIABILITYSUPPORT_H_

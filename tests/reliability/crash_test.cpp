@@ -1,0 +1,283 @@
+// tests/reliability/crash_test.cpp — crash consistency: a child saving a
+// large store (both back ends) or flushing a journal is killed with SIGKILL
+// at a seeded random moment, or stops dead at the k-th file-system call (a
+// power cut at each step of the atomic replace and of the container commit);
+// afterwards the file holds exactly the old or exactly the new bytes and
+// loads. A recording hook checks that no file is renamed into place before
+// it was flushed, and that no commit reports success before the folder was.
+#include <errno.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Profile.h"
+#include "ReliabilitySupport.h"
+#include "SysCalls.h"
+
+namespace {
+
+using zorel::Backend;
+using zorel::CRelStore;
+using zotest::ReadBytes;
+using zotest::WriteBytes;
+
+// One operation that a child performs on the data file in a folder, from the
+// file's old bytes to its new ones.
+struct Operation {
+  std::string strName;                           // for messages
+  std::string strFile;                           // the data file's name in the folder
+  std::function<void(const std::string&)> Seed;  // writes the old file (folder with trailing '/')
+  std::function<int(const std::string&)> Run;    // the change; 1 when it reported success
+  std::function<bool(const std::string&)> Loads; // the file loads (old or new alike)
+};
+
+const int kStoreValues = 4000;
+
+Operation StoreSave(Backend backend, int nValues) {
+  Operation op;
+  op.strName = std::string("store save, ") + zorel::BackendName(backend);
+  const char* pszName = backend == Backend::Ini ? "d" : "c";
+  op.strFile = std::string("N") + pszName;
+  op.Seed = [backend, nValues, pszName](const std::string& strDir) {
+    CRelStore store(backend);
+    store.SetAutoSave(FALSE);
+    store.fnLoad(strDir.c_str(), pszName);
+    EXPECT_EQ(1, zorel::FillStore(store, 1, nValues));
+    EXPECT_EQ(1, store.fnSave());
+  };
+  op.Run = [backend, nValues, pszName](const std::string& strDir) {
+    CRelStore store(backend);
+    store.SetAutoSave(FALSE);
+    store.fnLoad(strDir.c_str(), pszName);
+    if (!zorel::FillStore(store, 2, nValues)) return 0;
+    return store.fnSave() ? 1 : 0;
+  };
+  op.Loads = [backend, pszName](const std::string& strDir) {
+    CRelStore store(backend);
+    store.SetAutoSave(FALSE);
+    store.fnLoad(strDir.c_str(), pszName);
+    int n = 0;
+    return store.fnGetInt("int0", n) == 1 && store.fnGetSizeOfIntArray("ids") > 0;
+  };
+  return op;
+}
+
+Operation JournalFlush(int nLines) {
+  Operation op;
+  op.strName = "journal flush";
+  op.strFile = "Nj";
+  auto write = [](const std::string& strDir, int nHour, int nLines) {
+    CzoTimeBombData journal;
+    journal.initTimeBomb(strDir.c_str(), "j", 3600);
+    for (int i = 0; i < nLines; i++)
+      if (journal.fnAddBombString(zorel::LineTime(nHour), ("line " + std::to_string(i)).c_str()) < 0) return 0;
+    journal.fnUpdateData();
+    return 1;
+  };
+  op.Seed = [write, nLines](const std::string& strDir) { EXPECT_EQ(1, write(strDir, 9, nLines)); };
+  op.Run = [write, nLines](const std::string& strDir) { return write(strDir, 9, nLines); };
+  op.Loads = [](const std::string& strDir) {
+    char sz[32];
+    return GetPrivateProfileStringA("090000", "count", "", sz, sizeof sz, (strDir + "Nj").c_str()) > 0;
+  };
+  return op;
+}
+
+Operation SingleWrite() {
+  Operation op;
+  op.strName = "one profile write";
+  op.strFile = "Np.ini";
+  op.Seed = [](const std::string& strDir) {
+    WriteBytes(strDir + "Np.ini", "; kept\r\n[a]\r\nk=old\r\nother=1\r\n");
+  };
+  op.Run = [](const std::string& strDir) {
+    return WritePrivateProfileStringA("a", "k", "new", (strDir + "Np.ini").c_str()) ? 1 : 0;
+  };
+  op.Loads = [](const std::string& strDir) {
+    char sz[32];
+    return GetPrivateProfileStringA("a", "other", "", sz, sizeof sz, (strDir + "Np.ini").c_str()) == 1;
+  };
+  return op;
+}
+
+std::vector<Operation> AllOperations(int nValues) {
+  return {StoreSave(Backend::Ini, nValues), StoreSave(Backend::Container, nValues), JournalFlush(nValues / 8),
+          SingleWrite()};
+}
+
+class CrashTest : public testing::Test {
+ protected:
+  void SetUp() override { zorel::UseUtc(); }
+  void TearDown() override { zoResetSysFaults(); }
+
+  std::string Dir() const { return m_dir.Path() + "/"; }
+
+  // Seeds the folder, records the old bytes, runs the operation once in a
+  // scratch folder to learn the new bytes, and puts the old file back.
+  void Prepare(const Operation& op) {
+    op.Seed(Dir());
+    m_strOld = ReadBytes(Dir() + op.strFile);
+    ASSERT_NE("<missing>", m_strOld) << op.strName;
+    zotest::CTempDir scratch;
+    WriteBytes(scratch.File(op.strFile), m_strOld);
+    ASSERT_EQ(1, op.Run(scratch.Path() + "/")) << op.strName;
+    m_strNew = ReadBytes(scratch.File(op.strFile));
+    ASSERT_NE(m_strOld, m_strNew) << op.strName;
+  }
+  void Restore(const Operation& op) { WriteBytes(Dir() + op.strFile, m_strOld); }
+
+  // The file is the old one or the new one, and loads. Counts which.
+  void ExpectOldOrNew(const Operation& op, const std::string& strWhen) {
+    std::string strNow = ReadBytes(Dir() + op.strFile);
+    bool bOld = strNow == m_strOld, bNew = strNow == m_strNew;
+    EXPECT_TRUE(bOld || bNew) << op.strName << " " << strWhen << ": " << strNow.size() << " bytes, neither old ("
+                              << m_strOld.size() << ") nor new (" << m_strNew.size() << ")";
+    EXPECT_TRUE(op.Loads(Dir())) << op.strName << " " << strWhen;
+    (bOld ? m_nOld : m_nNew) += (bOld || bNew) ? 1 : 0;
+  }
+
+  zotest::CTempDir m_dir;
+  std::string m_strOld, m_strNew;
+  long long m_nOld = 0, m_nNew = 0;
+};
+
+// SIGKILL at a random moment of the child's whole run (its start included),
+// spread over about one and a half times the time the operation takes.
+TEST_F(CrashTest, KillAtRandomMomentLeavesOldOrNewFile) {
+  std::mt19937 rng(zorel::Seed());
+  int nTrials = zorel::Trials(30, 250);
+  for (const Operation& op : AllOperations(zorel::LongMode() ? 40000 : kStoreValues)) {
+    Prepare(op);
+    if (HasFatalFailure()) return;
+    // How long one run takes in a child, to aim the kills.
+    long long nStart = zorel::NowUs();
+    ASSERT_EQ(0, zorel::RunChild([&] { return op.Run(Dir()) == 1 ? 0 : 1; })) << op.strName;
+    long long nSpan = std::max<long long>(200, (zorel::NowUs() - nStart) * 3 / 2);
+    Restore(op);
+    m_nOld = m_nNew = 0;
+    std::uniform_int_distribution<long long> delay(0, nSpan);
+    for (int nTrial = 0; nTrial < nTrials; nTrial++) {
+      pid_t pid = zorel::Spawn([&] { return op.Run(Dir()) == 1 ? 0 : 1; });
+      ASSERT_GT(pid, 0);
+      long long nDelay = delay(rng);
+      long long nUntil = zorel::NowUs() + nDelay;
+      while (zorel::NowUs() < nUntil) {
+      }
+      kill(pid, SIGKILL);
+      int nCode = zorel::Reap(pid);
+      EXPECT_TRUE(nCode == 0 || nCode == 128 + SIGKILL) << op.strName << " trial " << nTrial << ": " << nCode;
+      ExpectOldOrNew(op, "after a kill at " + std::to_string(nDelay) + " us of trial " + std::to_string(nTrial));
+      // A later run still works on what the kill left.
+      if (nTrial % 10 == 9) {
+        ASSERT_EQ(0, zorel::RunChild([&] { return op.Run(Dir()) == 1 ? 0 : 1; })) << op.strName;
+        EXPECT_EQ(m_strNew, ReadBytes(Dir() + op.strFile)) << op.strName;
+      }
+      Restore(op);
+    }
+    zorel::Figure(op.strName + ": kills leaving the old file", m_nOld);
+    zorel::Figure(op.strName + ": kills leaving the new file", m_nNew);
+  }
+}
+
+// The child stops dead (_exit, no clean-up) just before its k-th file-system
+// call, for k = 1, 2, ... until a run completes: every step of the lock, the
+// read, the temporary file, its flush, the rename and the folder flush.
+struct CStopAt {
+  long nCalls = 0;  // calls seen
+  long nStopAt = 0; // the call before which the process ends
+};
+int fnStopHook(int, const char*, void* pContext) {
+  CStopAt* p = static_cast<CStopAt*>(pContext);
+  if (++p->nCalls == p->nStopAt) _exit(77);
+  return 0;
+}
+
+TEST_F(CrashTest, PowerCutBeforeEachCallLeavesOldOrNewFile) {
+  for (const Operation& op : AllOperations(200)) {
+    Prepare(op);
+    if (HasFatalFailure()) return;
+    Restore(op);
+    m_nOld = m_nNew = 0;
+    long nStop = 1;
+    for (;; nStop++) {
+      int nCode = zorel::RunChild([&] {
+        CStopAt stop;
+        stop.nStopAt = nStop;
+        zoSetSysHook(fnStopHook, &stop);
+        int n = op.Run(Dir());
+        zoSetSysHook(nullptr, nullptr);
+        return n == 1 ? 0 : 1;
+      });
+      ASSERT_TRUE(nCode == 0 || nCode == 77) << op.strName << " stop " << nStop << ": " << nCode;
+      ExpectOldOrNew(op, "after a cut before call " + std::to_string(nStop));
+      bool bDone = nCode == 0;
+      if (bDone) {
+        EXPECT_EQ(m_strNew, ReadBytes(Dir() + op.strFile)) << op.strName;
+      }
+      Restore(op);
+      if (bDone) break;
+      ASSERT_LT(nStop, 10000) << op.strName;
+    }
+    EXPECT_GT(m_nOld, 0) << op.strName;
+    zorel::Figure(op.strName + ": power cuts simulated", nStop);
+  }
+}
+
+// What a crash keeps: data reaches the disk only through fsync, and a rename
+// only through the folder's fsync. The recorder follows the calls and notes
+// every rename of a file whose last write was not flushed, and every commit
+// that returns before the folder flush that follows its rename.
+struct CDurability {
+  bool bTempOpen = false;    // a file is being written
+  bool bFlushed = true;      // the file written last has been flushed since its last write
+  bool bRenamePending = false; // a rename has not been followed by a folder flush yet
+  int nRenames = 0;          // renames seen
+  std::vector<std::string> arrFaults;  // what would be lost by a power cut
+};
+int fnDurabilityHook(int nKind, const char* pszPath, void* pContext) {
+  CDurability* p = static_cast<CDurability*>(pContext);
+  switch (nKind) {
+    case ZO_SYS_OPEN:
+      if (pszPath != nullptr && strstr(pszPath, ".tmp") != nullptr) {
+        p->bTempOpen = true;
+        p->bFlushed = true;
+      }
+      break;
+    case ZO_SYS_WRITE: p->bFlushed = false; break;
+    case ZO_SYS_FSYNC: p->bFlushed = true; break;
+    case ZO_SYS_RENAME:
+      p->nRenames++;
+      if (!p->bTempOpen || !p->bFlushed) p->arrFaults.push_back(std::string("rename of unflushed data onto ") + pszPath);
+      p->bRenamePending = true;
+      p->bTempOpen = false;
+      break;
+    case ZO_SYS_DIRSYNC: p->bRenamePending = false; break;
+    default: break;
+  }
+  return 0;
+}
+
+TEST_F(CrashTest, NothingIsRenamedOrReportedBeforeItIsFlushed) {
+  for (const Operation& op : AllOperations(500)) {
+    Prepare(op);
+    if (HasFatalFailure()) return;
+    Restore(op);
+    CDurability rec;
+    zoSetSysHook(fnDurabilityHook, &rec);
+    int nResult = op.Run(Dir());
+    zoSetSysHook(nullptr, nullptr);
+    EXPECT_EQ(1, nResult) << op.strName;
+    EXPECT_GE(rec.nRenames, 1) << op.strName;
+    EXPECT_FALSE(rec.bRenamePending) << op.strName << ": reported success before the folder was flushed";
+    for (const std::string& str : rec.arrFaults) ADD_FAILURE() << op.strName << ": " << str;
+    // The drop model: a power cut now keeps only what was flushed, which is
+    // the new file (the rename and the folder flush both happened).
+    EXPECT_EQ(m_strNew, ReadBytes(Dir() + op.strFile)) << op.strName;
+  }
+}
+
+}  // namespace
