@@ -26,7 +26,7 @@ class ZOUNDATA_API CzoTimeBombData {
  public:
   CzoTimeBombData();
   // Flushes (fnUpdateData); a class-library exception there is caught and
-  // released.
+  // released. Lines that flush could not write are dropped with the object.
   virtual ~CzoTimeBombData();
 
   // Opens the journal on the path built from the two texts, with a delay of
@@ -37,13 +37,21 @@ class ZOUNDATA_API CzoTimeBombData {
   // bCheckOnly is 0 and the timer did not fire in this call.
   void pumpTimeBomb(int bCheckOnly);
   // 1 when the journal is opened and the time falls on a later local
-  // calendar day than the last initTimeBomb.
+  // calendar day than the last initTimeBomb; 0 otherwise, and when either
+  // time cannot be converted to local calendar fields.
   BOOL checkTimbBombDate(const CTime& time);
   // Adds the line to the current batch (flushing first when the local hour
-  // changes). The line's 0-based index among the pending lines, or -1.
+  // changes). The line's 0-based index among the pending lines, or -1 with
+  // the line not added: when it holds CR or LF or its time cannot be
+  // converted to local calendar fields (nothing changes then), when the old
+  // batch of another hour could not be written (it keeps its time and its
+  // lines), or when memory runs out while the line is appended.
   int fnAddBombString(const CTime& time, const CString& strLine);
-  // Writes the pending lines under the batch's section; they stay pending
-  // when the write fails.
+  // Writes the pending lines under the batch's section, in one atomic write
+  // of the file; they stay pending when the write fails (no path, a missing
+  // folder, an unreadable file, a count that cannot grow). Nothing pending:
+  // the file is neither read nor written. CMemoryException* may escape, with
+  // the lines still pending and the file unchanged.
   void fnUpdateData();
 
  protected:
