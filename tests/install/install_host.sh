@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # tests/install/install_host.sh — installs the build tree into a temporary
 # prefix, then builds and runs the minimal host against it twice: through
-# find_package and through pkg-config.
+# find_package and through pkg-config; then the example hosts, each run as
+# a separate process.
 # Usage: install_host.sh <build dir> <source dir> <work dir> <c++ compiler> [sanitizers]
 set -euo pipefail
 build=$1 src=$2 work=$3 cxx=$4 sanitize=${5:-}
@@ -22,6 +23,20 @@ cmake -S "$src/examples/host-minimal" -B "$work/host" -G Ninja -DCMAKE_BUILD_TYP
   -DCMAKE_PREFIX_PATH="$prefix" >"$work/host-configure.log"
 cmake --build "$work/host" >"$work/host-build.log"
 "$work/host/host-minimal"
+
+# Builds examples/<name> against the prefix into $work/<name>.
+build_example() {
+  cmake -S "$src/examples/$1" -B "$work/$1" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" \
+    -DCMAKE_PREFIX_PATH="$prefix" >"$work/$1-configure.log"
+  cmake --build "$work/$1" >"$work/$1-build.log"
+}
+
+echo "== store-roundtrip: values of all four kinds survive the process, in both back ends"
+build_example store-roundtrip
+mkdir -p "$work/store-data"
+"$work/store-roundtrip/store-roundtrip" write "$work/store-data"
+"$work/store-roundtrip/store-roundtrip" check "$work/store-data"
 
 echo "== pkg-config"
 export PKG_CONFIG_PATH=$libdir/pkgconfig
