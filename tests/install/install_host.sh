@@ -38,6 +38,11 @@ mkdir -p "$work/store-data"
 "$work/store-roundtrip/store-roundtrip" write "$work/store-data"
 "$work/store-roundtrip/store-roundtrip" check "$work/store-data"
 
+echo "== journal-hours: lines over two simulated hours land under their sections"
+build_example journal-hours
+mkdir -p "$work/journal-data"
+"$work/journal-hours/journal-hours" "$work/journal-data"
+
 echo "== pkg-config"
 export PKG_CONFIG_PATH=$libdir/pkgconfig
 # shellcheck disable=SC2046,SC2086
