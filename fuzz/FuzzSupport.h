@@ -1,0 +1,76 @@
+// fuzz/FuzzSupport.h — what the fuzz targets share: a private folder for the
+// files they write, the bytes of a file, and a check that stops the run with
+// a message when an invariant does not hold.
+#ifndef ZOUNDATA_FUZZ_FUZZSUPPORT_H_
+#define ZOUNDATA_FUZZ_FUZZSUPPORT_H_
+
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace zofuzz {
+
+// A folder of this process's own, made on first use and kept for the run.
+inline const std::string& Folder() {
+  static std::string s_strFolder = [] {
+    const char* pszRoot = getenv("TMPDIR");
+    std::string str = std::string(pszRoot != nullptr && pszRoot[0] != '\0' ? pszRoot : "/tmp") + "/zofuzz.XXXXXX";
+    if (mkdtemp(&str[0]) == nullptr) abort();
+    return str;
+  }();
+  return s_strFolder;
+}
+
+inline std::string ReadBytes(const std::string& strPath) {
+  std::ifstream in(strPath, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+inline void WriteBytes(const std::string& strPath, const uint8_t* p, size_t n) {
+  unlink(strPath.c_str());
+  std::ofstream out(strPath, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(p), static_cast<std::streamsize>(n));
+}
+
+// Reads the input from the front, a byte or a run at a time; zeros when spent.
+class CInput {
+ public:
+  CInput(const uint8_t* p, size_t n) : m_p(p), m_n(n) {}
+  bool Empty() const { return m_n == 0; }
+  uint8_t Byte() {
+    if (m_n == 0) return 0;
+    m_n--;
+    return *m_p++;
+  }
+  // Up to nMax bytes.
+  std::string Bytes(size_t nMax) {
+    size_t n = nMax < m_n ? nMax : m_n;
+    std::string str(reinterpret_cast<const char*>(m_p), n);
+    m_p += n;
+    m_n -= n;
+    return str;
+  }
+
+ private:
+  const uint8_t* m_p;  // the next byte
+  size_t m_n;          // bytes left
+};
+
+}  // namespace zofuzz
+
+// Stops the run (a crash libFuzzer records) when the invariant is false.
+#define FUZZ_CHECK(cond, what)                                                  \
+  do {                                                                          \
+    if (!(cond)) {                                                              \
+      fprintf(stderr, "%s:%d: invariant failed: %s (%s)\n", __FILE__, __LINE__, \
+              #cond, std::string(what).c_str());                                \
+      abort();                                                                  \
+    }                                                                           \
+  } while (0)
+
+#endif  // ZOUNDATA_FUZZ_FUZZSUPPORT_H_

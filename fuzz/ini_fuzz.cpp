@@ -1,0 +1,114 @@
+// fuzz/ini_fuzz.cpp — the INI engine on an arbitrary file with a sequence of
+// reads and writes. Invariants: a read never copies more than it may and
+// always ends the buffer; a write of text that would change the file's
+// structure fails and changes no byte; an accepted write reads back, and
+// every byte outside the changed line is kept.
+//
+// Input: two bytes of file length, the file, then operations of four bytes
+// (kind, section, key, value).
+#include <string>
+#include <vector>
+
+#include "FuzzSupport.h"
+#include "Profile.h"
+
+namespace {
+
+// Names a write may use: plain ones, and ones the engine must refuse.
+const char* const kNames[] = {"a", "A", "sec", "Key", "x y", "k", "count", "0001", "a]b", "[b", "=", "k=v",
+                              "k\r", "k\nx", "\r\n", "é", ";c", "#c", ""};
+// Values: plain ones, and ones the engine must refuse.
+const char* const kValues[] = {"1", "value", "two words", "x=y", "[s]", ";not a comment", "", "a\nb", "a\rb"};
+
+bool Breaks(const std::string& str) { return str.find_first_of("\r\n") != std::string::npos; }
+bool KeyOk(const std::string& str) {
+  if (Breaks(str) || str.find('=') != std::string::npos) return false;
+  size_t n = str.find_first_not_of(" \t");
+  return n == std::string::npos || str[n] != '[';
+}
+// Plain names and values: no blanks at either end, no quotes, so that they
+// read back exactly as written.
+bool Plain(const std::string& str) {
+  if (str.empty()) return true;
+  if (str.front() == ' ' || str.back() == ' ') return false;
+  if (str.front() == '"' || str.front() == '\'') return false;
+  return str.find_first_of("\r\n") == std::string::npos;
+}
+
+// The file cut into lines at every CR and LF.
+std::vector<std::string> Lines(const std::string& str) {
+  std::vector<std::string> arr(1);
+  for (char ch : str) {
+    if (ch == '\r' || ch == '\n') arr.emplace_back();
+    else arr.back() += ch;
+  }
+  return arr;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
+  zofuzz::CInput in(pData, nSize);
+  size_t nFile = in.Byte();
+  nFile |= static_cast<size_t>(in.Byte()) << 8;
+  std::string strFile = in.Bytes(nFile);
+  std::string strPath = zofuzz::Folder() + "/f.ini";
+  zofuzz::WriteBytes(strPath, reinterpret_cast<const uint8_t*>(strFile.data()), strFile.size());
+
+  const size_t nNames = sizeof kNames / sizeof kNames[0], nValues = sizeof kValues / sizeof kValues[0];
+  for (int nOps = 0; !in.Empty() && nOps < 64; nOps++) {
+    uint8_t nKind = in.Byte();
+    std::string strSection = kNames[in.Byte() % nNames];
+    std::string strKey = kNames[in.Byte() % nNames];
+    uint8_t nValue = in.Byte();
+    std::string strValue = nValue < 200 ? kValues[nValue % nValues] : in.Bytes(nValue - 200);
+    strValue = strValue.substr(0, strValue.find('\0'));  // the write sees it up to its NUL
+    if (nKind % 2 == 0) {
+      // A read into a buffer of a chosen size, with a guard byte past it.
+      DWORD nBuf = nKind % 3 == 0 ? 4096 : nKind % 9;
+      std::vector<char> buf(nBuf + 1, '\x7f');
+      bool bList = nKind % 5 == 0;
+      DWORD n = GetPrivateProfileStringA(bList ? nullptr : strSection.c_str(), bList || nKind % 7 == 0 ? nullptr : strKey.c_str(),
+                                         "dflt", buf.data(), nBuf, strPath.c_str());
+      FUZZ_CHECK(buf[nBuf] == '\x7f', "read wrote past its buffer");
+      if (nBuf > 0) {
+        FUZZ_CHECK(n <= nBuf - 1, "read copied too much");
+        FUZZ_CHECK(buf[n] == '\0', "read did not end the buffer");
+      } else {
+        FUZZ_CHECK(n == 0, "read into no buffer");
+      }
+      continue;
+    }
+    std::string strBefore = zofuzz::ReadBytes(strPath);
+    BOOL bWritten = WritePrivateProfileStringA(strSection.c_str(), strKey.c_str(), strValue.c_str(), strPath.c_str());
+    std::string strAfter = zofuzz::ReadBytes(strPath);
+    std::string strWhat = "[" + strSection + "] " + strKey + "=" + strValue;
+    bool bStructure = Breaks(strSection) || !KeyOk(strKey) || Breaks(strValue);
+    if (bStructure) {
+      FUZZ_CHECK(!bWritten, "text that changes the structure was written: " + strWhat);
+    }
+    if (!bWritten) {
+      FUZZ_CHECK(strBefore == strAfter, "a failed write changed the file: " + strWhat);
+      continue;
+    }
+    // The value reads back.
+    const std::string& strExpect = strValue;
+    if (Plain(strSection) && Plain(strKey) && !strKey.empty() && Plain(strExpect) &&
+        strSection.find('\0') == std::string::npos && strSection.find(']') == std::string::npos) {
+      std::vector<char> buf(4096);
+      DWORD n = GetPrivateProfileStringA(strSection.c_str(), strKey.c_str(), "\x01", buf.data(), 4096, strPath.c_str());
+      FUZZ_CHECK(std::string(buf.data(), n) == strExpect, "written key reads back otherwise: " + strWhat);
+    }
+    // Only one line changed, or a few added (a key, a section and its key).
+    std::vector<std::string> arrBefore = Lines(strBefore), arrAfter = Lines(strAfter);
+    size_t nHead = 0;
+    while (nHead < arrBefore.size() && nHead < arrAfter.size() && arrBefore[nHead] == arrAfter[nHead]) nHead++;
+    size_t nTail = 0;
+    while (nTail < arrBefore.size() - nHead && nTail < arrAfter.size() - nHead &&
+           arrBefore[arrBefore.size() - 1 - nTail] == arrAfter[arrAfter.size() - 1 - nTail])
+      nTail++;
+    FUZZ_CHECK(arrBefore.size() - nHead - nTail <= 1, "more than one line changed: " + strWhat);
+    FUZZ_CHECK(arrAfter.size() - nHead - nTail <= 7, "too much text added: " + strWhat);
+  }
+  return 0;
+}

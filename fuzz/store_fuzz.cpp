@@ -1,0 +1,88 @@
+// fuzz/store_fuzz.cpp — the store's load from an arbitrary INI file or
+// container, then a save and a second load. Invariants: a load either
+// succeeds or fails leaving the store empty and the file as it was; after a
+// successful load the save succeeds and a second load gives exactly the
+// same entries.
+//
+// Input: one byte choosing the back end (even: container, odd: INI), then
+// the file.
+#include <string>
+
+#include "FuzzSupport.h"
+#include "UndefItem.h"
+#include "zoUndefData.h"
+
+namespace {
+
+// The store with its entries readable as one text.
+class CFuzzStore : public CzoUndefData {
+ public:
+  explicit CFuzzStore(BOOL bUseProfile) {
+    m_bUseProfile = bUseProfile;
+    m_bAutoSave = FALSE;
+  }
+  using CzoUndefData::fnInternalLoad;
+  int Count() const {
+    int n = 0;
+    for (int i = 0; i < 4; i++) n += m_arrEntries[i].GetSize();
+    return n;
+  }
+  std::string Snapshot() {
+    std::string str;
+    for (int nKind = 0; nKind < 4; nKind++) {
+      str += "#" + std::to_string(nKind) + "\n";
+      for (int i = 0; i < m_arrEntries[nKind].GetSize(); i++) {
+        CUndefItem* pItem = static_cast<CUndefItem*>(m_arrEntries[nKind].GetAt(i));
+        str += Text(pItem->fnGetName()) + "=";
+        if (nKind == 0) str += std::to_string(static_cast<CUndefIntItem*>(pItem)->fnGetValue());
+        if (nKind == 1) str += Text(static_cast<CUndefStringItem*>(pItem)->fnGetValue());
+        if (nKind == 2) {
+          CUndefIntArrayItem* p = static_cast<CUndefIntArrayItem*>(pItem);
+          for (int j = 0; j < p->fnGetSize(); j++) str += std::to_string(p->fnGetAt(j)) + ",";
+        }
+        if (nKind == 3) {
+          CUndefStringArrayItem* p = static_cast<CUndefStringArrayItem*>(pItem);
+          for (int j = 0; j < p->fnGetSize(); j++) str += Text(p->fnElementAt(j)) + ",";
+        }
+        str += "\n";
+      }
+    }
+    return str;
+  }
+
+ private:
+  static std::string Text(const CString& s) {
+    return std::to_string(s.GetLength()) + ":" + std::string(static_cast<LPCSTR>(s), s.GetLength());
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
+  if (nSize == 0) return 0;
+  BOOL bIni = pData[0] & 1;
+  std::string strDir = zofuzz::Folder() + "/";
+  std::string strPath = strDir + "Nd";
+  zofuzz::WriteBytes(strPath, pData + 1, nSize - 1);
+  std::string strFile(reinterpret_cast<const char*>(pData + 1), nSize - 1);
+
+  std::string strFirst;
+  {
+    CFuzzStore store(bIni);
+    store.fnLoad(strDir.c_str(), "d");
+    if (!store.fnInternalLoad()) {
+      FUZZ_CHECK(store.Count() == 0, "a failed load left entries");
+      FUZZ_CHECK(zofuzz::ReadBytes(strPath) == strFile, "a failed load changed the file");
+      FUZZ_CHECK(store.fnSave() == 1, "a save with the load pending writes nothing and succeeds");
+      FUZZ_CHECK(zofuzz::ReadBytes(strPath) == strFile, "a save with the load pending changed the file");
+      return 0;
+    }
+    strFirst = store.Snapshot();
+    FUZZ_CHECK(store.fnSave() == 1, "the save of a loaded store failed");
+  }
+  CFuzzStore again(bIni);
+  again.fnLoad(strDir.c_str(), "d");
+  FUZZ_CHECK(again.fnInternalLoad(), "the saved file does not load");
+  FUZZ_CHECK(again.Snapshot() == strFirst, "the second load differs from the first:\n" + strFirst + "---\n" + again.Snapshot());
+  return 0;
+}
