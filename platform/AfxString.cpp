@@ -58,6 +58,102 @@ int fnFindSub(LPCTSTR pch, int nLength, int nStart, LPCTSTR pSub, int nSub) {
   return -1;
 }
 
+// Room of the stack buffer Format makes its text in.
+const int kFormatBuffer = 256;
+
+// Writes the decimal digits of n, right-aligned, ending just before pEnd;
+// returns where they start.
+char* fnDigits(char* pEnd, unsigned long long n) {
+  do {
+    *--pEnd = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n != 0);
+  return pEnd;
+}
+
+// Formats pszFormat into the nRoom bytes at pOut by hand when it holds only
+// literal text, "%%", "%s" and "%d" / "%ld" / "%lld" with an optional '0'
+// flag and width (the conversions of the library's keys, times and
+// numbers), giving exactly printf's text. Returns its length (pOut then
+// holds it, zero-terminated), or -1 when the format needs anything else, a
+// "%s" argument is NULL or the text does not fit: the caller then leaves the
+// work to vsnprintf, with the arguments from the start.
+int fnFormatDirect(char* pOut, size_t nRoom, const char* pszFormat, va_list args) {
+  size_t nOut = 0;
+  for (const char* p = pszFormat;;) {
+    // Literal text up to the next '%'.
+    const char* pPct = strchr(p, '%');
+    size_t nLit = (pPct == NULL) ? strlen(p) : static_cast<size_t>(pPct - p);
+    if (nLit >= nRoom - nOut) return -1;
+    memcpy(pOut + nOut, p, nLit);
+    nOut += nLit;
+    if (pPct == NULL) break;
+    p = pPct + 1;
+    if (*p == '%') {
+      if (nOut + 1 >= nRoom) return -1;
+      pOut[nOut++] = '%';
+      p++;
+      continue;
+    }
+    bool bZero = false;
+    if (*p == '0') {
+      bZero = true;
+      p++;
+    }
+    int nWidth = 0;
+    while (*p >= '0' && *p <= '9') {
+      if (nWidth > 99) return -1;
+      nWidth = nWidth * 10 + (*p++ - '0');
+    }
+    int nLong = 0;
+    while (*p == 'l' && nLong < 2) {
+      nLong++;
+      p++;
+    }
+    if (*p == 's' && !bZero && nWidth == 0 && nLong == 0) {
+      const char* psz = va_arg(args, const char*);
+      if (psz == NULL) return -1;  // printf's own text for it
+      size_t n = strlen(psz);
+      if (n >= nRoom - nOut) return -1;
+      memcpy(pOut + nOut, psz, n);
+      nOut += n;
+    } else if (*p == 'd') {
+      long long n;
+      if (nLong == 0)
+        n = va_arg(args, int);
+      else if (nLong == 1)
+        n = va_arg(args, long);
+      else
+        n = va_arg(args, long long);
+      // The magnitude as unsigned, so that the most negative value has one.
+      unsigned long long u = n < 0 ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+      char achDigits[24];
+      char* pEnd = achDigits + sizeof achDigits;
+      char* pDigits = fnDigits(pEnd, u);
+      size_t nDigits = static_cast<size_t>(pEnd - pDigits);
+      size_t nSign = n < 0 ? 1 : 0;
+      size_t nPad = static_cast<size_t>(nWidth) > nSign + nDigits ? nWidth - nSign - nDigits : 0;
+      if (nSign + nPad + nDigits >= nRoom - nOut) return -1;
+      if (!bZero && nPad > 0) {
+        memset(pOut + nOut, ' ', nPad);
+        nOut += nPad;
+      }
+      if (nSign) pOut[nOut++] = '-';
+      if (bZero && nPad > 0) {
+        memset(pOut + nOut, '0', nPad);
+        nOut += nPad;
+      }
+      memcpy(pOut + nOut, pDigits, nDigits);
+      nOut += nDigits;
+    } else {
+      return -1;
+    }
+    p++;
+  }
+  pOut[nOut] = '\0';
+  return static_cast<int>(nOut);
+}
+
 }  // namespace
 
 CString::CString() : m_pchData(g_achNil), m_nDataLength(0), m_nAllocLength(0) {}
@@ -279,16 +375,42 @@ int CString::Replace(LPCTSTR pszOld, LPCTSTR pszNew) {
 }
 
 void CString::Format(LPCTSTR pszFormat, ...) {
+  // The text is made once into a stack buffer: by the direct path for the
+  // library's own conversions, else by vsnprintf. Only a text longer than the
+  // buffer makes vsnprintf write a second time, into the heap buffer.
+  char achBuf[kFormatBuffer];
   va_list args;
   va_start(args, pszFormat);
   va_list argsCopy;
   va_copy(argsCopy, args);
-  int nLength = vsnprintf(NULL, 0, pszFormat, argsCopy);
+  int nLength = fnFormatDirect(achBuf, sizeof achBuf, pszFormat, argsCopy);
   va_end(argsCopy);
+  if (nLength < 0) {
+    va_copy(argsCopy, args);
+    nLength = vsnprintf(achBuf, sizeof achBuf, pszFormat, argsCopy);
+    va_end(argsCopy);
+  }
   if (nLength <= 0) {
     // Nothing to hold, or a format the C library refuses: the empty string.
     va_end(args);
     Empty();
+    return;
+  }
+  if (nLength < static_cast<int>(sizeof achBuf)) {
+    va_end(args);
+    // The arguments may point into this string: its bytes are only
+    // overwritten once the text is made.
+    if (nLength <= m_nAllocLength) {
+      memcpy(m_pchData, achBuf, nLength);
+      m_pchData[nLength] = '\0';
+      m_nDataLength = nLength;
+      return;
+    }
+    LPTSTR pNew = fnAllocBuffer(nLength);
+    memcpy(pNew, achBuf, static_cast<size_t>(nLength) + 1);
+    if (m_pchData != g_achNil) zoFree(m_pchData);
+    m_pchData = pNew;
+    m_nDataLength = m_nAllocLength = nLength;
     return;
   }
   LPTSTR pNew;

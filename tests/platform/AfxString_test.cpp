@@ -2,6 +2,8 @@
 // multibyte-aware search and replace, Format, buffers, allocation failure.
 #include <gtest/gtest.h>
 
+#include <limits.h>
+#include <stdio.h>
 #include <string.h>
 
 #include <functional>
@@ -207,6 +209,55 @@ TEST_F(CStringTest, FormatMeasuresThenWrites) {
   EXPECT_EQ("<" + strBig + ">-1", Bytes(str));
   str.Format("%s", "");
   EXPECT_TRUE(str.IsEmpty());
+}
+
+// The direct path for the library's conversions must give printf's text
+// exactly; every other format goes to the C library.
+TEST_F(CStringTest, FormatMatchesPrintf) {
+  const int arrInts[] = {0, 1, -1, 7, 9, 10, -10, 99, 100, 1234, -1234, 99999, 123456789, INT_MAX, INT_MIN};
+  const char* const arrIntFormats[] = {"%d", "n%d", "v%d", "c%d", "%02d", "%04d", "%5d", "%-3d",
+                                       "%+d", "% d", "%x", "%u", "[%010d]", "%%%d%%", "%d%%d"};
+  char szExpected[512];
+  for (const char* pszFormat : arrIntFormats) {
+    for (int n : arrInts) {
+      CString str("previous text");
+      str.Format(pszFormat, n);
+      snprintf(szExpected, sizeof szExpected, pszFormat, n);
+      EXPECT_STREQ(szExpected, str) << pszFormat << " " << n;
+      EXPECT_EQ(static_cast<int>(strlen(szExpected)), str.GetLength()) << pszFormat << " " << n;
+    }
+  }
+  const long long arrLongs[] = {0, -1, 4294967296LL, LLONG_MAX, LLONG_MIN};
+  for (long long n : arrLongs) {
+    CString str;
+    str.Format("n%lld", n);
+    snprintf(szExpected, sizeof szExpected, "n%lld", n);
+    EXPECT_STREQ(szExpected, str) << n;
+  }
+  std::string strLong(250, 's');
+  const char* const arrTexts[] = {"", "a", "list name", strLong.c_str()};
+  for (const char* psz : arrTexts) {
+    for (int n : arrInts) {
+      CString str;
+      str.Format("iv_%s_%d", psz, n);
+      snprintf(szExpected, sizeof szExpected, "iv_%s_%d", psz, n);
+      EXPECT_EQ(std::string(szExpected), Bytes(str)) << psz << " " << n;
+      str.Format("%5s|%-4s|%.2s", psz, psz, psz);
+      snprintf(szExpected, sizeof szExpected, "%5s|%-4s|%.2s", psz, psz, psz);
+      EXPECT_EQ(std::string(szExpected), Bytes(str)) << psz;
+    }
+  }
+  CString str;
+  str.Format("%02d%02d%02d", 23, 59, 5);
+  EXPECT_STREQ("235905", str);
+  const char* volatile pszNull = NULL;  // hidden from the compiler's format checks
+  str.Format("%s", pszNull);
+  snprintf(szExpected, sizeof szExpected, "%s", pszNull);
+  EXPECT_STREQ(szExpected, str);
+  // A text that names the string itself is made before the string changes.
+  str = "self";
+  str.Format("%s-%s", static_cast<LPCTSTR>(str), static_cast<LPCTSTR>(str));
+  EXPECT_STREQ("self-self", str);
 }
 
 TEST_F(CStringTest, BufferAccess) {
