@@ -30,7 +30,8 @@ bool KeyOk(const std::string& str) {
 // read back exactly as written.
 bool Plain(const std::string& str) {
   if (str.empty()) return true;
-  if (str.front() == ' ' || str.back() == ' ') return false;
+  static const char kBlanks[] = " \t\v\f\x1a";  // what reads trim
+  if (strchr(kBlanks, str.front()) != nullptr || strchr(kBlanks, str.back()) != nullptr) return false;
   if (str.front() == '"' || str.front() == '\'') return false;
   return str.find_first_of("\r\n") == std::string::npos;
 }

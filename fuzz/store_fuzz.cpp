@@ -78,7 +78,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
       return 0;
     }
     strFirst = store.Snapshot();
-    FUZZ_CHECK(store.fnSave() == 1, "the save of a loaded store failed");
+    // An INI file may hold what its own save refuses to write (a list name
+    // holding '=', which would become part of a key): the save then fails
+    // as a whole and leaves the file as it was. A container saves anything.
+    if (store.fnSave() != 1) {
+      FUZZ_CHECK(bIni, "the save of a loaded container store failed:\n" + strFirst);
+      FUZZ_CHECK(zofuzz::ReadBytes(strPath) == strFile, "a failed save changed the file");
+      return 0;
+    }
   }
   CFuzzStore again(bIni);
   again.fnLoad(strDir.c_str(), "d");
