@@ -8,7 +8,9 @@
 // directly by the key; an int is 4 bytes, least significant first; a string
 // is its bytes, with no terminator. Nothing is kept between calls, and no
 // exception is caught here: a CMemoryException* passes to the caller once
-// the temporary strings of the call are freed.
+// the temporary strings of the call are freed. The entry name is built once
+// per call in a buffer of the call, and a string read goes straight into
+// its result, so a value costs at most the one allocation of its text.
 #include "StdAfx.h"
 
 #include <limits.h>
@@ -22,8 +24,39 @@ namespace {
 // The size of the buffer the INI reads hand to the profile function.
 const int kIniBufferSize = 1024;
 
-// The entry name of a section and key pair in a container.
-CString sfnEntryName(const CString& strSection, const CString& strKey) { return strSection + strKey; }
+// Entry names of up to this many bytes are built on the stack.
+const int kShortName = 255;
+
+// The entry name of a section and key pair in a container: the section's
+// bytes, then the key's, then a zero. Built once per call, without copying
+// the arguments into strings of their own: a short name lives in the
+// object's own buffer, a longer one in a string of the call.
+class CEntryName {
+ public:
+  CEntryName(const CString& strSection, const CString& strKey) {
+    int nSection = strSection.GetLength();
+    int nKey = strKey.GetLength();
+    // A name longer than a CString can hold is an allocation that cannot
+    // be made, as it would be for the joined string.
+    if (nKey > INT_MAX - 1 - nSection) AfxThrowMemoryException();
+    int nLength = nSection + nKey;
+    char* pch = m_achShort;
+    if (nLength > kShortName) pch = m_strLong.GetBuffer(nLength);
+    if (nSection > 0) memcpy(pch, static_cast<LPCTSTR>(strSection), nSection);
+    if (nKey > 0) memcpy(pch + nSection, static_cast<LPCTSTR>(strKey), nKey);
+    pch[nLength] = '\0';
+    m_pszName = pch;
+  }
+  CEntryName(const CEntryName&) = delete;
+  CEntryName& operator=(const CEntryName&) = delete;
+
+  operator LPCSTR() const { return m_pszName; }
+
+ private:
+  char m_achShort[kShortName + 1];  // a short name and its zero
+  CString m_strLong;                // a longer name and its zero
+  LPCSTR m_pszName;                 // the one of the two in use
+};
 
 // The 4 bytes of nValue, least significant first (two's complement).
 void sfnIntToBytes(int nValue, unsigned char abBytes[4]) {
@@ -40,9 +73,11 @@ int sfnBytesToInt(const unsigned char abBytes[4]) {
   return -static_cast<int>(~nBits) - 1;
 }
 
-// The text of key strKey in section strSection of strFile, up to its first
-// zero byte: empty when the file, the section or the key is missing.
-CString sfnIniReadText(const CString& strSection, const CString& strKey, const CString& strFile) {
+// Sets strOut to the text of key strKey in section strSection of strFile,
+// up to its first zero byte, or to strDefault when that text is empty (no
+// file, section or key, or an empty value).
+void sfnIniReadText(const CString& strSection, const CString& strKey, const CString& strDefault,
+                    const CString& strFile, CString& strOut) {
   char achBuffer[kIniBufferSize];
   achBuffer[0] = '\0';
   GetPrivateProfileStringA(strSection, strKey, "", achBuffer, kIniBufferSize, strFile);
@@ -50,7 +85,13 @@ CString sfnIniReadText(const CString& strSection, const CString& strKey, const C
   // search is bounded all the same.
   const void* pZero = memchr(achBuffer, '\0', kIniBufferSize);
   int nLength = (pZero != NULL) ? static_cast<int>(static_cast<const char*>(pZero) - achBuffer) : kIniBufferSize;
-  return CString(achBuffer, nLength);
+  if (nLength == 0) {
+    strOut = strDefault;
+    return;
+  }
+  LPTSTR pchOut = strOut.GetBuffer(nLength);
+  memcpy(pchOut, achBuffer, nLength);
+  strOut.ReleaseBuffer(nLength);
 }
 
 }  // namespace
@@ -62,9 +103,17 @@ void gfnIniWriteInt(const CString& strSection, const CString& strKey, int nValue
 }
 
 int gfnIniReadInt(const CString& strSection, const CString& strKey, int nDefault, const CString& strFile) {
-  CString strText = sfnIniReadText(strSection, strKey, strFile);
-  if (strText.IsEmpty()) return nDefault;
-  return atoi(strText);
+  char achBuffer[kIniBufferSize];
+  achBuffer[0] = '\0';
+  GetPrivateProfileStringA(strSection, strKey, "", achBuffer, kIniBufferSize, strFile);
+  // The text up to its first zero within the buffer; the buffer's last byte
+  // is made a zero for atoi, which stops there as the cut text would.
+  if (memchr(achBuffer, '\0', kIniBufferSize) == NULL) {
+    CString strText(achBuffer, kIniBufferSize);
+    return atoi(strText);
+  }
+  if (achBuffer[0] == '\0') return nDefault;
+  return atoi(achBuffer);
 }
 
 void gfnIniWriteString(const CString& strSection, const CString& strKey, const CString& strValue,
@@ -74,9 +123,9 @@ void gfnIniWriteString(const CString& strSection, const CString& strKey, const C
 
 CString gfnIniReadString(const CString& strSection, const CString& strKey, const CString& strDefault,
                          const CString& strFile) {
-  CString strText = sfnIniReadText(strSection, strKey, strFile);
-  if (strText.IsEmpty()) return strDefault;
-  return strText;
+  CString strResult;
+  sfnIniReadText(strSection, strKey, strDefault, strFile, strResult);
+  return strResult;
 }
 
 void gfnWriteInt(const CString& strSection, const CString& strKey, int nValue, const CString& strFile,
@@ -85,23 +134,23 @@ void gfnWriteInt(const CString& strSection, const CString& strKey, int nValue, c
     gfnIniWriteInt(strSection, strKey, nValue, strFile);
     return;
   }
-  CString strName = sfnEntryName(strSection, strKey);
+  CEntryName name(strSection, strKey);
   unsigned char abBytes[4];
   sfnIntToBytes(nValue, abBytes);
-  if (pFile->Exists(strName) == 0) pFile->Create(strName);
-  pFile->Write(strName, abBytes, 4);
+  if (pFile->Exists(name) == 0) pFile->Create(name);
+  pFile->Write(name, abBytes, 4);
 }
 
 int gfnReadInt(const CString& strSection, const CString& strKey, int nDefault, const CString& strFile,
                ISSFile* pFile) {
   if (pFile == NULL) return gfnIniReadInt(strSection, strKey, nDefault, strFile);
-  CString strName = sfnEntryName(strSection, strKey);
-  if (pFile->Exists(strName) == 0) return nDefault;
+  CEntryName name(strSection, strKey);
+  if (pFile->Exists(name) == 0) return nDefault;
   DWORD dwSize = 0;
-  if (pFile->GetSize(strName, &dwSize) == 0) return nDefault;
+  if (pFile->GetSize(name, &dwSize) == 0) return nDefault;
   if (dwSize != 4) return nDefault;
   unsigned char abBytes[4] = {0, 0, 0, 0};
-  if (pFile->Read(strName, abBytes, 4, 0) == 0) return nDefault;
+  if (pFile->Read(name, abBytes, 4, 0) == 0) return nDefault;
   return sfnBytesToInt(abBytes);
 }
 
@@ -111,29 +160,41 @@ void gfnWriteString(const CString& strSection, const CString& strKey, const CStr
     gfnIniWriteString(strSection, strKey, strValue, strFile);
     return;
   }
-  CString strName = sfnEntryName(strSection, strKey);
-  if (pFile->Exists(strName) == 0) pFile->Create(strName);
-  pFile->Write(strName, static_cast<LPCTSTR>(strValue), static_cast<DWORD>(strValue.GetLength()));
+  CEntryName name(strSection, strKey);
+  if (pFile->Exists(name) == 0) pFile->Create(name);
+  pFile->Write(name, static_cast<LPCTSTR>(strValue), static_cast<DWORD>(strValue.GetLength()));
+}
+
+void gfnReadStringInto(const CString& strSection, const CString& strKey, const CString& strDefault,
+                       const CString& strFile, ISSFile* pFile, CString& strOut) {
+  if (pFile == NULL) {
+    sfnIniReadText(strSection, strKey, strDefault, strFile, strOut);
+    return;
+  }
+  CEntryName name(strSection, strKey);
+  DWORD dwSize = 0;
+  if (pFile->Exists(name) == 0 || pFile->GetSize(name, &dwSize) == 0 || dwSize == 0) {
+    strOut = strDefault;
+    return;
+  }
+  // The size comes from the file: one a CString cannot hold (INT_MAX - 1
+  // bytes at most) is an allocation that cannot be made.
+  if (dwSize > static_cast<DWORD>(INT_MAX - 1)) AfxThrowMemoryException();
+  // The bytes go straight into the result, with room for the zero behind
+  // them; the result is the text up to the first zero byte.
+  LPTSTR pchBuffer = strOut.GetBuffer(static_cast<int>(dwSize));
+  int nRead = pFile->Read(name, pchBuffer, dwSize, 0);
+  pchBuffer[dwSize] = '\0';
+  if (nRead == 0) {
+    strOut = strDefault;
+    return;
+  }
+  strOut.ReleaseBuffer(-1);
 }
 
 CString gfnReadString(const CString& strSection, const CString& strKey, const CString& strDefault,
                       const CString& strFile, ISSFile* pFile) {
-  if (pFile == NULL) return gfnIniReadString(strSection, strKey, strDefault, strFile);
-  CString strResult(strDefault);
-  CString strName = sfnEntryName(strSection, strKey);
-  if (pFile->Exists(strName) == 0) return strResult;
-  DWORD dwSize = 0;
-  if (pFile->GetSize(strName, &dwSize) == 0) return strResult;
-  if (dwSize == 0) return strResult;
-  // The size comes from the file: one a CString cannot hold (INT_MAX - 1
-  // bytes at most) is an allocation that cannot be made.
-  if (dwSize > static_cast<DWORD>(INT_MAX - 1)) AfxThrowMemoryException();
-  // Room for size bytes and the zero behind them.
-  CString strBuffer;
-  LPTSTR pchBuffer = strBuffer.GetBuffer(static_cast<int>(dwSize));
-  int nRead = pFile->Read(strName, pchBuffer, dwSize, 0);
-  pchBuffer[dwSize] = '\0';
-  if (nRead == 0) return strResult;
-  strResult = pchBuffer;  // up to the first zero byte
+  CString strResult;
+  gfnReadStringInto(strSection, strKey, strDefault, strFile, pFile, strResult);
   return strResult;
 }

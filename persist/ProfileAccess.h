@@ -32,5 +32,10 @@ void gfnWriteString(const CString& strSection, const CString& strKey, const CStr
                     const CString& strFile, ISSFile* pFile);
 CString gfnReadString(const CString& strSection, const CString& strKey, const CString& strDefault,
                       const CString& strFile, ISSFile* pFile);
+// gfnReadString with its result left in strOut (which must not be
+// strDefault): the same calls in the same order, but the value's bytes go
+// straight into the caller's string, so a load makes no copy of them.
+void gfnReadStringInto(const CString& strSection, const CString& strKey, const CString& strDefault,
+                       const CString& strFile, ISSFile* pFile, CString& strOut);
 
 #endif  // ZOUNDATA_PERSIST_PROFILEACCESS_H_

@@ -14,6 +14,9 @@
 // decides the result; a save broken off before it changes nothing on disk.
 #include "StdAfx.h"
 
+#include <limits.h>
+#include <string.h>
+
 #include "FileService.h"
 #include "ProfileAccess.h"
 #include "UndefItem.h"
@@ -39,6 +42,48 @@ struct CSaveRun {
   CString m_strKey;           // the current key, formatted in place
 };
 
+// Sets strKey to pszPrefix, then the first nName bytes of pchName and an
+// underscore when pchName is not NULL, then nIndex in decimal: the keys
+// "n%d", "v%d", "c%d" and the element keys "iv_%s_%d", "sv_%s_%d", made in
+// the key's own buffer, which keeps its room from one key to the next.
+void sfnMakeKey(CString& strKey, LPCTSTR pszPrefix, LPCTSTR pchName, size_t nName, int nIndex) {
+  char achDigits[12];  // the index's decimal digits, last digit first, and its sign
+  int nDigits = 0;
+  unsigned int nRest = (nIndex < 0) ? 0u - static_cast<unsigned int>(nIndex) : static_cast<unsigned int>(nIndex);
+  do {
+    achDigits[nDigits++] = static_cast<char>('0' + nRest % 10);
+    nRest /= 10;
+  } while (nRest != 0);
+  if (nIndex < 0) achDigits[nDigits++] = '-';
+  size_t nPrefix = strlen(pszPrefix);
+  size_t nLength = nPrefix + nDigits;
+  if (pchName != NULL) {
+    // A key longer than a CString can hold cannot be made.
+    if (nName > static_cast<size_t>(INT_MAX) - 1 - nLength) AfxThrowMemoryException();
+    nLength += nName + 1;
+  }
+  LPTSTR pch = strKey.GetBuffer(static_cast<int>(nLength));
+  memcpy(pch, pszPrefix, nPrefix);
+  pch += nPrefix;
+  if (pchName != NULL) {
+    if (nName > 0) memcpy(pch, pchName, nName);
+    pch += nName;
+    *pch++ = '_';
+  }
+  while (nDigits > 0) *pch++ = achDigits[--nDigits];
+  strKey.ReleaseBuffer(static_cast<int>(nLength));
+}
+
+// The key "<prefix><i>" of position i.
+void sfnPositionKey(CString& strKey, LPCTSTR pszPrefix, int i) { sfnMakeKey(strKey, pszPrefix, NULL, 0, i); }
+
+// The key "<prefix><list name>_<j>" of element j: the name up to its first
+// zero byte, as "%s" takes it.
+void sfnElementKey(CString& strKey, LPCTSTR pszPrefix, const CString& strName, int j) {
+  LPCTSTR pszName = strName;
+  sfnMakeKey(strKey, pszPrefix, pszName, strlen(pszName), j);
+}
+
 // A count or element count read from the file. No file holds more entries
 // than it has bytes, so the counts of one file together may not exceed its
 // size: a larger count is damage, and the load fails instead of making
@@ -63,11 +108,13 @@ BOOL sfnLoadInts(CLoadRun& run, CPtrArray& arr) {
   for (int i = 0; i < nCount; i++) {
     CUndefIntItem* pItem = NULL;  // the entry under construction
     try {
-      run.m_strKey.Format("n%d", i);
-      CString strName = gfnReadString(strSection, run.m_strKey, run.m_strEmpty, *run.m_pstrFile, run.m_pFile);
-      run.m_strKey.Format("v%d", i);
-      int nValue = gfnReadInt(strSection, run.m_strKey, 0, *run.m_pstrFile, run.m_pFile);
-      pItem = new CUndefIntItem(strName, nValue);
+      // The entry is made first, so that its name and value are read
+      // straight into it: the text of each is allocated once.
+      pItem = new CUndefIntItem(run.m_strEmpty, 0);
+      sfnPositionKey(run.m_strKey, "n", i);
+      gfnReadStringInto(strSection, run.m_strKey, run.m_strEmpty, *run.m_pstrFile, run.m_pFile, pItem->fnGetName());
+      sfnPositionKey(run.m_strKey, "v", i);
+      pItem->fnGetValue() = gfnReadInt(strSection, run.m_strKey, 0, *run.m_pstrFile, run.m_pFile);
       arr.Add(static_cast<CUndefItem*>(pItem));
     } catch (CException* e) {
       e->Delete();
@@ -86,11 +133,11 @@ BOOL sfnLoadStrings(CLoadRun& run, CPtrArray& arr) {
   for (int i = 0; i < nCount; i++) {
     CUndefStringItem* pItem = NULL;
     try {
-      run.m_strKey.Format("n%d", i);
-      CString strName = gfnReadString(strSection, run.m_strKey, run.m_strEmpty, *run.m_pstrFile, run.m_pFile);
-      run.m_strKey.Format("v%d", i);
-      CString strValue = gfnReadString(strSection, run.m_strKey, run.m_strEmpty, *run.m_pstrFile, run.m_pFile);
-      pItem = new CUndefStringItem(strName, strValue);
+      pItem = new CUndefStringItem(run.m_strEmpty, run.m_strEmpty);
+      sfnPositionKey(run.m_strKey, "n", i);
+      gfnReadStringInto(strSection, run.m_strKey, run.m_strEmpty, *run.m_pstrFile, run.m_pFile, pItem->fnGetName());
+      sfnPositionKey(run.m_strKey, "v", i);
+      gfnReadStringInto(strSection, run.m_strKey, run.m_strEmpty, *run.m_pstrFile, run.m_pFile, pItem->fnGetValue());
       arr.Add(static_cast<CUndefItem*>(pItem));
     } catch (CException* e) {
       e->Delete();
@@ -109,14 +156,18 @@ BOOL sfnLoadIntArrays(CLoadRun& run, CPtrArray& arr) {
   for (int i = 0; i < nCount; i++) {
     CUndefIntArrayItem* pItem = NULL;
     try {
-      run.m_strKey.Format("n%d", i);
-      CString strName = gfnReadString(strSection, run.m_strKey, run.m_strEmpty, *run.m_pstrFile, run.m_pFile);
-      run.m_strKey.Format("c%d", i);
+      pItem = new CUndefIntArrayItem(run.m_strEmpty);
+      const CString& strName = pItem->fnGetName();
+      sfnPositionKey(run.m_strKey, "n", i);
+      gfnReadStringInto(strSection, run.m_strKey, run.m_strEmpty, *run.m_pstrFile, run.m_pFile, pItem->fnGetName());
+      sfnPositionKey(run.m_strKey, "c", i);
       int nElements = gfnReadInt(strSection, run.m_strKey, 0, *run.m_pstrFile, run.m_pFile);
-      if (!sfnTakeCount(run, nElements)) return FALSE;
-      pItem = new CUndefIntArrayItem(strName);
+      if (!sfnTakeCount(run, nElements)) {
+        delete pItem;
+        return FALSE;
+      }
       for (int j = 0; j < nElements; j++) {
-        run.m_strKey.Format("iv_%s_%d", static_cast<LPCTSTR>(strName), j);
+        sfnElementKey(run.m_strKey, "iv_", strName, j);
         // An element left out would be lost at the next save: a failed
         // append breaks the pass off like any other failure.
         if (pItem->fnAdd(gfnReadInt(strSection, run.m_strKey, 0, *run.m_pstrFile, run.m_pFile)) < 0) {
@@ -142,18 +193,25 @@ BOOL sfnLoadStringArrays(CLoadRun& run, CPtrArray& arr) {
   for (int i = 0; i < nCount; i++) {
     CUndefStringArrayItem* pItem = NULL;
     try {
-      run.m_strKey.Format("n%d", i);
-      CString strName = gfnReadString(strSection, run.m_strKey, run.m_strEmpty, *run.m_pstrFile, run.m_pFile);
-      run.m_strKey.Format("c%d", i);
+      pItem = new CUndefStringArrayItem(run.m_strEmpty);
+      const CString& strName = pItem->fnGetName();
+      sfnPositionKey(run.m_strKey, "n", i);
+      gfnReadStringInto(strSection, run.m_strKey, run.m_strEmpty, *run.m_pstrFile, run.m_pFile, pItem->fnGetName());
+      sfnPositionKey(run.m_strKey, "c", i);
       int nElements = gfnReadInt(strSection, run.m_strKey, 0, *run.m_pstrFile, run.m_pFile);
-      if (!sfnTakeCount(run, nElements)) return FALSE;
-      pItem = new CUndefStringArrayItem(strName);
+      if (!sfnTakeCount(run, nElements)) {
+        delete pItem;
+        return FALSE;
+      }
       for (int j = 0; j < nElements; j++) {
-        run.m_strKey.Format("sv_%s_%d", static_cast<LPCTSTR>(strName), j);
-        if (pItem->fnAdd(gfnReadString(strSection, run.m_strKey, run.m_strEmpty, *run.m_pstrFile, run.m_pFile)) < 0) {
+        sfnElementKey(run.m_strKey, "sv_", strName, j);
+        // The element is appended empty and read in place.
+        if (pItem->fnAdd(run.m_strEmpty) < 0) {
           delete pItem;
           return FALSE;
         }
+        gfnReadStringInto(strSection, run.m_strKey, run.m_strEmpty, *run.m_pstrFile, run.m_pFile,
+                          pItem->fnElementAt(j));
       }
       arr.Add(static_cast<CUndefItem*>(pItem));
     } catch (CException* e) {
@@ -182,9 +240,9 @@ BOOL sfnSaveInts(CSaveRun& run, CPtrArray& arr) {
   for (int i = 0; i < arr.GetSize(); i++) {
     try {
       CUndefIntItem* pItem = static_cast<CUndefIntItem*>(static_cast<CUndefItem*>(arr[i]));
-      run.m_strKey.Format("n%d", i);
+      sfnPositionKey(run.m_strKey, "n", i);
       gfnWriteString(strSection, run.m_strKey, pItem->fnGetName(), *run.m_pstrFile, run.m_pFile);
-      run.m_strKey.Format("v%d", i);
+      sfnPositionKey(run.m_strKey, "v", i);
       gfnWriteInt(strSection, run.m_strKey, pItem->fnGetValue(), *run.m_pstrFile, run.m_pFile);
     } catch (CException* e) {
       e->Delete();
@@ -201,9 +259,9 @@ BOOL sfnSaveStrings(CSaveRun& run, CPtrArray& arr) {
   for (int i = 0; i < arr.GetSize(); i++) {
     try {
       CUndefStringItem* pItem = static_cast<CUndefStringItem*>(static_cast<CUndefItem*>(arr[i]));
-      run.m_strKey.Format("n%d", i);
+      sfnPositionKey(run.m_strKey, "n", i);
       gfnWriteString(strSection, run.m_strKey, pItem->fnGetName(), *run.m_pstrFile, run.m_pFile);
-      run.m_strKey.Format("v%d", i);
+      sfnPositionKey(run.m_strKey, "v", i);
       gfnWriteString(strSection, run.m_strKey, pItem->fnGetValue(), *run.m_pstrFile, run.m_pFile);
     } catch (CException* e) {
       e->Delete();
@@ -221,13 +279,13 @@ BOOL sfnSaveIntArrays(CSaveRun& run, CPtrArray& arr) {
     try {
       CUndefIntArrayItem* pItem = static_cast<CUndefIntArrayItem*>(static_cast<CUndefItem*>(arr[i]));
       const CString& strName = pItem->fnGetName();
-      run.m_strKey.Format("n%d", i);
+      sfnPositionKey(run.m_strKey, "n", i);
       gfnWriteString(strSection, run.m_strKey, strName, *run.m_pstrFile, run.m_pFile);
       int nElements = pItem->fnGetSize();
-      run.m_strKey.Format("c%d", i);
+      sfnPositionKey(run.m_strKey, "c", i);
       gfnWriteInt(strSection, run.m_strKey, nElements, *run.m_pstrFile, run.m_pFile);
       for (int j = 0; j < nElements; j++) {
-        run.m_strKey.Format("iv_%s_%d", static_cast<LPCTSTR>(strName), j);
+        sfnElementKey(run.m_strKey, "iv_", strName, j);
         gfnWriteInt(strSection, run.m_strKey, pItem->fnGetAt(j), *run.m_pstrFile, run.m_pFile);
       }
     } catch (CException* e) {
@@ -246,13 +304,13 @@ BOOL sfnSaveStringArrays(CSaveRun& run, CPtrArray& arr) {
     try {
       CUndefStringArrayItem* pItem = static_cast<CUndefStringArrayItem*>(static_cast<CUndefItem*>(arr[i]));
       const CString& strName = pItem->fnGetName();
-      run.m_strKey.Format("n%d", i);
+      sfnPositionKey(run.m_strKey, "n", i);
       gfnWriteString(strSection, run.m_strKey, strName, *run.m_pstrFile, run.m_pFile);
       int nElements = pItem->fnGetSize();
-      run.m_strKey.Format("c%d", i);
+      sfnPositionKey(run.m_strKey, "c", i);
       gfnWriteInt(strSection, run.m_strKey, nElements, *run.m_pstrFile, run.m_pFile);
       for (int j = 0; j < nElements; j++) {
-        run.m_strKey.Format("sv_%s_%d", static_cast<LPCTSTR>(strName), j);
+        sfnElementKey(run.m_strKey, "sv_", strName, j);
         gfnWriteString(strSection, run.m_strKey, pItem->fnElementAt(j), *run.m_pstrFile, run.m_pFile);
       }
     } catch (CException* e) {
