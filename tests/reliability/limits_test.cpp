@@ -1,0 +1,152 @@
+// tests/reliability/limits_test.cpp — limits: a store of many values in each
+// back end, a journal section past 10,000 lines, an INI file with one huge
+// line, 1 MiB names and values in the container and the 1023-byte INI
+// limit, and a path of very many components. Each completes or fails with
+// its documented result. Quick mode uses smaller sizes; the long mode the
+// full ones (1,000,000 values, 64 MiB, 200,000 components). The big cases
+// run in a child whose peak resident size is printed as a figure.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Profile.h"
+#include "ReliabilitySupport.h"
+#include "zoBuildFolders.h"
+
+namespace {
+
+using zorel::Backend;
+using zorel::CRelStore;
+
+class LimitsTest : public testing::TestWithParam<Backend> {
+ protected:
+  void SetUp() override { zorel::UseUtc(); }
+  std::string Dir() const { return m_dir.Path() + "/"; }
+  zotest::CTempDir m_dir;
+};
+
+TEST_P(LimitsTest, ManyValuesSaveAndLoad) {
+  Backend backend = GetParam();
+  int nValues = zorel::Trials(20000, 1000000);
+  long nRssKb = 0;
+  int nCode = zorel::RunChild(
+      [&] {
+        std::string strFirst;
+        {
+          CRelStore store(backend);
+          store.SetAutoSave(FALSE);
+          store.fnLoad(Dir().c_str(), "big");
+          if (!zorel::FillStore(store, 3, nValues)) return 2;
+          if (store.fnSave() != 1) return 3;
+          strFirst = store.Snapshot();
+        }
+        CRelStore again(backend);
+        again.SetAutoSave(FALSE);
+        again.fnLoad(Dir().c_str(), "big");
+        if (again.fnInternalLoad() != 1) return 4;
+        return again.Snapshot() == strFirst ? 0 : 5;
+      },
+      &nRssKb);
+  EXPECT_EQ(0, nCode);
+  zorel::Figure(std::string("peak KiB, ") + std::to_string(nValues) + " values, " + zorel::BackendName(backend), nRssKb);
+}
+
+TEST_P(LimitsTest, LongNamesAndValues) {
+  Backend backend = GetParam();
+  CRelStore store(backend);
+  store.SetAutoSave(FALSE);
+  store.fnLoad(Dir().c_str(), "long");
+  if (backend == Backend::Container) {
+    CString strName(std::string(1 << 20, 'n').c_str()), strValue(std::string(1 << 20, 'v').c_str());
+    ASSERT_EQ(1, store.fnSetString(strName, strValue));
+    ASSERT_EQ(1, store.fnSave());
+    CRelStore again(backend);
+    again.SetAutoSave(FALSE);
+    again.fnLoad(Dir().c_str(), "long");
+    CString str;
+    ASSERT_EQ(1, again.fnGetString(strName, str));
+    EXPECT_EQ(1 << 20, str.GetLength());
+  } else {
+    // Reads are cut at 1023 bytes, so longer texts are refused.
+    EXPECT_EQ(1, store.fnSetString(std::string(1023, 'n').c_str(), std::string(1023, 'v').c_str()));
+    EXPECT_EQ(0, store.fnSetString("n", std::string(1024, 'v').c_str()));
+    EXPECT_EQ(0, store.fnSetString(std::string(1024, 'n').c_str(), "v"));
+    ASSERT_EQ(1, store.fnSave());
+    CRelStore again(backend);
+    again.SetAutoSave(FALSE);
+    again.fnLoad(Dir().c_str(), "long");
+    CString str;
+    ASSERT_EQ(1, again.fnGetString(std::string(1023, 'n').c_str(), str));
+    EXPECT_EQ(std::string(1023, 'v'), std::string(str));
+    EXPECT_EQ(0, again.fnGetString("n", str));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, LimitsTest, testing::Values(Backend::Ini, Backend::Container),
+                         [](const testing::TestParamInfo<Backend>& info) { return zorel::BackendName(info.param); });
+
+TEST(LimitsJournalTest, SectionPastTenThousandLines) {
+  zorel::UseUtc();
+  zotest::CTempDir dir;
+  std::string strDir = dir.Path() + "/";
+  const int nLines = 10050;
+  {
+    CzoTimeBombData journal;
+    journal.initTimeBomb(strDir.c_str(), "j", 3600);
+    for (int i = 0; i < nLines; i++)
+      ASSERT_EQ(i, journal.fnAddBombString(zorel::LineTime(8), ("line " + std::to_string(i)).c_str()));
+    journal.fnUpdateData();
+  }
+  std::string strFile = strDir + "Nj";
+  char sz[64];
+  GetPrivateProfileStringA("080000", "count", "", sz, sizeof sz, strFile.c_str());
+  EXPECT_EQ(nLines, atoi(sz));
+  GetPrivateProfileStringA("080000", "10049", "", sz, sizeof sz, strFile.c_str());
+  EXPECT_STREQ("line 10049", sz);
+  GetPrivateProfileStringA("080000", "9999", "", sz, sizeof sz, strFile.c_str());
+  EXPECT_STREQ("line 9999", sz);
+}
+
+TEST(LimitsIniTest, HugeLineIsKeptAndCutOnRead) {
+  zotest::CTempDir dir;
+  size_t nHuge = static_cast<size_t>(zorel::Trials(4, 64)) << 20;
+  std::string strHuge = "[a]\r\nhuge=" + std::string(nHuge, 'x') + "\r\nsmall=1\r\n";
+  zotest::WriteBytes(dir.File("h.ini"), strHuge);
+  std::string strFile = dir.File("h.ini");
+  long nRssKb = 0;
+  int nCode = zorel::RunChild(
+      [&] {
+        char sz[1024];
+        if (GetPrivateProfileStringA("a", "huge", "", sz, sizeof sz, strFile.c_str()) != 1023) return 2;
+        if (GetPrivateProfileStringA("a", "small", "", sz, sizeof sz, strFile.c_str()) != 1) return 3;
+        if (!WritePrivateProfileStringA("a", "new", "2", strFile.c_str())) return 4;
+        return 0;
+      },
+      &nRssKb);
+  EXPECT_EQ(0, nCode);
+  EXPECT_EQ("[a]\r\nhuge=" + std::string(nHuge, 'x') + "\r\nsmall=1\r\nnew=2\r\n", zotest::ReadBytes(strFile));
+  zorel::Figure("peak KiB, INI file with a line of " + std::to_string(nHuge >> 20) + " MiB", nRssKb);
+}
+
+TEST(LimitsPathTest, PathOfVeryManyComponents) {
+  zotest::CTempDir dir;
+  int nParts = zorel::Trials(20000, 200000);
+  std::string strPath = zotest::CTempDir::ToWin(dir.Path());
+  for (int i = 0; i < nParts; i++) strPath += "\\d";
+  strPath += "\\";
+  // Only the folders whose paths the system takes can be made; the builder
+  // tries the rest and returns, without a stack frame per folder.
+  gfnBuildFolders(strPath.c_str());
+  CRelStore store(Backend::Container);
+  store.SetAutoSave(FALSE);
+  EXPECT_EQ(1, store.fnLoad(strPath.c_str(), "x"));
+  EXPECT_EQ(1, store.fnSetInt("a", 1));
+  EXPECT_EQ(0, store.fnSave());
+  CRelStore ini(Backend::Ini);
+  ini.SetAutoSave(FALSE);
+  EXPECT_EQ(1, ini.fnLoad(strPath.c_str(), "x"));
+  EXPECT_EQ(1, ini.fnSetInt("a", 1));
+  EXPECT_EQ(0, ini.fnSave());
+}
+
+}  // namespace
