@@ -35,8 +35,10 @@
 //
 // Results: BOOL 1 on success, 0 on failure; out-arguments are written only
 // when the result is 1. Names are compared exactly (case-sensitive).
-// Memory: only the setters and appenders catch CMemoryException* (they then
-// return 0); other members let it pass to the caller.
+// Memory: only the creation of a new entry by a setter or an appender, and
+// the append of a list element, catch CMemoryException* (the member then
+// returns 0 and the store is as it was); every other member, the replacement
+// of an existing string value included, lets it pass to the caller.
 // Thread safety: none; one object is used by one thread at a time. Separate
 // objects share nothing, even on the same file.
 #ifndef ZOUNDATA_STORE_ZOUNDEFDATA_H_
