@@ -171,8 +171,9 @@ TEST_F(CrashTest, KillAtRandomMomentLeavesOldOrNewFile) {
       int nCode = zorel::Reap(pid);
       EXPECT_TRUE(nCode == 0 || nCode == 128 + SIGKILL) << op.strName << " trial " << nTrial << ": " << nCode;
       ExpectOldOrNew(op, "after a kill at " + std::to_string(nDelay) + " us of trial " + std::to_string(nTrial));
-      // A later run still works on what the kill left.
-      if (nTrial % 10 == 9) {
+      // A later run still works on what the kill left. Only from the old
+      // file is its result the new file: a journal flush appends again.
+      if (nTrial % 10 == 9 && ReadBytes(Dir() + op.strFile) == m_strOld) {
         ASSERT_EQ(0, zorel::RunChild([&] { return op.Run(Dir()) == 1 ? 0 : 1; })) << op.strName;
         EXPECT_EQ(m_strNew, ReadBytes(Dir() + op.strFile)) << op.strName;
       }
