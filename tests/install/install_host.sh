@@ -43,6 +43,18 @@ build_example journal-hours
 mkdir -p "$work/journal-data"
 "$work/journal-hours/journal-hours" "$work/journal-data"
 
+echo "== host-example: the README's example, run twice, checked with the installed zoundata"
+build_example host-example
+mkdir -p "$work/host-example-run"
+(
+  cd "$work/host-example-run"
+  [ "$("$work/host-example/host-example")" = "run 1" ]
+  [ "$("$work/host-example/host-example")" = "run 2" ]
+  [ "$("$prefix/bin/zoundata" get host-data/Nsettings.ini int runs)" = "2" ]
+  [ "$("$prefix/bin/zoundata" get host-data/Nsettings.ini string-list history)" = "$(printf 'started\nstarted')" ]
+  "$prefix/bin/zoundata" journal-show host-data/Nevents.ini | grep -q '"host started"'
+)
+
 echo "== pkg-config"
 export PKG_CONFIG_PATH=$libdir/pkgconfig
 # shellcheck disable=SC2046,SC2086
