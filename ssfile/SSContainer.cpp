@@ -34,95 +34,169 @@ char* gfnWrite64(char* p, uint64_t n) {
   return gfnWrite32(p, static_cast<uint32_t>(n >> 32));
 }
 
-uint64_t gfnHash(const char* pName, size_t nName) { return XXH3_64bits(pName, nName); }
+uint64_t gfnLoad64(const char* p) {
+  uint64_t n;
+  memcpy(&n, p, 8);
+  return n;
+}
+
+uint32_t gfnLoad32(const char* p) {
+  uint32_t n;
+  memcpy(&n, p, 4);
+  return n;
+}
+
+// The hash of a name, 32 bits of it. Names of up to 16 bytes (most of
+// a store's) take two overlapping loads and a multiply-mix, several times
+// cheaper than a call of XXH3; longer ones take XXH3. The hash lives only in
+// memory, so the two need not agree.
+uint32_t gfnHash(const char* pName, size_t nName) {
+  if (nName <= 16) {
+    uint64_t nLow = 0, nHigh = 0;
+    if (nName >= 8) {
+      nLow = gfnLoad64(pName);
+      nHigh = gfnLoad64(pName + nName - 8);
+    } else if (nName >= 4) {
+      nLow = gfnLoad32(pName);
+      nHigh = gfnLoad32(pName + nName - 4);
+    } else if (nName > 0) {
+      const unsigned char* pb = reinterpret_cast<const unsigned char*>(pName);
+      nLow = static_cast<uint64_t>(pb[0]) << 16 | static_cast<uint64_t>(pb[nName / 2]) << 8 | pb[nName - 1];
+    }
+    // Both halves and the length go through a full 64-bit finaliser, so
+    // that a byte anywhere in the name reaches the low bits the index uses.
+    uint64_t nHash = (nLow * 0x9E3779B97F4A7C15ull) ^ (nHigh + nName);
+    nHash ^= nHash >> 33;
+    nHash *= 0xFF51AFD7ED558CCDull;
+    nHash ^= nHash >> 33;
+    nHash *= 0xC4CEB9FE1A85EC53ull;
+    nHash ^= nHash >> 33;
+    return static_cast<uint32_t>(nHash);
+  }
+  return static_cast<uint32_t>(XXH3_64bits(pName, nName));
+}
+
+// Arena blocks: names and data up to a quarter block share blocks; larger
+// ones get a block of their own.
+const size_t kArenaBlock = 64 * 1024;
 
 }  // namespace
 
-CSSContainer::CSSContainer() : m_nMask(0) {}
-
-const char* CSSContainer::fnName(const CEntry& entry) const {
-  return entry.m_pName != NULL ? entry.m_pName : entry.m_strName.data();
+char* CSSContainer::CArena::fnAlloc(size_t nSize) {
+  if (nSize > kArenaBlock / 4) {
+    m_arrBlocks.reserve(m_arrBlocks.size() + 1);
+    m_arrBlocks.emplace_back(new char[nSize]);
+    return m_arrBlocks.back().get();
+  }
+  if (nSize > m_nFree) {
+    m_arrBlocks.reserve(m_arrBlocks.size() + 1);
+    m_arrBlocks.emplace_back(new char[kArenaBlock]);
+    m_pFree = m_arrBlocks.back().get();
+    m_nFree = kArenaBlock;
+  }
+  char* p = m_pFree;
+  m_pFree += nSize;
+  m_nFree -= nSize;
+  return p;
 }
 
-const char* CSSContainer::fnGetData(long nIndex) const {
-  const CEntry& entry = m_arrEntries[nIndex];
-  return entry.m_pData != NULL ? entry.m_pData : entry.m_strData.data();
+void CSSContainer::CArena::fnClear() {
+  std::vector<std::unique_ptr<char[]>>().swap(m_arrBlocks);
+  m_pFree = NULL;
+  m_nFree = 0;
 }
+
+CSSContainer::CSSContainer() : m_nMask(0), m_nLast(-1) {}
 
 void CSSContainer::fnClear() {
   std::vector<CEntry>().swap(m_arrEntries);
-  std::vector<uint32_t>().swap(m_arrSlots);
+  std::vector<CSlot>().swap(m_arrSlots);
   m_nMask = 0;
+  m_arena.fnClear();
+  m_nLast = -1;
 }
 
 void CSSContainer::fnReserve(size_t nCount) {
   size_t nSlots = 16;
-  while (nSlots / 2 < nCount) nSlots *= 2;
+  while (nSlots - nSlots / 4 < nCount) nSlots *= 2;
   if (nSlots <= m_arrSlots.size()) return;
-  std::vector<uint32_t> arrSlots(nSlots, 0);
+  std::vector<CSlot> arrSlots(nSlots, CSlot{0, 0});
   size_t nMask = nSlots - 1;
-  for (size_t i = 0; i < m_arrEntries.size(); i++) {
-    size_t nSlot = static_cast<size_t>(m_arrEntries[i].m_nHash) & nMask;
-    while (arrSlots[nSlot] != 0) nSlot = (nSlot + 1) & nMask;
-    arrSlots[nSlot] = static_cast<uint32_t>(i + 1);
+  for (const CSlot& slot : m_arrSlots) {
+    if (slot.m_nEntry == 0) continue;
+    size_t nSlot = slot.m_nHash & nMask;
+    while (arrSlots[nSlot].m_nEntry != 0) nSlot = (nSlot + 1) & nMask;
+    arrSlots[nSlot] = slot;
   }
   m_arrSlots.swap(arrSlots);
   m_nMask = nMask;
 }
 
-long CSSContainer::fnInsert(uint32_t nIndex) {
-  const CEntry& entry = m_arrEntries[nIndex];
-  const char* pName = fnName(entry);
-  size_t nSlot = static_cast<size_t>(entry.m_nHash) & m_nMask;
-  while (m_arrSlots[nSlot] != 0) {
-    const CEntry& other = m_arrEntries[m_arrSlots[nSlot] - 1];
-    if (other.m_nHash == entry.m_nHash && other.m_nName == entry.m_nName &&
-        memcmp(fnName(other), pName, entry.m_nName) == 0)
-      return -1;
+size_t CSSContainer::fnProbe(const char* pName, uint32_t nName, uint32_t nHash) const {
+  size_t nSlot = nHash & m_nMask;
+  for (;;) {
+    const CSlot& slot = m_arrSlots[nSlot];
+    if (slot.m_nEntry == 0) return nSlot;
+    if (slot.m_nHash == nHash) {
+      const CEntry& entry = m_arrEntries[slot.m_nEntry - 1];
+      if (entry.m_nName == nName && memcmp(entry.m_pName, pName, nName) == 0) return nSlot;
+    }
     nSlot = (nSlot + 1) & m_nMask;
   }
-  m_arrSlots[nSlot] = nIndex + 1;
-  return nIndex;
 }
 
 long CSSContainer::fnFind(const char* pName, size_t nName) const {
   if (m_arrEntries.empty() || nName > SS_MAX_LENGTH) return -1;
-  uint64_t nHash = gfnHash(pName, nName);
-  size_t nSlot = static_cast<size_t>(nHash) & m_nMask;
-  while (m_arrSlots[nSlot] != 0) {
-    const CEntry& entry = m_arrEntries[m_arrSlots[nSlot] - 1];
-    if (entry.m_nHash == nHash && entry.m_nName == nName &&
-        memcmp(fnName(entry), pName, nName) == 0)
-      return static_cast<long>(m_arrSlots[nSlot] - 1);
-    nSlot = (nSlot + 1) & m_nMask;
+  if (m_nLast >= 0) {
+    const CEntry& last = m_arrEntries[m_nLast];
+    if (last.m_nName == nName && memcmp(last.m_pName, pName, nName) == 0) return m_nLast;
   }
-  return -1;
+  const CSlot& slot = m_arrSlots[fnProbe(pName, static_cast<uint32_t>(nName), gfnHash(pName, nName))];
+  if (slot.m_nEntry == 0) return -1;
+  m_nLast = static_cast<long>(slot.m_nEntry - 1);
+  return m_nLast;
 }
 
-bool CSSContainer::fnCreate(const char* pName, size_t nName) {
+long CSSContainer::fnCreate(const char* pName, size_t nName) {
   // The slot table stores index + 1 in 32 bits, so the last count is kept
   // free; the count field of the format could not say more anyway.
-  if (nName > SS_MAX_LENGTH || m_arrEntries.size() >= SS_MAX_LENGTH) return false;
+  if (nName > SS_MAX_LENGTH || m_arrEntries.size() >= SS_MAX_LENGTH) return -1;
+  // Everything that may fail comes first; the container changes only once
+  // nothing can fail any more.
   fnReserve(m_arrEntries.size() + 1);
+  uint32_t nHash = gfnHash(pName, nName);
+  size_t nSlot = fnProbe(pName, static_cast<uint32_t>(nName), nHash);
+  if (m_arrSlots[nSlot].m_nEntry != 0) return -1;  // the name exists
+  if (m_arrEntries.size() == m_arrEntries.capacity()) m_arrEntries.reserve(m_arrEntries.size() * 2 + 16);
   CEntry entry;
-  entry.m_pName = NULL;
+  entry.m_pName = "";  // an empty name needs no bytes, but a valid pointer
+  if (nName != 0) {
+    char* pCopy = m_arena.fnAlloc(nName);
+    memcpy(pCopy, pName, nName);
+    entry.m_pName = pCopy;
+  }
   entry.m_pData = NULL;
   entry.m_nName = static_cast<uint32_t>(nName);
   entry.m_nData = 0;
-  entry.m_nHash = gfnHash(pName, nName);
-  entry.m_strName.assign(pName, nName);
-  m_arrEntries.push_back(std::move(entry));
-  fnInsert(static_cast<uint32_t>(m_arrEntries.size() - 1));
-  return true;
+  m_arrEntries.push_back(entry);
+  m_arrSlots[nSlot].m_nEntry = static_cast<uint32_t>(m_arrEntries.size());
+  m_arrSlots[nSlot].m_nHash = nHash;
+  m_nLast = static_cast<long>(m_arrEntries.size() - 1);
+  return m_nLast;
 }
 
 void CSSContainer::fnSetData(long nIndex, const void* pData, uint32_t nSize) {
   CEntry& entry = m_arrEntries[nIndex];
-  if (nSize == 0)
-    entry.m_strData.clear();
-  else
-    entry.m_strData.assign(static_cast<const char*>(pData), nSize);
-  entry.m_pData = NULL;
+  // Writing the bytes an entry already holds (a save of values that did
+  // not change) keeps them where they are.
+  if (nSize == entry.m_nData && (nSize == 0 || memcmp(entry.m_pData, pData, nSize) == 0)) return;
+  const char* pCopy = NULL;
+  if (nSize != 0) {
+    char* p = m_arena.fnAlloc(nSize);
+    memcpy(p, pData, nSize);
+    pCopy = p;
+  }
+  entry.m_pData = pCopy;
   entry.m_nData = nSize;
 }
 
@@ -144,13 +218,15 @@ bool CSSContainer::fnParse(const char* pData, size_t nBody, uint32_t nCount) {
     if (entry.m_nData > nBody - nPos) return false;
     entry.m_pData = pData + nPos;
     nPos += entry.m_nData;
-    entry.m_nHash = gfnHash(entry.m_pName, entry.m_nName);
-    m_arrEntries.push_back(std::move(entry));
-    if (fnInsert(i) < 0) return false;  // a name seen before
+    uint32_t nHash = gfnHash(entry.m_pName, entry.m_nName);
+    size_t nSlot = fnProbe(entry.m_pName, entry.m_nName, nHash);
+    if (m_arrSlots[nSlot].m_nEntry != 0) return false;  // a name seen before
+    m_arrEntries.push_back(entry);
+    m_arrSlots[nSlot].m_nEntry = i + 1;
+    m_arrSlots[nSlot].m_nHash = nHash;
   }
   return nPos == nBody;  // nothing may be left over
 }
-
 int CSSContainer::fnLoad(const char* pData, size_t nSize) {
   fnClear();
   if (nSize < sizeof g_szMagic - 1 || memcmp(pData, g_szMagic, sizeof g_szMagic - 1) != 0)
@@ -199,10 +275,10 @@ void CSSContainer::fnSerialise(char* pOut, size_t nSize) const {
   for (size_t i = 0; i < m_arrEntries.size(); i++) {
     const CEntry& entry = m_arrEntries[i];
     p = gfnWrite32(p, entry.m_nName);
-    if (entry.m_nName != 0) memcpy(p, fnName(entry), entry.m_nName);
+    if (entry.m_nName != 0) memcpy(p, entry.m_pName, entry.m_nName);
     p += entry.m_nName;
     p = gfnWrite32(p, entry.m_nData);
-    if (entry.m_nData != 0) memcpy(p, fnGetData(static_cast<long>(i)), entry.m_nData);
+    if (entry.m_nData != 0) memcpy(p, entry.m_pData, entry.m_nData);
     p += entry.m_nData;
   }
   gfnWrite64(p, XXH3_64bits(pOut, nSize - SS_CHECKSUM_SIZE));
@@ -216,9 +292,8 @@ void CSSContainer::fnAdopt(const char* pImage) {
     p += entry.m_nName + 4;
     entry.m_pData = p;
     p += entry.m_nData;
-    std::string().swap(entry.m_strName);
-    std::string().swap(entry.m_strData);
   }
+  m_arena.fnClear();
 }
 
 }  // namespace zossfile

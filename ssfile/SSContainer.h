@@ -3,11 +3,12 @@
 //
 // CSSContainer reads a container image with fnLoad (every length bounded by
 // what remains, magic, version, checksum, no duplicate names, nothing left
-// over) and writes one with fnSerialise, in one buffer. Loaded entries point
-// into the caller's image, which must outlive the container; entries that
-// are created or written hold their own bytes until fnAdopt points them all
-// into a new image. Look-ups by name are hash
-// look-ups. Allocation failures surface as std::bad_alloc; the caller turns
+// over) and writes one with fnSerialise, in one buffer. An entry is 24
+// bytes: loaded entries point into the caller's image, which must outlive
+// the container; the bytes of entries that are created or written live in
+// an arena of the container until fnAdopt points them all into a new image.
+// Look-ups by name are hash look-ups (a short name gets a multiply-mix hash,
+// a longer one XXH3), and the last entry found is remembered. Allocation failures surface as std::bad_alloc; the caller turns
 // them into a result. Not thread-safe: one user at a time.
 //
 // Format (little-endian, fixed-width; see docs/container-format.md):
@@ -51,49 +52,71 @@ class CSSContainer {
   // On a result other than SS_LOAD_OK the container is left empty.
   int fnLoad(const char* pData, size_t nSize);
 
-  // The index of the entry of that name, or -1.
+  // The index of the entry of that name, or -1. The last entry found is
+  // remembered, so that the calls a caller makes in a row for one name
+  // (exists, size, read; exists, write) cost one hash look-up.
   long fnFind(const char* pName, size_t nName) const;
-  // Appends an empty entry; the name must not exist yet. FALSE when the
-  // name or the entry count would exceed the format's limits.
-  bool fnCreate(const char* pName, size_t nName);
+  // Appends an empty entry of that name and gives its index; -1 when the
+  // name exists or the name or the entry count would exceed the format's
+  // limits.
+  long fnCreate(const char* pName, size_t nName);
   // Sets entry nIndex's bytes to exactly these.
   void fnSetData(long nIndex, const void* pData, uint32_t nSize);
   size_t fnGetCount() const { return m_arrEntries.size(); }
   uint32_t fnGetDataSize(long nIndex) const { return m_arrEntries[nIndex].m_nData; }
-  const char* fnGetData(long nIndex) const;
+  const char* fnGetData(long nIndex) const { return m_arrEntries[nIndex].m_pData; }
 
   // The size of the serialised image, or 0 when it would not fit in memory.
   size_t fnImageSize() const;
   // Writes the image into pOut, which holds fnImageSize() bytes.
   void fnSerialise(char* pOut, size_t nSize) const;
   // Points every entry into pImage, an image of this container that
-  // fnSerialise has just written, and frees the entries' own copies. The
-  // image must outlive the container or the next fnAdopt/fnLoad.
+  // fnSerialise has just written, and frees the bytes of created and
+  // written entries. The image must outlive the container or the next
+  // fnAdopt/fnLoad.
   void fnAdopt(const char* pImage);
 
  private:
+  // One entry: where its name and data are, in an image or in m_arena.
   struct CEntry {
-    const char* m_pName;   // the name's bytes in the image, or NULL: m_strName
-    const char* m_pData;   // the data's bytes in the image, or NULL: m_strData
-    uint32_t m_nName;      // length of the name
-    uint32_t m_nData;      // length of the data
-    uint64_t m_nHash;      // XXH3-64 of the name
-    std::string m_strName; // the name of an entry made by fnCreate
-    std::string m_strData; // the data of an entry written since the load
+    const char* m_pName;  // the name's bytes
+    const char* m_pData;  // the data's bytes (NULL or anything when m_nData is 0)
+    uint32_t m_nName;     // length of the name
+    uint32_t m_nData;     // length of the data
+  };
+  // One place of the open-addressing index.
+  struct CSlot {
+    uint32_t m_nEntry;  // entry index + 1; 0 for an empty place
+    uint32_t m_nHash;   // the entry name's hash
+  };
+  // The bytes of created and written entries, in blocks that never move.
+  class CArena {
+   public:
+    CArena() : m_pFree(NULL), m_nFree(0) {}
+    // Room for nSize bytes; std::bad_alloc when memory is exhausted.
+    char* fnAlloc(size_t nSize);
+    void fnClear();
+
+   private:
+    std::vector<std::unique_ptr<char[]>> m_arrBlocks;  // every block, freed together
+    char* m_pFree;                                     // the unused rest of the last small block
+    size_t m_nFree;                                    // its length
   };
 
-  const char* fnName(const CEntry& entry) const;
   void fnClear();
   // Reads nCount entries from pData[SS_HEADER_SIZE..nBody); FALSE on damage.
   bool fnParse(const char* pData, size_t nBody, uint32_t nCount);
-  // Sizes the slot table for nCount entries (load at most one half).
+  // Sizes the slot table for nCount entries (load at most three quarters).
   void fnReserve(size_t nCount);
-  // Puts entry nIndex into the slot table; -1 when its name was there.
-  long fnInsert(uint32_t nIndex);
+  // The slot holding the entry of that name and hash, or the empty slot
+  // where it would go.
+  size_t fnProbe(const char* pName, uint32_t nName, uint32_t nHash) const;
 
   std::vector<CEntry> m_arrEntries;  // the entries in creation order
-  std::vector<uint32_t> m_arrSlots;  // open-addressing table: entry index + 1, 0 empty
+  std::vector<CSlot> m_arrSlots;     // the index over the names
   size_t m_nMask;                    // m_arrSlots.size() - 1 (a power of two minus one)
+  CArena m_arena;                    // bytes of created and written entries
+  mutable long m_nLast;              // the entry last found or created, or -1
 };
 
 }  // namespace zossfile

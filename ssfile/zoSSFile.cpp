@@ -84,10 +84,8 @@ int CSSFile::Exists(LPCSTR pszName) {
 
 int CSSFile::Create(LPCSTR pszName) {
   if (!m_bWrite || pszName == NULL) return 0;
-  size_t nName = strlen(pszName);
-  if (m_container.fnFind(pszName, nName) >= 0) return 0;
   try {
-    return m_container.fnCreate(pszName, nName) ? 1 : 0;
+    return m_container.fnCreate(pszName, strlen(pszName)) >= 0 ? 1 : 0;
   } catch (std::bad_alloc&) {
     return 0;
   }
