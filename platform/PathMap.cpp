@@ -7,12 +7,20 @@
 #include "Mbcs.h"
 #include "PathInternal.h"
 #include "PathMap.h"
+#include "SysInternal.h"
 
 namespace {
 
 // Copies the nLength bytes of pszPath into pszOut, each '\\' that starts a
 // character turned into '/'.
 void fnTranslate(const char* pszPath, size_t nLength, char* pszOut) {
+  if (!zoMbcsHasLeadBytes()) {
+    // Every byte is a character of its own: each '\\' is one.
+    memcpy(pszOut, pszPath, nLength);
+    char* pEnd = pszOut + nLength;
+    for (char* p = pszOut; (p = static_cast<char*>(memchr(p, '\\', pEnd - p))) != NULL; ++p) *p = '/';
+    return;
+  }
   size_t i = 0;
   while (i < nLength) {
     size_t nLen = (nLength - i > 1 && _ismbblead(static_cast<unsigned char>(pszPath[i]))) ? 2 : 1;

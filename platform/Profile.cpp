@@ -2,7 +2,8 @@
 // and CProfileBatch over the INI model and the file service.
 //
 // Each thread keeps a registry of its open batches, keyed by the POSIX form
-// of the path; the profile functions look there first. Outside a batch a
+// of the path; the profile functions look there first, comparing the path
+// as given with the last batch's before translating it. Outside a batch a
 // read parses the file as it is on disk now, and a write locks the file,
 // parses it, edits it and replaces it (only when the edit changed a byte).
 #include "Profile.h"
@@ -17,11 +18,14 @@
 #include "AfxException.h"
 #include "FileService.h"
 #include "IniModel.h"
+#include "Mbcs.h"
 #include "PathInternal.h"
 
 // The state of one batch, as the registry sees it.
 struct CProfileBatchState {
   std::string m_strPath;     // POSIX path: the key in the thread's registry
+  std::string m_strRawPath;  // the path as the caller gave it, in Windows form
+  int m_nCodePage = 0;       // the code page m_strRawPath was translated under
   CFileTransaction m_file;   // the lock and the bytes read
   CIniModel m_model;         // the parsed file with the batch's edits
   bool m_bOpen = false;      // the lock was taken and the file read
@@ -36,10 +40,35 @@ namespace {
 // The calling thread's open batches by POSIX path.
 thread_local std::unordered_map<std::string, CProfileBatchState*> t_mapBatches;
 
+// The batch the calling thread found last: most calls name its path again.
+thread_local CProfileBatchState* t_pLastBatch = NULL;
+
 CProfileBatchState* fnFindBatch(const std::string& strPath) {
   if (t_mapBatches.empty()) return NULL;
   std::unordered_map<std::string, CProfileBatchState*>::iterator it = t_mapBatches.find(strPath);
   return it == t_mapBatches.end() ? NULL : it->second;
+}
+
+// The thread's open batch for the Windows-form path pszFile, or NULL. The
+// path as given is compared first with the last batch's, so that a call
+// inside a batch translates nothing; another spelling of the same file is
+// translated and looked up.
+CProfileBatchState* fnFindBatchOf(LPCSTR pszFile) {
+  if (t_mapBatches.empty()) return NULL;
+  CProfileBatchState* pLast = t_pLastBatch;
+  if (pLast != NULL && pszFile != NULL && strcmp(pLast->m_strRawPath.c_str(), pszFile) == 0 &&
+      pLast->m_nCodePage == _getmbcp())
+    return pLast;
+  CProfileBatchState* pBatch = fnFindBatch(zoPosixPath(pszFile));
+  if (pBatch != NULL) t_pLastBatch = pBatch;
+  return pBatch;
+}
+
+// Takes the batch out of the thread's registry.
+void fnUnregister(CProfileBatchState* pBatch) {
+  t_mapBatches.erase(pBatch->m_strPath);
+  if (t_pLastBatch == pBatch) t_pLastBatch = NULL;
+  pBatch->m_bRegistered = false;
 }
 
 // Copies n bytes of p into the buffer as a zero-terminated text, cut to
@@ -100,15 +129,15 @@ void fnApply(CIniModel& model, LPCSTR pszSection, LPCSTR pszKey, LPCSTR pszValue
 
 DWORD fnGet(LPCSTR pszSection, LPCSTR pszKey, LPCSTR pszDefault, LPSTR pszOut, DWORD nSize,
             LPCSTR pszFile) {
-  std::string strPath = zoPosixPath(pszFile);
-  CProfileBatchState* pBatch = fnFindBatch(strPath);
+  CProfileBatchState* pBatch = fnFindBatchOf(pszFile);
   CIniModel modelLocal;
   CIniModel* pModel = &modelLocal;
   if (pBatch != NULL) {
     pModel = &pBatch->m_model;
   } else {
+    // The file service translates the path itself.
     CFileTransaction file;
-    if (file.ReadOnly(strPath.c_str()) == ZO_FILE_OK && file.Existed())
+    if (file.ReadOnly(pszFile) == ZO_FILE_OK && file.Existed())
       modelLocal.Parse(file.GetData(), file.GetSize());
   }
   std::string strText;
@@ -129,8 +158,7 @@ DWORD fnGet(LPCSTR pszSection, LPCSTR pszKey, LPCSTR pszDefault, LPSTR pszOut, D
 }
 
 BOOL fnWrite(LPCSTR pszSection, LPCSTR pszKey, LPCSTR pszValue, LPCSTR pszFile) {
-  std::string strPath = zoPosixPath(pszFile);
-  CProfileBatchState* pBatch = fnFindBatch(strPath);
+  CProfileBatchState* pBatch = fnFindBatchOf(pszFile);
   bool bWritable = fnWritable(pszSection, pszKey, pszValue);
   if (pBatch != NULL) {
     if (!bWritable || !pBatch->m_bOpen || pBatch->m_bFailed) {
@@ -147,7 +175,7 @@ BOOL fnWrite(LPCSTR pszSection, LPCSTR pszKey, LPCSTR pszValue, LPCSTR pszFile) 
   }
   if (!bWritable) return FALSE;
   CFileTransaction file;
-  if (file.Open(strPath.c_str()) != ZO_FILE_OK) return FALSE;
+  if (file.Open(pszFile) != ZO_FILE_OK) return FALSE;
   CIniModel model;
   model.Parse(file.GetData(), file.GetSize());
   fnApply(model, pszSection, pszKey, pszValue);
@@ -186,6 +214,8 @@ CProfileBatch::CProfileBatch(LPCSTR pszFile) : m_pImpl(NULL) {
   try {
     m_pImpl = new Impl;
     m_pImpl->m_strPath = zoPosixPath(pszFile);
+    if (pszFile != NULL) m_pImpl->m_strRawPath = pszFile;
+    m_pImpl->m_nCodePage = _getmbcp();
     // A second batch of this thread on the same path would wait for itself.
     if (m_pImpl->m_strPath.empty() || fnFindBatch(m_pImpl->m_strPath) != NULL) return;
     t_mapBatches.emplace(m_pImpl->m_strPath, m_pImpl);
@@ -205,7 +235,7 @@ CProfileBatch::CProfileBatch(LPCSTR pszFile) : m_pImpl(NULL) {
 
 CProfileBatch::~CProfileBatch() {
   if (m_pImpl == NULL) return;
-  if (m_pImpl->m_bRegistered) t_mapBatches.erase(m_pImpl->m_strPath);
+  if (m_pImpl->m_bRegistered) fnUnregister(m_pImpl);
   delete m_pImpl;
 }
 
@@ -232,8 +262,7 @@ BOOL CProfileBatch::Commit() {
     bResult = FALSE;
   }
   // The batch ends: later calls go to the file.
-  if (m_pImpl->m_bRegistered) t_mapBatches.erase(m_pImpl->m_strPath);
-  m_pImpl->m_bRegistered = false;
+  if (m_pImpl->m_bRegistered) fnUnregister(m_pImpl);
   m_pImpl->m_bOpen = false;
   m_pImpl->m_file.Close();
   return bResult;

@@ -72,6 +72,36 @@ TEST_F(IniBatchTest, ServesFromMemoryAndWritesOnceOnCommit) {
   EXPECT_EQ(Read("s", "k"), "direct");
 }
 
+// The batch is found by the file it names, however the path is spelled, and
+// two batches of one thread each keep their own calls.
+TEST_F(IniBatchTest, CallsReachTheirBatchUnderEverySpellingOfThePath) {
+  std::string strOther = m_strDir + "/u.ini";
+  std::string strWindows = m_strFile;
+  for (char& c : strWindows)
+    if (c == '/') c = '\\';
+  Put(m_strFile, "");  // existing files: each batch locks its own file, not the folder
+  Put(strOther, "");
+  {
+    CProfileBatch batch(strWindows.c_str());
+    CProfileBatch batchOther(strOther.c_str());
+    ASSERT_TRUE(batch.IsOpen());
+    ASSERT_TRUE(batchOther.IsOpen());
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_TRUE(WritePrivateProfileStringA("s", "k", "windows", strWindows.c_str()));
+      EXPECT_TRUE(WritePrivateProfileStringA("s", "k", "other", strOther.c_str()));
+      EXPECT_TRUE(WritePrivateProfileStringA("s", "p", "posix", m_strFile.c_str()));
+    }
+    EXPECT_EQ(Read("s", "k"), "windows");
+    EXPECT_EQ(Read("s", "p"), "posix");
+    EXPECT_EQ(Get(m_strFile), "") << "served from memory";
+    EXPECT_EQ(Get(strOther), "");
+    EXPECT_TRUE(batchOther.Commit());
+    EXPECT_TRUE(batch.Commit());
+  }
+  EXPECT_EQ(Get(m_strFile), "[s]\r\nk=windows\r\np=posix\r\n");
+  EXPECT_EQ(Get(strOther), "[s]\r\nk=other\r\n");
+}
+
 TEST_F(IniBatchTest, DestroyedWithoutCommitChangesNothing) {
   Put(m_strFile, "[s]\r\nk=old\r\n");
   ino_t nInode = Inode(m_strFile);
