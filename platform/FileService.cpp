@@ -10,6 +10,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <string.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -17,8 +18,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "PathInternal.h"
 #include "SysInternal.h"
@@ -115,22 +118,59 @@ int fnLock(int fd, bool bForever, std::chrono::steady_clock::time_point tDeadlin
   }
 }
 
-// Reads everything from fd into *pstrData.
-int fnReadAll(int fd, size_t nHint, std::string* pstrData) {
-  pstrData->clear();
-  pstrData->reserve(nHint);
-  size_t nChunk = nHint + 1 > 65536 ? nHint + 1 : 65536;
-  for (;;) {
-    size_t nOld = pstrData->size();
-    pstrData->resize(nOld + nChunk);
-    ssize_t n = zoSysRead(fd, &(*pstrData)[nOld], nChunk);
-    if (n < 0) {
-      pstrData->resize(nOld);
-      return ZO_FILE_IO;
-    }
-    pstrData->resize(nOld + static_cast<size_t>(n));
-    if (n == 0) return ZO_FILE_OK;
+// A file's bytes, in a buffer of exactly the size the file had when read.
+struct CFileBytes {
+  std::unique_ptr<char[]> m_pData;  // the bytes; NULL when there are none
+  size_t m_nSize = 0;               // count of bytes held
+
+  const char* Data() const { return m_pData ? m_pData.get() : ""; }
+  void Assign(const char* p, size_t n) {
+    std::unique_ptr<char[]> pNew(n > 0 ? new char[n] : NULL);
+    if (n > 0) memcpy(pNew.get(), p, n);
+    m_pData.swap(pNew);
+    m_nSize = n;
   }
+  void Swap(CFileBytes& other) {
+    m_pData.swap(other.m_pData);
+    std::swap(m_nSize, other.m_nSize);
+  }
+  void Clear() {
+    m_pData.reset();
+    m_nSize = 0;
+  }
+};
+
+// Reads everything from fd into *pData: nHint bytes (the size fstat gave)
+// into a buffer of that size, not zero-filled, then a probe into a small
+// stack buffer that finds the end, or the bytes of a file that grew since.
+int fnReadAll(int fd, size_t nHint, CFileBytes* pData) {
+  pData->Clear();
+  std::unique_ptr<char[]> pBuf(nHint > 0 ? new char[nHint] : NULL);
+  size_t nRoom = nHint, nSize = 0;
+  for (;;) {
+    if (nSize < nRoom) {
+      ssize_t n = zoSysRead(fd, pBuf.get() + nSize, nRoom - nSize);
+      if (n < 0) return ZO_FILE_IO;
+      if (n == 0) break;
+      nSize += static_cast<size_t>(n);
+      continue;
+    }
+    char achProbe[4096];
+    ssize_t n = zoSysRead(fd, achProbe, sizeof achProbe);
+    if (n < 0) return ZO_FILE_IO;
+    if (n == 0) break;
+    // The file grew: room for twice as much, then read on.
+    size_t nGrown = nRoom * 2 + static_cast<size_t>(n);
+    std::unique_ptr<char[]> pNew(new char[nGrown]);
+    if (nSize > 0) memcpy(pNew.get(), pBuf.get(), nSize);
+    memcpy(pNew.get() + nSize, achProbe, static_cast<size_t>(n));
+    nSize += static_cast<size_t>(n);
+    pBuf.swap(pNew);
+    nRoom = nGrown;
+  }
+  pData->m_pData.swap(pBuf);
+  pData->m_nSize = nSize;
+  return ZO_FILE_OK;
 }
 
 // Writes all n bytes of p to fd.
@@ -212,7 +252,7 @@ void fnSyncFolder(const std::string& strPath) {
 
 struct CFileTransaction::Impl {
   std::string m_strTarget;  // POSIX path of the file (symbolic links resolved)
-  std::string m_strData;    // the file's bytes as read (or last committed)
+  CFileBytes m_data;        // the file's bytes as read (or last committed)
   int m_fdLock = -1;        // locked descriptor: the file, or its folder while absent
   bool m_bLocked = false;   // Open() succeeded and the lock is held
   bool m_bExisted = false;  // the file existed when read (or has been committed)
@@ -231,10 +271,10 @@ BOOL CFileTransaction::IsOpen() const { return m_pImpl != NULL && m_pImpl->m_bLo
 BOOL CFileTransaction::Existed() const { return m_pImpl != NULL && m_pImpl->m_bExisted; }
 
 const char* CFileTransaction::GetData() const {
-  return m_pImpl != NULL ? m_pImpl->m_strData.data() : "";
+  return m_pImpl != NULL ? m_pImpl->m_data.Data() : "";
 }
 
-size_t CFileTransaction::GetSize() const { return m_pImpl != NULL ? m_pImpl->m_strData.size() : 0; }
+size_t CFileTransaction::GetSize() const { return m_pImpl != NULL ? m_pImpl->m_data.m_nSize : 0; }
 
 void CFileTransaction::Close() {
   if (m_pImpl == NULL) return;
@@ -243,7 +283,7 @@ void CFileTransaction::Close() {
   m_pImpl->m_bLocked = false;
   m_pImpl->m_bExisted = false;
   m_pImpl->m_nMode = 0;
-  std::string().swap(m_pImpl->m_strData);
+  m_pImpl->m_data.Clear();
   m_pImpl->m_strTarget.clear();
 }
 
@@ -293,7 +333,7 @@ int CFileTransaction::Open(LPCSTR pszPath, int nWaitMs) {
           Close();
           return ZO_FILE_IO;
         }
-        nResult = fnReadAll(fd, static_cast<size_t>(stFd.st_size), &s.m_strData);
+        nResult = fnReadAll(fd, static_cast<size_t>(stFd.st_size), &s.m_data);
         if (nResult != ZO_FILE_OK) {
           Close();
           return nResult;
@@ -341,7 +381,8 @@ int CFileTransaction::Commit(const void* pData, size_t nSize) {
     // Copied before the replace: once the new file is renamed into place,
     // nothing may fail any more, or a commit that reached the disk would be
     // reported as failed.
-    std::string strNew(p, nSize);
+    CFileBytes dataNew;
+    dataNew.Assign(p, nSize);
     int fdNew = -1, nResult = ZO_FILE_IO;
     mode_t nMode = s.m_nMode;
     int nReplace = fnReplace(s.m_strTarget, p, nSize, s.m_bExisted, &nMode, &fdNew, &nResult);
@@ -351,7 +392,7 @@ int CFileTransaction::Commit(const void* pData, size_t nSize) {
       // that a failed commit means "nothing changed" here too.
       int fdOld = -1, nIgnored;
       if (s.m_bExisted) {
-        if (fnReplace(s.m_strTarget, s.m_strData.data(), s.m_strData.size(), true, &nMode,
+        if (fnReplace(s.m_strTarget, s.m_data.Data(), s.m_data.m_nSize, true, &nMode,
                       &fdOld, &nIgnored) != REPLACE_FAILED) {
           zoSysClose(fdNew);
           fdNew = fdOld;
@@ -367,7 +408,7 @@ int CFileTransaction::Commit(const void* pData, size_t nSize) {
           s.m_fdLock = fdNew;
           s.m_bExisted = true;
           s.m_nMode = nMode;
-          s.m_strData.swap(strNew);
+          s.m_data.Swap(dataNew);
         }
       }
       return ZO_FILE_IO;
@@ -377,7 +418,7 @@ int CFileTransaction::Commit(const void* pData, size_t nSize) {
     s.m_fdLock = fdNew;
     s.m_nMode = nMode;
     s.m_bExisted = true;
-    s.m_strData.swap(strNew);
+    s.m_data.Swap(dataNew);
     return ZO_FILE_OK;
   } catch (std::bad_alloc&) {
     return ZO_FILE_NOMEM;
@@ -403,7 +444,7 @@ int CFileTransaction::ReadOnly(LPCSTR pszPath) {
       if (S_ISDIR(st.st_mode))
         nResult = ZO_FILE_ISDIR;
       else if (S_ISREG(st.st_mode))
-        nResult = fnReadAll(fd, static_cast<size_t>(st.st_size), &s.m_strData);
+        nResult = fnReadAll(fd, static_cast<size_t>(st.st_size), &s.m_data);
     }
     zoSysClose(fd);
     if (nResult != ZO_FILE_OK) {
