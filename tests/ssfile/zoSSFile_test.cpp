@@ -208,6 +208,51 @@ TEST_F(SSFileTest, RoundTripsManySmallEntries) {
   EXPECT_FALSE(pFile->Exists("i_v100000"));
 }
 
+// The container remembers the entry it found last. A caller that builds each
+// name in one reused buffer (as the store's access layer does) hands the
+// same address with the same length for different names; each must still
+// find its own entry, in both open modes, for names of every length around
+// the short-name hash's limits.
+TEST_F(SSFileTest, NamesInOneReusedBufferFindTheirOwnEntries) {
+  char achName[64];
+  auto fnName = [&achName](size_t nLength, char chLast) -> const char* {
+    memset(achName, 'n', nLength);
+    if (nLength > 0) achName[nLength - 1] = chLast;
+    achName[nLength] = '\0';
+    return achName;
+  };
+  {
+    CFilePtr pFile = fnOpen(SSFILE_MODE_WRITE);
+    ASSERT_TRUE(pFile);
+    for (size_t n = 1; n <= 40; n++) {
+      for (char ch : {'a', 'b'}) {
+        ASSERT_FALSE(pFile->Exists(fnName(n, ch))) << n << ch;
+        ASSERT_TRUE(pFile->Create(fnName(n, ch))) << n << ch;
+        std::string strValue = std::to_string(n) + ch;
+        ASSERT_TRUE(pFile->Write(fnName(n, ch), strValue.data(), static_cast<DWORD>(strValue.size())));
+      }
+    }
+    // The same bytes again keep the entry as it is; other bytes replace it.
+    ASSERT_TRUE(pFile->Write(fnName(3, 'a'), "3a", 2));
+    ASSERT_TRUE(pFile->Write(fnName(3, 'b'), "new", 3));
+    ASSERT_TRUE(pFile->Commit());
+  }
+  CFilePtr pFile = fnOpen(SSFILE_MODE_READ);
+  ASSERT_TRUE(pFile);
+  for (size_t n = 1; n <= 40; n++) {
+    for (char ch : {'a', 'b'}) {
+      std::string strExpected = (n == 3 && ch == 'b') ? "new" : std::to_string(n) + ch;
+      DWORD dwSize = 0;
+      ASSERT_TRUE(pFile->Exists(fnName(n, ch))) << n << ch;
+      ASSERT_TRUE(pFile->GetSize(fnName(n, ch), &dwSize)) << n << ch;
+      std::string strValue(dwSize, '\0');
+      ASSERT_TRUE(pFile->Read(fnName(n, ch), &strValue[0], dwSize, 0)) << n << ch;
+      EXPECT_EQ(strValue, strExpected) << n << ch;
+    }
+    EXPECT_FALSE(pFile->Exists(fnName(n, 'c'))) << n;
+  }
+}
+
 // The image of a small container, byte for byte: the example of the format's
 // documentation. Entries stay in creation order.
 TEST_F(SSFileTest, WritesTheDocumentedImage) {
