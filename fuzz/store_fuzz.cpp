@@ -90,11 +90,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
   CFuzzStore again(bIni);
   again.fnLoad(strDir.c_str(), "d");
   FUZZ_CHECK(again.fnInternalLoad(), "the saved file does not load");
-  // Known fault, kept visible by ReliabilityRegression.
-  // DISABLED_IniLoadSaveKeepsQuotedText: an INI text wrapped in quotes inside
-  // the file's own pair loads with one pair, is saved bare and loses the
-  // other on the next load. Such inputs are not compared until it is fixed.
-  if (bIni && (strFirst.find(":\"") != std::string::npos || strFirst.find(":'") != std::string::npos)) return 0;
   FUZZ_CHECK(again.Snapshot() == strFirst, "the second load differs from the first:\n" + strFirst + "---\n" + again.Snapshot());
   return 0;
 }

@@ -229,6 +229,32 @@ BOOL sfnLoadAll(CLoadRun& run, CPtrArray* arrEntries) {
          sfnLoadIntArrays(run, arrEntries[2]) && sfnLoadStringArrays(run, arrEntries[3]);
 }
 
+// The bytes an INI read trims from both ends of a value.
+inline BOOL sfnIsIniBlank(char ch) { return ch == ' ' || ch == '\t' || (ch >= 0x0A && ch <= 0x0D) || ch == 0x1A; }
+
+// TRUE when an INI read would not give strText back as it stands: a blank
+// at either end (reads trim them) or one pair of matching quotes around it
+// (reads drop them). Only a hand-edited file can give the store such a text;
+// the setters of the INI back end refuse it.
+BOOL sfnIniReadAlters(const CString& strText) {
+  int nLength = strText.GetLength();
+  if (nLength == 0) return FALSE;
+  char chFirst = strText[0], chLast = strText[nLength - 1];
+  if (sfnIsIniBlank(chFirst) || sfnIsIniBlank(chLast)) return TRUE;
+  return nLength >= 2 && (chFirst == '"' || chFirst == '\'') && chLast == chFirst;
+}
+
+// Writes one text of the store. In an INI file, a text that a read would
+// alter is written inside one more pair of double quotes, which the read
+// drops again, so that a load followed by a save keeps every text exactly.
+void sfnWriteText(CSaveRun& run, const CString& strSection, const CString& strText) {
+  if (run.m_pFile == NULL && sfnIniReadAlters(strText)) {
+    gfnWriteString(strSection, run.m_strKey, "\"" + strText + "\"", *run.m_pstrFile, NULL);
+    return;
+  }
+  gfnWriteString(strSection, run.m_strKey, strText, *run.m_pstrFile, run.m_pFile);
+}
+
 void sfnWriteCount(CSaveRun& run, LPCTSTR pszKey, int nCount) {
   gfnWriteInt(CString("m"), CString(pszKey), nCount, *run.m_pstrFile, run.m_pFile);
 }
@@ -241,7 +267,7 @@ BOOL sfnSaveInts(CSaveRun& run, CPtrArray& arr) {
     try {
       CUndefIntItem* pItem = static_cast<CUndefIntItem*>(static_cast<CUndefItem*>(arr[i]));
       sfnPositionKey(run.m_strKey, "n", i);
-      gfnWriteString(strSection, run.m_strKey, pItem->fnGetName(), *run.m_pstrFile, run.m_pFile);
+      sfnWriteText(run, strSection, pItem->fnGetName());
       sfnPositionKey(run.m_strKey, "v", i);
       gfnWriteInt(strSection, run.m_strKey, pItem->fnGetValue(), *run.m_pstrFile, run.m_pFile);
     } catch (CException* e) {
@@ -260,9 +286,9 @@ BOOL sfnSaveStrings(CSaveRun& run, CPtrArray& arr) {
     try {
       CUndefStringItem* pItem = static_cast<CUndefStringItem*>(static_cast<CUndefItem*>(arr[i]));
       sfnPositionKey(run.m_strKey, "n", i);
-      gfnWriteString(strSection, run.m_strKey, pItem->fnGetName(), *run.m_pstrFile, run.m_pFile);
+      sfnWriteText(run, strSection, pItem->fnGetName());
       sfnPositionKey(run.m_strKey, "v", i);
-      gfnWriteString(strSection, run.m_strKey, pItem->fnGetValue(), *run.m_pstrFile, run.m_pFile);
+      sfnWriteText(run, strSection, pItem->fnGetValue());
     } catch (CException* e) {
       e->Delete();
       return FALSE;
@@ -280,7 +306,7 @@ BOOL sfnSaveIntArrays(CSaveRun& run, CPtrArray& arr) {
       CUndefIntArrayItem* pItem = static_cast<CUndefIntArrayItem*>(static_cast<CUndefItem*>(arr[i]));
       const CString& strName = pItem->fnGetName();
       sfnPositionKey(run.m_strKey, "n", i);
-      gfnWriteString(strSection, run.m_strKey, strName, *run.m_pstrFile, run.m_pFile);
+      sfnWriteText(run, strSection, strName);
       int nElements = pItem->fnGetSize();
       sfnPositionKey(run.m_strKey, "c", i);
       gfnWriteInt(strSection, run.m_strKey, nElements, *run.m_pstrFile, run.m_pFile);
@@ -305,13 +331,13 @@ BOOL sfnSaveStringArrays(CSaveRun& run, CPtrArray& arr) {
       CUndefStringArrayItem* pItem = static_cast<CUndefStringArrayItem*>(static_cast<CUndefItem*>(arr[i]));
       const CString& strName = pItem->fnGetName();
       sfnPositionKey(run.m_strKey, "n", i);
-      gfnWriteString(strSection, run.m_strKey, strName, *run.m_pstrFile, run.m_pFile);
+      sfnWriteText(run, strSection, strName);
       int nElements = pItem->fnGetSize();
       sfnPositionKey(run.m_strKey, "c", i);
       gfnWriteInt(strSection, run.m_strKey, nElements, *run.m_pstrFile, run.m_pFile);
       for (int j = 0; j < nElements; j++) {
         sfnElementKey(run.m_strKey, "sv_", strName, j);
-        gfnWriteString(strSection, run.m_strKey, pItem->fnElementAt(j), *run.m_pstrFile, run.m_pFile);
+        sfnWriteText(run, strSection, pItem->fnElementAt(j));
       }
     } catch (CException* e) {
       e->Delete();
