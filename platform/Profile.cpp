@@ -130,31 +130,33 @@ void fnApply(CIniModel& model, LPCSTR pszSection, LPCSTR pszKey, LPCSTR pszValue
 DWORD fnGet(LPCSTR pszSection, LPCSTR pszKey, LPCSTR pszDefault, LPSTR pszOut, DWORD nSize,
             LPCSTR pszFile) {
   CProfileBatchState* pBatch = fnFindBatchOf(pszFile);
+  // Outside a batch the file is read now; the model points into its bytes.
+  CFileTransaction file;
   CIniModel modelLocal;
   CIniModel* pModel = &modelLocal;
   if (pBatch != NULL) {
     pModel = &pBatch->m_model;
   } else {
     // The file service translates the path itself.
-    CFileTransaction file;
     if (file.ReadOnly(pszFile) == ZO_FILE_OK && file.Existed())
       modelLocal.Parse(file.GetData(), file.GetSize());
+  }
+  if (pszKey != NULL && pszSection != NULL) {
+    std::string_view svValue;
+    if (pModel->FindValue(pszSection, pszKey, &svValue))
+      return fnCopyText(pszOut, nSize, svValue.data(), svValue.size());
+    // The default, with its trailing blanks cut.
+    size_t n = pszDefault != NULL ? strlen(pszDefault) : 0;
+    while (n > 0 && CIniModel::IsBlank(static_cast<unsigned char>(pszDefault[n - 1]))) --n;
+    return fnCopyText(pszOut, nSize, pszDefault, n);
   }
   std::string strText;
   if (pszSection == NULL) {
     pModel->ListSections(&strText);
     return fnCopyList(pszOut, nSize, strText);
   }
-  if (pszKey == NULL) {
-    pModel->ListKeys(pszSection, &strText);
-    return fnCopyList(pszOut, nSize, strText);
-  }
-  if (pModel->FindValue(pszSection, pszKey, &strText))
-    return fnCopyText(pszOut, nSize, strText.data(), strText.size());
-  // The default, with its trailing blanks cut.
-  size_t n = pszDefault != NULL ? strlen(pszDefault) : 0;
-  while (n > 0 && CIniModel::IsBlank(static_cast<unsigned char>(pszDefault[n - 1]))) --n;
-  return fnCopyText(pszOut, nSize, pszDefault, n);
+  pModel->ListKeys(pszSection, &strText);
+  return fnCopyList(pszOut, nSize, strText);
 }
 
 BOOL fnWrite(LPCSTR pszSection, LPCSTR pszKey, LPCSTR pszValue, LPCSTR pszFile) {

@@ -3,9 +3,12 @@
 
 #include <string.h>
 
+#include <new>
+
 namespace {
 
-const size_t npos = static_cast<size_t>(-1);
+// Size of an arena block; a longer text gets a block of its own.
+const size_t kArenaBlock = 64 * 1024;
 
 // The line ends by code, as bytes.
 const char* const g_arrEol[] = {"", "\n", "\r\n", "\r"};
@@ -13,6 +16,21 @@ const size_t g_arrEolLength[] = {0, 1, 2, 1};
 
 inline unsigned char fnFold(unsigned char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+}
+
+// Count of the bytes c among the n at p.
+size_t fnCount(const char* p, size_t n, char c) {
+  size_t nCount = 0;
+  for (const char* pEnd = p + n; (p = static_cast<const char*>(memchr(p, c, pEnd - p))) != NULL; ++p)
+    ++nCount;
+  return nCount;
+}
+
+// Room for one more element, growing the vector geometrically (reserve
+// alone would grow it by one each time).
+template <class T>
+void fnReserveOne(std::vector<T>& arr) {
+  if (arr.size() == arr.capacity()) arr.reserve(arr.capacity() < 8 ? 8 : arr.capacity() * 2);
 }
 
 }  // namespace
@@ -45,11 +63,11 @@ std::string_view CIniModel::Trim(std::string_view sv) {
   return sv.substr(b, e - b);
 }
 
-CIniModel::CIniModel() : m_nEol(2), m_nBytes(0), m_bModified(false) {}
+CIniModel::CIniModel() : m_pText(""), m_nEol(2), m_nBytes(0), m_bModified(false) {}
 
 void CIniModel::Parse(const char* p, size_t n) {
-  m_strText.assign(p, n);
-  m_dqAdded.clear();
+  m_pText = p;
+  m_arena = CArena();
   m_arrLines.clear();
   m_arrSections.clear();
   m_mapSections.clear();
@@ -57,40 +75,50 @@ void CIniModel::Parse(const char* p, size_t n) {
   m_nBytes = n;
   m_bModified = false;
 
-  const char* pText = m_strText.data();
-  size_t i = 0;
-  while (i < n) {
-    size_t b = i;
-    while (i < n && pText[i] != '\n' && pText[i] != '\r') ++i;
-    CLine line = {pText + b, i - b, 0, 0, false};
-    if (i < n) {
-      if (pText[i] == '\n') {
+  // One record per line: counted first (LF ends most lines), so that the
+  // vector is sized once.
+  size_t nLines = 1 + fnCount(p, n, '\n');
+  if (nLines == 1) nLines += fnCount(p, n, '\r');  // a file of CR line ends, or of one line
+  m_arrLines.reserve(nLines);
+
+  const char* pEnd = p + n;
+  const char* q = p;
+  while (q < pEnd) {
+    const char* b = q;
+    while (q < pEnd && *q != '\n' && *q != '\r') ++q;
+    if (static_cast<size_t>(q - b) >= kNoLine || m_arrLines.size() >= kNoLine - 1)
+      throw std::bad_alloc();  // beyond the line records' reach
+    CLine line = {b, static_cast<uint32_t>(q - b), 0, 0, false};
+    if (q < pEnd) {
+      if (*q == '\n') {
         line.m_nEol = 1;
-      } else if (i + 1 < n && pText[i + 1] == '\n') {
+      } else if (q + 1 < pEnd && q[1] == '\n') {
         line.m_nEol = 2;
       } else {
         line.m_nEol = 3;
       }
-      i += g_arrEolLength[line.m_nEol];
+      q += g_arrEolLength[line.m_nEol];
       if (m_nEol == 0) m_nEol = line.m_nEol;
     }
     m_arrLines.push_back(line);
   }
   if (m_nEol == 0) m_nEol = 2;  // a file without line ends gets CRLF, as a new one
   // A UTF-8 byte-order mark is kept but not taken for text.
-  if (!m_arrLines.empty() && m_arrLines[0].m_nLength >= 3 && memcmp(pText, "\xEF\xBB\xBF", 3) == 0)
+  if (!m_arrLines.empty() && m_arrLines[0].m_nLength >= 3 && memcmp(p, "\xEF\xBB\xBF", 3) == 0)
     m_arrLines[0].m_nSkip = 3;
 
-  m_arrSections.push_back(CSection{npos, std::string_view(), {}, false, false, {}});
+  m_arrSections.push_back(CSection{kNoLine, std::string_view(), {}, false, false, {}});
   for (size_t iLine = 0; iLine < m_arrLines.size(); ++iLine) {
     std::string_view svName;
     if (fnIsHeader(m_arrLines[iLine], &svName)) {
-      m_arrSections.push_back(CSection{iLine, svName, {}, false, false, {}});
+      m_arrSections.back().m_arrBody.shrink_to_fit();
+      m_arrSections.push_back(CSection{static_cast<uint32_t>(iLine), svName, {}, false, false, {}});
       m_mapSections.emplace(svName, m_arrSections.size() - 1);
     } else {
-      m_arrSections.back().m_arrBody.push_back(iLine);
+      m_arrSections.back().m_arrBody.push_back(static_cast<uint32_t>(iLine));
     }
   }
+  m_arrSections.back().m_arrBody.shrink_to_fit();
 }
 
 bool CIniModel::fnIsHeader(const CLine& line, std::string_view* psvName) const {
@@ -121,38 +149,116 @@ CIniModel::CSection* CIniModel::fnFindSection(std::string_view svSection) {
   return it == m_mapSections.end() ? NULL : &m_arrSections[it->second];
 }
 
+void CIniModel::fnGrow(CKeyTable& table, size_t nMinSlots) {
+  size_t nSlots = 16;
+  while (nSlots < nMinSlots) nSlots *= 2;
+  if (nSlots <= table.m_arrSlots.size()) return;
+  std::vector<CKeySlot> arrSlots(nSlots, CKeySlot{0, 0});
+  size_t nMask = nSlots - 1;
+  for (const CKeySlot& slot : table.m_arrSlots) {
+    if (slot.m_iLine1 == 0) continue;
+    size_t i = slot.m_nHash & nMask;
+    while (arrSlots[i].m_iLine1 != 0) i = (i + 1) & nMask;
+    arrSlots[i] = slot;
+  }
+  table.m_arrSlots.swap(arrSlots);
+}
+
+uint32_t CIniModel::fnFindKey(const CSection& section, std::string_view svKey, uint32_t nHash,
+                              size_t* piSlot) const {
+  const std::vector<CKeySlot>& arrSlots = section.m_keys.m_arrSlots;
+  if (arrSlots.empty()) return kNoLine;
+  size_t nMask = arrSlots.size() - 1;
+  CIniFoldEq eq;
+  std::string_view svName, svRaw;
+  for (size_t i = nHash & nMask;; i = (i + 1) & nMask) {
+    const CKeySlot& slot = arrSlots[i];
+    if (slot.m_iLine1 == 0) return kNoLine;
+    if (slot.m_nHash == nHash && fnSplitKey(m_arrLines[slot.m_iLine1 - 1], &svName, &svRaw) &&
+        eq(svName, svKey)) {
+      if (piSlot != NULL) *piSlot = i;
+      return slot.m_iLine1 - 1;
+    }
+  }
+}
+
+void CIniModel::fnInsertKey(CSection& section, uint32_t iLine, std::string_view svName,
+                            uint32_t nHash) {
+  if (fnFindKey(section, svName, nHash, NULL) != kNoLine) return;  // a later duplicate
+  CKeyTable& table = section.m_keys;
+  if ((table.m_nUsed + 1) * 10 > table.m_arrSlots.size() * 7) fnGrow(table, table.m_arrSlots.size() * 2);
+  size_t nMask = table.m_arrSlots.size() - 1;
+  size_t i = nHash & nMask;
+  while (table.m_arrSlots[i].m_iLine1 != 0) i = (i + 1) & nMask;
+  table.m_arrSlots[i] = CKeySlot{iLine + 1, nHash};
+  table.m_nUsed++;
+}
+
+void CIniModel::fnEraseSlot(CKeyTable& table, size_t iSlot) {
+  // Backward-shift deletion: each later key of the run that may move into
+  // the hole does, so that no probe stops early.
+  std::vector<CKeySlot>& arrSlots = table.m_arrSlots;
+  size_t nMask = arrSlots.size() - 1;
+  size_t i = iSlot;
+  for (size_t j = (i + 1) & nMask; arrSlots[j].m_iLine1 != 0; j = (j + 1) & nMask) {
+    size_t k = arrSlots[j].m_nHash & nMask;  // the key's home slot
+    bool bMove = (i <= j) ? (k <= i || k > j) : (k <= i && k > j);
+    if (bMove) {
+      arrSlots[i] = arrSlots[j];
+      i = j;
+    }
+  }
+  arrSlots[i] = CKeySlot{0, 0};
+  table.m_nUsed--;
+}
+
 void CIniModel::fnIndex(CSection& section) {
   if (section.m_bIndexed) return;
-  section.m_mapKeys.reserve(section.m_arrBody.size());
+  fnGrow(section.m_keys, section.m_arrBody.size() * 10 / 7 + 1);
+  CIniFoldHash hash;
   std::string_view svName, svRaw;
-  for (size_t iLine : section.m_arrBody)
-    if (fnSplitKey(m_arrLines[iLine], &svName, &svRaw)) section.m_mapKeys.emplace(svName, iLine);
+  for (uint32_t iLine : section.m_arrBody)
+    if (fnSplitKey(m_arrLines[iLine], &svName, &svRaw))
+      fnInsertKey(section, iLine, svName, static_cast<uint32_t>(hash(svName)));
   section.m_bIndexed = true;
 }
 
-size_t CIniModel::fnAddLine(std::string&& strText) {
-  m_dqAdded.push_back(std::move(strText));
-  const std::string& str = m_dqAdded.back();
-  m_arrLines.push_back(CLine{str.data(), str.size(), m_nEol, 0, false});
-  m_nBytes += str.size() + 2;
-  return m_arrLines.size() - 1;
+char* CIniModel::fnArenaAlloc(size_t n) {
+  if (n > m_arena.m_nRoom) {
+    size_t nBlock = n > kArenaBlock ? n : kArenaBlock;
+    fnReserveOne(m_arena.m_arrBlocks);
+    m_arena.m_arrBlocks.emplace_back(new char[nBlock]);
+    m_arena.m_pNext = m_arena.m_arrBlocks.back().get();
+    m_arena.m_nRoom = nBlock;
+  }
+  char* p = m_arena.m_pNext;
+  m_arena.m_pNext += n;
+  m_arena.m_nRoom -= n;
+  return p;
+}
+
+uint32_t CIniModel::fnAddLine(const char* pText, size_t nLength) {
+  m_arrLines.push_back(CLine{pText, static_cast<uint32_t>(nLength), m_nEol, 0, false});
+  m_nBytes += nLength + 2;
+  return static_cast<uint32_t>(m_arrLines.size() - 1);
 }
 
 bool CIniModel::FindValue(std::string_view svSection, std::string_view svKey,
-                          std::string* pstrValue) {
+                          std::string_view* psvValue) {
   CSection* pSection = fnFindSection(svSection);
   if (pSection == NULL) return false;
   fnIndex(*pSection);
-  CNameMap::iterator it = pSection->m_mapKeys.find(Trim(svKey));
-  if (it == pSection->m_mapKeys.end()) return false;
+  svKey = Trim(svKey);
+  uint32_t iLine = fnFindKey(*pSection, svKey, static_cast<uint32_t>(CIniFoldHash()(svKey)), NULL);
+  if (iLine == kNoLine) return false;
   std::string_view svName, svRaw;
-  fnSplitKey(m_arrLines[it->second], &svName, &svRaw);
+  fnSplitKey(m_arrLines[iLine], &svName, &svRaw);
   size_t nNul = svRaw.find('\0');
   if (nNul != std::string_view::npos) svRaw = svRaw.substr(0, nNul);
   svRaw = Trim(svRaw);
   if (svRaw.size() >= 2 && (svRaw[0] == '"' || svRaw[0] == '\'') && svRaw.back() == svRaw[0])
     svRaw = svRaw.substr(1, svRaw.size() - 2);
-  pstrValue->assign(svRaw.data(), svRaw.size());
+  *psvValue = svRaw;
   return true;
 }
 
@@ -171,15 +277,16 @@ void CIniModel::ListKeys(std::string_view svSection, std::string* pstrList) {
   CSection* pSection = fnFindSection(svSection);
   if (pSection == NULL) return;
   fnIndex(*pSection);
+  CIniFoldHash hash;
   std::string_view svName, svRaw;
-  for (size_t iLine : pSection->m_arrBody) {
+  for (uint32_t iLine : pSection->m_arrBody) {
     if (!fnSplitKey(m_arrLines[iLine], &svName, &svRaw)) continue;
     const CLine& line = m_arrLines[iLine];
     std::string_view svLine = Trim(std::string_view(line.m_pText + line.m_nSkip,
                                                     line.m_nLength - line.m_nSkip));
     if (!svLine.empty() && svLine[0] == ';') continue;
-    CNameMap::iterator it = pSection->m_mapKeys.find(svName);
-    if (it == pSection->m_mapKeys.end() || it->second != iLine) continue;  // a later duplicate
+    if (fnFindKey(*pSection, svName, static_cast<uint32_t>(hash(svName)), NULL) != iLine)
+      continue;  // a later duplicate
     pstrList->append(svName.data(), svName.size());
     pstrList->push_back('\0');
   }
@@ -192,44 +299,55 @@ bool CIniModel::SetValue(std::string_view svSection, std::string_view svKey,
   size_t b = 0;
   while (b < svValue.size() && IsBlank(static_cast<unsigned char>(svValue[b]))) ++b;
   svValue = svValue.substr(b);
+  if (svKey.size() + svValue.size() + 1 >= kNoLine || svSection.size() + 2 >= kNoLine)
+    throw std::bad_alloc();  // beyond the line records' reach
 
   CSection* pSection = fnFindSection(svSection);
   if (pSection == NULL) {
-    std::string strHeader;
-    strHeader.reserve(svSection.size() + 2);
-    strHeader.append("[").append(svSection).append("]");
-    size_t iHeader = fnAddLine(std::move(strHeader));
-    std::string_view svName(m_arrLines[iHeader].m_pText + 1, svSection.size());
+    char* pHeader = fnArenaAlloc(svSection.size() + 2);
+    pHeader[0] = '[';
+    memcpy(pHeader + 1, svSection.data(), svSection.size());
+    pHeader[svSection.size() + 1] = ']';
+    fnReserveOne(m_arrSections);
+    uint32_t iHeader = fnAddLine(pHeader, svSection.size() + 2);
+    std::string_view svName(pHeader + 1, svSection.size());
     m_arrSections.push_back(CSection{iHeader, svName, {}, false, true, {}});
     m_mapSections.emplace(svName, m_arrSections.size() - 1);
     pSection = &m_arrSections.back();
+    m_bModified = true;
   }
   fnIndex(*pSection);
-  CNameMap::iterator it = pSection->m_mapKeys.find(svKey);
-  if (it != pSection->m_mapKeys.end()) {
-    CLine& line = m_arrLines[it->second];
+  uint32_t nHash = static_cast<uint32_t>(CIniFoldHash()(svKey));
+  uint32_t iFound = fnFindKey(*pSection, svKey, nHash, NULL);
+  if (iFound != kNoLine) {
+    CLine& line = m_arrLines[iFound];
     std::string_view svName, svRaw;
     fnSplitKey(line, &svName, &svRaw);
     if (Trim(svRaw) == svValue) return false;  // nothing to change
     // Everything up to the '=' stays as it was: indentation, spelling, case.
     size_t nPrefix = static_cast<size_t>(svRaw.data() - line.m_pText);
-    std::string strText;
-    strText.reserve(nPrefix + svValue.size());
-    strText.append(line.m_pText, nPrefix).append(svValue);
-    m_dqAdded.push_back(std::move(strText));
-    m_nBytes += m_dqAdded.back().size();
-    line.m_pText = m_dqAdded.back().data();
-    line.m_nLength = m_dqAdded.back().size();
-    // The map's key views the old text, which stays alive; re-point it anyway.
+    if (nPrefix + svValue.size() >= kNoLine) throw std::bad_alloc();
+    char* pText = fnArenaAlloc(nPrefix + svValue.size());
+    memcpy(pText, line.m_pText, nPrefix);
+    if (!svValue.empty()) memcpy(pText + nPrefix, svValue.data(), svValue.size());
+    m_nBytes += nPrefix + svValue.size();
+    line.m_pText = pText;
+    line.m_nLength = static_cast<uint32_t>(nPrefix + svValue.size());
     m_bModified = true;
     return true;
   }
-  std::string strText;
-  strText.reserve(svKey.size() + 1 + svValue.size());
-  strText.append(svKey).append("=").append(svValue);
-  size_t iLine = fnAddLine(std::move(strText));
+  // Room for every record first, so that nothing fails once the line is in.
+  size_t nText = svKey.size() + 1 + svValue.size();
+  char* pText = fnArenaAlloc(nText);
+  memcpy(pText, svKey.data(), svKey.size());
+  pText[svKey.size()] = '=';
+  if (!svValue.empty()) memcpy(pText + svKey.size() + 1, svValue.data(), svValue.size());
+  fnReserveOne(pSection->m_arrBody);
+  if ((pSection->m_keys.m_nUsed + 1) * 10 > pSection->m_keys.m_arrSlots.size() * 7)
+    fnGrow(pSection->m_keys, pSection->m_keys.m_arrSlots.size() * 2);
+  uint32_t iLine = fnAddLine(pText, nText);
   pSection->m_arrBody.push_back(iLine);
-  pSection->m_mapKeys.emplace(std::string_view(m_arrLines[iLine].m_pText, svKey.size()), iLine);
+  fnInsertKey(*pSection, iLine, std::string_view(pText, svKey.size()), nHash);
   m_bModified = true;
   return true;
 }
@@ -238,18 +356,20 @@ bool CIniModel::DeleteKey(std::string_view svSection, std::string_view svKey) {
   CSection* pSection = fnFindSection(svSection);
   if (pSection == NULL) return false;
   fnIndex(*pSection);
-  CNameMap::iterator it = pSection->m_mapKeys.find(Trim(svKey));
-  if (it == pSection->m_mapKeys.end()) return false;
-  size_t iDeleted = it->second;
+  svKey = Trim(svKey);
+  CIniFoldHash hash;
+  uint32_t nHash = static_cast<uint32_t>(hash(svKey));
+  size_t iSlot = 0;
+  uint32_t iDeleted = fnFindKey(*pSection, svKey, nHash, &iSlot);
+  if (iDeleted == kNoLine) return false;
+  fnEraseSlot(pSection->m_keys, iSlot);
   m_arrLines[iDeleted].m_bDeleted = true;
-  pSection->m_mapKeys.erase(it);
   // A later line of the same name now comes first.
   std::string_view svName, svRaw;
   CIniFoldEq eq;
-  for (size_t iLine : pSection->m_arrBody)
-    if (iLine > iDeleted && fnSplitKey(m_arrLines[iLine], &svName, &svRaw) &&
-        eq(svName, Trim(svKey))) {
-      pSection->m_mapKeys.emplace(svName, iLine);
+  for (uint32_t iLine : pSection->m_arrBody)
+    if (iLine > iDeleted && fnSplitKey(m_arrLines[iLine], &svName, &svRaw) && eq(svName, svKey)) {
+      fnInsertKey(*pSection, iLine, svName, nHash);
       break;
     }
   m_bModified = true;
@@ -286,7 +406,7 @@ void CIniModel::Serialize(std::string* pstrOut) const {
   };
   for (const CSection& section : m_arrSections) {
     if (section.m_bDeleted) continue;
-    if (section.m_iHeader != npos) fnEmit(m_arrLines[section.m_iHeader]);
-    for (size_t iLine : section.m_arrBody) fnEmit(m_arrLines[iLine]);
+    if (section.m_iHeader != kNoLine) fnEmit(m_arrLines[section.m_iHeader]);
+    for (uint32_t iLine : section.m_arrBody) fnEmit(m_arrLines[iLine]);
   }
 }

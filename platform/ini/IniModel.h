@@ -1,20 +1,24 @@
 // platform/ini/IniModel.h — an INI file held in memory, line for line.
 //
-// CIniModel parses a file's bytes once into lines (split at LF, CRLF or CR
-// alone) grouped into sections, keeps every line's bytes and line end, and
-// indexes the first occurrence of each section and of each key in a section
-// (ASCII-case-folded hash maps), so a look-up costs a hash probe. Edits
-// change the model in place (replace one line, add one at the end of a
-// section, add a section at the end, drop lines) in O(1) amortised each;
-// Serialize() writes the whole file back in one linear pass, every line not
-// edited byte for byte. Not thread-safe: one owner at a time.
+// CIniModel parses a file's bytes once, in place, into lines (split at LF,
+// CRLF or CR alone) grouped into sections: each line is a pointer into the
+// parsed bytes and a length, with its line end; the texts of lines added or
+// edited live in an arena of large blocks. The first occurrence of each
+// section and of each key in a section is indexed (ASCII-case-folded hashes;
+// a section's keys in an open-addressing table of line numbers), so a
+// look-up costs a hash probe and no allocation. Edits change the model in
+// place (replace one line, add one at the end of a section, add a section at
+// the end, drop lines) in O(1) amortised each; Serialize() writes the whole
+// file back in one linear pass, every line not edited byte for byte. The
+// bytes given to Parse() are not copied: they must stay unchanged while the
+// model is used. Not thread-safe: one owner at a time.
 #ifndef ZOUNDATA_PLATFORM_INI_INIMODEL_H_
 #define ZOUNDATA_PLATFORM_INI_INIMODEL_H_
 
 #include <stddef.h>
 #include <stdint.h>
 
-#include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -33,15 +37,17 @@ class CIniModel {
  public:
   CIniModel();
 
-  // Replaces the model with the parse of n bytes at p (any bytes at all).
-  // Throws std::bad_alloc.
+  // Replaces the model with the parse of n bytes at p (any bytes at all),
+  // which it keeps pointing into. Throws std::bad_alloc (also for a file of
+  // 4 GiB of line breaks or a single line of 4 GiB, beyond its line records).
   void Parse(const char* p, size_t n);
 
   // The readable value of key svKey in section svSection (names trimmed and
   // matched without regard to case): the text after the key's first '=',
   // cut at a NUL byte, trimmed, and without one pair of matching quotes that
-  // wraps it. FALSE when the section or the key is missing.
-  bool FindValue(std::string_view svSection, std::string_view svKey, std::string* pstrValue);
+  // wraps it, as a view into the model (valid until the next edit or
+  // Parse). FALSE when the section or the key is missing.
+  bool FindValue(std::string_view svSection, std::string_view svKey, std::string_view* psvValue);
   // Appends each section's name, zero-terminated, to *pstrList.
   void ListSections(std::string* pstrList) const;
   // Appends the names of section svSection's keys, each zero-terminated, to
@@ -71,28 +77,58 @@ class CIniModel {
 
   struct CLine {
     const char* m_pText;  // the line's bytes, without its line end
-    size_t m_nLength;     // count of those bytes
+    uint32_t m_nLength;   // count of those bytes
     uint8_t m_nEol;       // its line end: 0 none, 1 LF, 2 CRLF, 3 CR
     uint8_t m_nSkip;      // leading bytes that are not text (a byte-order mark)
     bool m_bDeleted;      // dropped by an edit
   };
-  struct CSection {
-    size_t m_iHeader;              // index of the header line; npos for the lines before any
-    std::string_view m_svName;     // the trimmed name
-    std::vector<size_t> m_arrBody; // indexes of the lines up to the next header
-    bool m_bDeleted;               // dropped with all its lines
-    bool m_bIndexed;               // m_mapKeys has been built
-    CNameMap m_mapKeys;            // first line of each key name
+  // One slot of a section's key table.
+  struct CKeySlot {
+    uint32_t m_iLine1;  // the key's line number + 1; 0 for an empty slot
+    uint32_t m_nHash;   // the folded hash of the key's name
   };
+  // A section's first line of each key name: linear probing over a power of
+  // two of slots, kept at most 70% full.
+  struct CKeyTable {
+    std::vector<CKeySlot> m_arrSlots;  // the slots; none before the first key
+    size_t m_nUsed = 0;                // slots holding a key
+  };
+  struct CSection {
+    uint32_t m_iHeader;              // line number of the header; kNoLine for the lines before any
+    std::string_view m_svName;       // the trimmed name
+    std::vector<uint32_t> m_arrBody; // line numbers of the lines up to the next header
+    bool m_bDeleted;                 // dropped with all its lines
+    bool m_bIndexed;                 // m_keys has been built
+    CKeyTable m_keys;                // first line of each key name
+  };
+  // Texts of lines added or edited, in blocks that never move.
+  struct CArena {
+    std::vector<std::unique_ptr<char[]>> m_arrBlocks;  // every block, the current one last
+    char* m_pNext = NULL;                              // free room in the current block
+    size_t m_nRoom = 0;                                // bytes free at m_pNext
+  };
+
+  static const uint32_t kNoLine = 0xFFFFFFFFu;
 
   bool fnIsHeader(const CLine& line, std::string_view* psvName) const;
   bool fnSplitKey(const CLine& line, std::string_view* psvName, std::string_view* psvRaw) const;
   CSection* fnFindSection(std::string_view svSection);
   void fnIndex(CSection& section);
-  size_t fnAddLine(std::string&& strText);
+  // Line number of the first key svKey (trimmed) of the indexed section, or kNoLine;
+  // *piSlot gets its slot.
+  uint32_t fnFindKey(const CSection& section, std::string_view svKey, uint32_t nHash,
+                     size_t* piSlot) const;
+  // Adds the key of line iLine unless the table holds one of that name.
+  void fnInsertKey(CSection& section, uint32_t iLine, std::string_view svName, uint32_t nHash);
+  void fnEraseSlot(CKeyTable& table, size_t iSlot);
+  static void fnGrow(CKeyTable& table, size_t nMinSlots);
+  // Room for n bytes in the arena.
+  char* fnArenaAlloc(size_t n);
+  // Appends a line of the nLength bytes at pText (in the arena) to the file's lines.
+  uint32_t fnAddLine(const char* pText, size_t nLength);
 
-  std::string m_strText;             // the bytes parsed, never changed afterwards
-  std::deque<std::string> m_dqAdded; // texts of lines added or edited (stable addresses)
+  const char* m_pText;               // the bytes parsed (not owned), never changed
+  CArena m_arena;                    // texts of lines added or edited
   std::vector<CLine> m_arrLines;     // every line, in file order, then those added
   std::vector<CSection> m_arrSections;  // the lines before any header, then each section
   CNameMap m_mapSections;            // first section of each name

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Profile.h"
 #include "SysCalls.h"
@@ -100,6 +101,42 @@ TEST_F(IniBatchTest, CallsReachTheirBatchUnderEverySpellingOfThePath) {
   }
   EXPECT_EQ(Get(m_strFile), "[s]\r\nk=windows\r\np=posix\r\n");
   EXPECT_EQ(Get(strOther), "[s]\r\nk=other\r\n");
+}
+
+// Many keys added, changed, deleted and added again in one batch (the key
+// index grows, and deletions move later keys of a probe run) read back as a
+// plain map of the same edits says, in the batch and in the file.
+TEST_F(IniBatchTest, ManyEditsInOneBatchReadBackAsAPlainMapSays) {
+  Put(m_strFile, "[s]\nk0=file\nK1=file\n; k2=comment\n[t]\nk0=t\n");
+  std::vector<std::string> arrExpected(4000, "<default>");
+  arrExpected[0] = arrExpected[1] = "file";
+  unsigned nSeed = 12345;
+  auto fnNext = [&nSeed]() { return (nSeed = nSeed * 1103515245u + 12345u) >> 8; };
+  {
+    CProfileBatch batch(m_strFile.c_str());
+    ASSERT_TRUE(batch.IsOpen());
+    for (int nStep = 0; nStep < 20000; ++nStep) {
+      int i = static_cast<int>(fnNext() % arrExpected.size());
+      std::string strKey = ((fnNext() & 1) ? "K" : "k") + std::to_string(i);
+      if (fnNext() % 4 == 0) {
+        ASSERT_TRUE(Write("s", strKey.c_str(), NULL));
+        arrExpected[i] = "<default>";
+      } else {
+        std::string strValue = "v" + std::to_string(nStep);
+        ASSERT_TRUE(Write("s", strKey.c_str(), strValue.c_str()));
+        arrExpected[i] = strValue;
+      }
+    }
+    for (size_t i = 0; i < arrExpected.size(); ++i)
+      ASSERT_EQ(Read("s", ("k" + std::to_string(i)).c_str()), arrExpected[i]) << i;
+    EXPECT_EQ(Read("t", "k0"), "t");
+    ASSERT_TRUE(batch.Commit());
+  }
+  for (size_t i = 0; i < arrExpected.size(); ++i)
+    ASSERT_EQ(Read("s", ("K" + std::to_string(i)).c_str()), arrExpected[i]) << i;
+  std::string strAfter = Get(m_strFile);
+  EXPECT_NE(strAfter.find("; k2=comment\n"), std::string::npos);
+  EXPECT_NE(strAfter.find("[t]\nk0=t\n"), std::string::npos);
 }
 
 TEST_F(IniBatchTest, DestroyedWithoutCommitChangesNothing) {
