@@ -37,16 +37,19 @@ struct CProfileBatch::Impl : public CProfileBatchState {};
 
 namespace {
 
-// The calling thread's open batches by POSIX path.
-thread_local std::unordered_map<std::string, CProfileBatchState*> t_mapBatches;
-
-// The batch the calling thread found last: most calls name its path again.
-thread_local CProfileBatchState* t_pLastBatch = NULL;
+// The calling thread's open batches: one thread-local object, so that a
+// call reaches both members through one look-up of the thread's storage.
+struct CThreadBatches {
+  std::unordered_map<std::string, CProfileBatchState*> m_map;  // open batches by POSIX path
+  CProfileBatchState* m_pLast = NULL;  // the batch found last: most calls name its path again
+};
+thread_local CThreadBatches t_batches;
 
 CProfileBatchState* fnFindBatch(const std::string& strPath) {
-  if (t_mapBatches.empty()) return NULL;
-  std::unordered_map<std::string, CProfileBatchState*>::iterator it = t_mapBatches.find(strPath);
-  return it == t_mapBatches.end() ? NULL : it->second;
+  std::unordered_map<std::string, CProfileBatchState*>& map = t_batches.m_map;
+  if (map.empty()) return NULL;
+  std::unordered_map<std::string, CProfileBatchState*>::iterator it = map.find(strPath);
+  return it == map.end() ? NULL : it->second;
 }
 
 // The thread's open batch for the Windows-form path pszFile, or NULL. The
@@ -54,20 +57,22 @@ CProfileBatchState* fnFindBatch(const std::string& strPath) {
 // inside a batch translates nothing; another spelling of the same file is
 // translated and looked up.
 CProfileBatchState* fnFindBatchOf(LPCSTR pszFile) {
-  if (t_mapBatches.empty()) return NULL;
-  CProfileBatchState* pLast = t_pLastBatch;
+  CThreadBatches& batches = t_batches;
+  if (batches.m_map.empty()) return NULL;
+  CProfileBatchState* pLast = batches.m_pLast;
   if (pLast != NULL && pszFile != NULL && strcmp(pLast->m_strRawPath.c_str(), pszFile) == 0 &&
       pLast->m_nCodePage == _getmbcp())
     return pLast;
   CProfileBatchState* pBatch = fnFindBatch(zoPosixPath(pszFile));
-  if (pBatch != NULL) t_pLastBatch = pBatch;
+  if (pBatch != NULL) batches.m_pLast = pBatch;
   return pBatch;
 }
 
 // Takes the batch out of the thread's registry.
 void fnUnregister(CProfileBatchState* pBatch) {
-  t_mapBatches.erase(pBatch->m_strPath);
-  if (t_pLastBatch == pBatch) t_pLastBatch = NULL;
+  CThreadBatches& batches = t_batches;
+  batches.m_map.erase(pBatch->m_strPath);
+  if (batches.m_pLast == pBatch) batches.m_pLast = NULL;
   pBatch->m_bRegistered = false;
 }
 
@@ -220,7 +225,7 @@ CProfileBatch::CProfileBatch(LPCSTR pszFile) : m_pImpl(NULL) {
     m_pImpl->m_nCodePage = _getmbcp();
     // A second batch of this thread on the same path would wait for itself.
     if (m_pImpl->m_strPath.empty() || fnFindBatch(m_pImpl->m_strPath) != NULL) return;
-    t_mapBatches.emplace(m_pImpl->m_strPath, m_pImpl);
+    t_batches.m_map.emplace(m_pImpl->m_strPath, m_pImpl);
     m_pImpl->m_bRegistered = true;
     // Registered even when the open fails, so that no call of this thread
     // mistakes the file it could not read for an empty one.

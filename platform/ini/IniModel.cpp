@@ -7,6 +7,9 @@
 
 namespace {
 
+// No section: fnLookup has no line to try first.
+const size_t kNoSection = static_cast<size_t>(-1);
+
 // Size of an arena block; a longer text gets a block of its own.
 const size_t kArenaBlock = 64 * 1024;
 
@@ -35,35 +38,75 @@ void fnReserveOne(std::vector<T>& arr) {
 
 }  // namespace
 
-size_t CIniFoldHash::operator()(std::string_view sv) const {
-  uint64_t h = 14695981039346656037ULL;  // FNV-1a
-  for (unsigned char c : sv) {
-    h ^= fnFold(c);
-    h *= 1099511628211ULL;
+namespace {
+
+const uint64_t kOnes = 0x0101010101010101ULL;
+const uint64_t kHighs = 0x8080808080808080ULL;
+
+// The eight bytes of x with A-Z turned into a-z, every other byte as it was.
+inline uint64_t fnFold8(uint64_t x) {
+  uint64_t nLow7 = x & ~kHighs;
+  uint64_t nAtLeastA = nLow7 + (0x80 - 'A') * kOnes;      // high bit: byte >= 'A'
+  uint64_t nAboveZ = nLow7 + (0x80 - 'Z' - 1) * kOnes;    // high bit: byte > 'Z'
+  uint64_t nUpper = nAtLeastA & ~nAboveZ & ~x & kHighs;   // ASCII A-Z only
+  return x | (nUpper >> 2);                               // 0x80 >> 2 is 0x20
+}
+
+// Up to eight bytes of p as one number, the missing ones zero.
+inline uint64_t fnLoad(const char* p, size_t n) {
+  uint64_t x = 0;
+  memcpy(&x, p, n < 8 ? n : 8);
+  return x;
+}
+
+// The high bit of each byte of x that equals its byte of nPattern; exact for
+// the lowest such byte (a borrow may mark bytes above it).
+inline uint64_t fnBytesEqual(uint64_t x, uint64_t nPattern) {
+  uint64_t y = x ^ nPattern;
+  return (y - kOnes) & ~y & kHighs;
+}
+
+// The first LF or CR in [p, pEnd), or pEnd: eight bytes at a time.
+const char* fnLineEnd(const char* p, const char* pEnd) {
+  while (pEnd - p >= 8) {
+    uint64_t x;
+    memcpy(&x, p, 8);
+    uint64_t nHits = fnBytesEqual(x, kOnes * '\n') | fnBytesEqual(x, kOnes * '\r');
+    if (nHits != 0) return p + (__builtin_ctzll(nHits) >> 3);
+    p += 8;
   }
-  return static_cast<size_t>(h);
+  while (p < pEnd && *p != '\n' && *p != '\r') ++p;
+  return p;
+}
+
+}  // namespace
+
+size_t CIniFoldHash::operator()(std::string_view sv) const {
+  // Eight folded bytes at a time, each mixed in by a multiply and a shift.
+  uint64_t h = 0x9E3779B97F4A7C15ULL ^ sv.size();
+  const char* p = sv.data();
+  for (size_t n = sv.size(); n > 0;) {
+    size_t nTake = n < 8 ? n : 8;
+    h = (h ^ fnFold8(fnLoad(p, nTake))) * 0xFF51AFD7ED558CCDULL;
+    h ^= h >> 32;
+    p += nTake;
+    n -= nTake;
+  }
+  h *= 0xC4CEB9FE1A85EC53ULL;
+  return static_cast<size_t>(h ^ (h >> 29));
 }
 
 bool CIniFoldEq::operator()(std::string_view a, std::string_view b) const {
   if (a.size() != b.size()) return false;
+  if (memcmp(a.data(), b.data(), a.size()) == 0) return true;
   for (size_t i = 0; i < a.size(); ++i)
     if (fnFold(static_cast<unsigned char>(a[i])) != fnFold(static_cast<unsigned char>(b[i])))
       return false;
   return true;
 }
 
-bool CIniModel::IsBlank(unsigned char c) {
-  return c == ' ' || c == '\t' || (c >= 0x0A && c <= 0x0D) || c == 0x1A;
-}
-
-std::string_view CIniModel::Trim(std::string_view sv) {
-  size_t b = 0, e = sv.size();
-  while (b < e && IsBlank(static_cast<unsigned char>(sv[b]))) ++b;
-  while (e > b && IsBlank(static_cast<unsigned char>(sv[e - 1]))) --e;
-  return sv.substr(b, e - b);
-}
-
-CIniModel::CIniModel() : m_pText(""), m_nEol(2), m_nBytes(0), m_bModified(false) {}
+CIniModel::CIniModel()
+    : m_pText(""), m_iLastSection(0), m_iNextSection(kNoSection), m_nNextBody(0), m_nParsedLines(0), m_nEol(2), m_nBytes(0), m_bModified(false) {}
 
 void CIniModel::Parse(const char* p, size_t n) {
   m_pText = p;
@@ -71,6 +114,9 @@ void CIniModel::Parse(const char* p, size_t n) {
   m_arrLines.clear();
   m_arrSections.clear();
   m_mapSections.clear();
+  m_iLastSection = 0;
+  m_iNextSection = kNoSection;
+  m_nNextBody = 0;
   m_nEol = 0;
   m_nBytes = n;
   m_bModified = false;
@@ -85,7 +131,7 @@ void CIniModel::Parse(const char* p, size_t n) {
   const char* q = p;
   while (q < pEnd) {
     const char* b = q;
-    while (q < pEnd && *q != '\n' && *q != '\r') ++q;
+    q = fnLineEnd(q, pEnd);
     if (static_cast<size_t>(q - b) >= kNoLine || m_arrLines.size() >= kNoLine - 1)
       throw std::bad_alloc();  // beyond the line records' reach
     CLine line = {b, static_cast<uint32_t>(q - b), 0, 0, false};
@@ -102,17 +148,18 @@ void CIniModel::Parse(const char* p, size_t n) {
     }
     m_arrLines.push_back(line);
   }
+  m_nParsedLines = m_arrLines.size();
   if (m_nEol == 0) m_nEol = 2;  // a file without line ends gets CRLF, as a new one
   // A UTF-8 byte-order mark is kept but not taken for text.
   if (!m_arrLines.empty() && m_arrLines[0].m_nLength >= 3 && memcmp(p, "\xEF\xBB\xBF", 3) == 0)
     m_arrLines[0].m_nSkip = 3;
 
-  m_arrSections.push_back(CSection{kNoLine, std::string_view(), {}, false, false, {}});
+  m_arrSections.push_back(CSection{kNoLine, std::string_view(), {}, false, false, false, {}});
   for (size_t iLine = 0; iLine < m_arrLines.size(); ++iLine) {
     std::string_view svName;
     if (fnIsHeader(m_arrLines[iLine], &svName)) {
       m_arrSections.back().m_arrBody.shrink_to_fit();
-      m_arrSections.push_back(CSection{static_cast<uint32_t>(iLine), svName, {}, false, false, {}});
+      m_arrSections.push_back(CSection{static_cast<uint32_t>(iLine), svName, {}, false, false, false, {}});
       m_mapSections.emplace(svName, m_arrSections.size() - 1);
     } else {
       m_arrSections.back().m_arrBody.push_back(static_cast<uint32_t>(iLine));
@@ -145,8 +192,15 @@ bool CIniModel::fnSplitKey(const CLine& line, std::string_view* psvName,
 }
 
 CIniModel::CSection* CIniModel::fnFindSection(std::string_view svSection) {
-  CNameMap::iterator it = m_mapSections.find(Trim(svSection));
-  return it == m_mapSections.end() ? NULL : &m_arrSections[it->second];
+  svSection = Trim(svSection);
+  // Calls come in runs on one section: the last one found is tried first
+  // (it is the first of its name until a section is deleted).
+  if (m_iLastSection != 0 && CIniFoldEq()(m_arrSections[m_iLastSection].m_svName, svSection))
+    return &m_arrSections[m_iLastSection];
+  CNameMap::iterator it = m_mapSections.find(svSection);
+  if (it == m_mapSections.end()) return NULL;
+  m_iLastSection = it->second;
+  return &m_arrSections[it->second];
 }
 
 void CIniModel::fnGrow(CKeyTable& table, size_t nMinSlots) {
@@ -165,7 +219,7 @@ void CIniModel::fnGrow(CKeyTable& table, size_t nMinSlots) {
 }
 
 uint32_t CIniModel::fnFindKey(const CSection& section, std::string_view svKey, uint32_t nHash,
-                              size_t* piSlot) const {
+                              size_t* piSlot, std::string_view* psvRaw) const {
   const std::vector<CKeySlot>& arrSlots = section.m_keys.m_arrSlots;
   if (arrSlots.empty()) return kNoLine;
   size_t nMask = arrSlots.size() - 1;
@@ -174,17 +228,60 @@ uint32_t CIniModel::fnFindKey(const CSection& section, std::string_view svKey, u
   for (size_t i = nHash & nMask;; i = (i + 1) & nMask) {
     const CKeySlot& slot = arrSlots[i];
     if (slot.m_iLine1 == 0) return kNoLine;
-    if (slot.m_nHash == nHash && fnSplitKey(m_arrLines[slot.m_iLine1 - 1], &svName, &svRaw) &&
-        eq(svName, svKey)) {
+    if (slot.m_nHash != nHash) continue;
+    const CLine& line = m_arrLines[slot.m_iLine1 - 1];
+    // Most lines spell the key exactly, from their first byte to the '=';
+    // svKey is trimmed, so then it is the line's name when it holds no '='.
+    bool bHit = false;
+    if (fnSpellsKey(line, svKey)) {
+      bHit = true;
+      svRaw = std::string_view(line.m_pText + svKey.size() + 1, line.m_nLength - svKey.size() - 1);
+    } else {
+      bHit = fnSplitKey(line, &svName, &svRaw) && eq(svName, svKey);
+    }
+    if (bHit) {
       if (piSlot != NULL) *piSlot = i;
+      if (psvRaw != NULL) *psvRaw = svRaw;
       return slot.m_iLine1 - 1;
     }
   }
 }
 
+bool CIniModel::fnSpellsKey(const CLine& line, std::string_view svKey) {
+  return !line.m_bDeleted && line.m_nSkip == 0 && line.m_nLength > svKey.size() &&
+         line.m_pText[svKey.size()] == '=' && memcmp(line.m_pText, svKey.data(), svKey.size()) == 0 &&
+         memchr(svKey.data(), '=', svKey.size()) == NULL;
+}
+
+uint32_t CIniModel::fnLookup(size_t iSection, std::string_view svKey, std::string_view* psvRaw) {
+  CSection& section = m_arrSections[iSection];
+  // Without duplicates any live line of the name is the first one.
+  if (iSection == m_iNextSection && !section.m_bDuplicates && m_nNextBody < section.m_arrBody.size()) {
+    uint32_t iLine = section.m_arrBody[m_nNextBody];
+    const CLine& line = m_arrLines[iLine];
+    if (fnSpellsKey(line, svKey)) {
+      *psvRaw = std::string_view(line.m_pText + svKey.size() + 1, line.m_nLength - svKey.size() - 1);
+      m_nNextBody++;
+      return iLine;
+    }
+  }
+  uint32_t iLine = fnFindKey(section, svKey, static_cast<uint32_t>(CIniFoldHash()(svKey)), NULL, psvRaw);
+  m_iNextSection = kNoSection;
+  if (iLine != kNoLine && iLine < m_nParsedLines) {
+    // The parsed lines of a section are its body's first, in order.
+    size_t nFirst = section.m_iHeader == kNoLine ? 0 : section.m_iHeader + 1;
+    m_iNextSection = iSection;
+    m_nNextBody = iLine - nFirst + 1;
+  }
+  return iLine;
+}
+
 void CIniModel::fnInsertKey(CSection& section, uint32_t iLine, std::string_view svName,
                             uint32_t nHash) {
-  if (fnFindKey(section, svName, nHash, NULL) != kNoLine) return;  // a later duplicate
+  if (fnFindKey(section, svName, nHash, NULL) != kNoLine) {
+    section.m_bDuplicates = true;  // a later duplicate, never found
+    return;
+  }
   CKeyTable& table = section.m_keys;
   if ((table.m_nUsed + 1) * 10 > table.m_arrSlots.size() * 7) fnGrow(table, table.m_arrSlots.size() * 2);
   size_t nMask = table.m_arrSlots.size() - 1;
@@ -249,12 +346,11 @@ bool CIniModel::FindValue(std::string_view svSection, std::string_view svKey,
   if (pSection == NULL) return false;
   fnIndex(*pSection);
   svKey = Trim(svKey);
-  uint32_t iLine = fnFindKey(*pSection, svKey, static_cast<uint32_t>(CIniFoldHash()(svKey)), NULL);
-  if (iLine == kNoLine) return false;
-  std::string_view svName, svRaw;
-  fnSplitKey(m_arrLines[iLine], &svName, &svRaw);
-  size_t nNul = svRaw.find('\0');
-  if (nNul != std::string_view::npos) svRaw = svRaw.substr(0, nNul);
+  std::string_view svRaw;
+  if (fnLookup(static_cast<size_t>(pSection - m_arrSections.data()), svKey, &svRaw) == kNoLine)
+    return false;
+  const void* pNul = memchr(svRaw.data(), '\0', svRaw.size());
+  if (pNul != NULL) svRaw = svRaw.substr(0, static_cast<const char*>(pNul) - svRaw.data());
   svRaw = Trim(svRaw);
   if (svRaw.size() >= 2 && (svRaw[0] == '"' || svRaw[0] == '\'') && svRaw.back() == svRaw[0])
     svRaw = svRaw.substr(1, svRaw.size() - 2);
@@ -311,18 +407,16 @@ bool CIniModel::SetValue(std::string_view svSection, std::string_view svKey,
     fnReserveOne(m_arrSections);
     uint32_t iHeader = fnAddLine(pHeader, svSection.size() + 2);
     std::string_view svName(pHeader + 1, svSection.size());
-    m_arrSections.push_back(CSection{iHeader, svName, {}, false, true, {}});
+    m_arrSections.push_back(CSection{iHeader, svName, {}, false, true, false, {}});
     m_mapSections.emplace(svName, m_arrSections.size() - 1);
     pSection = &m_arrSections.back();
     m_bModified = true;
   }
   fnIndex(*pSection);
-  uint32_t nHash = static_cast<uint32_t>(CIniFoldHash()(svKey));
-  uint32_t iFound = fnFindKey(*pSection, svKey, nHash, NULL);
+  std::string_view svRaw;
+  uint32_t iFound = fnLookup(static_cast<size_t>(pSection - m_arrSections.data()), svKey, &svRaw);
   if (iFound != kNoLine) {
     CLine& line = m_arrLines[iFound];
-    std::string_view svName, svRaw;
-    fnSplitKey(line, &svName, &svRaw);
     if (Trim(svRaw) == svValue) return false;  // nothing to change
     // Everything up to the '=' stays as it was: indentation, spelling, case.
     size_t nPrefix = static_cast<size_t>(svRaw.data() - line.m_pText);
@@ -336,6 +430,7 @@ bool CIniModel::SetValue(std::string_view svSection, std::string_view svKey,
     m_bModified = true;
     return true;
   }
+  uint32_t nHash = static_cast<uint32_t>(CIniFoldHash()(svKey));
   // Room for every record first, so that nothing fails once the line is in.
   size_t nText = svKey.size() + 1 + svValue.size();
   char* pText = fnArenaAlloc(nText);
@@ -383,6 +478,7 @@ bool CIniModel::DeleteSection(std::string_view svSection) {
   size_t iDeleted = it->second;
   m_arrSections[iDeleted].m_bDeleted = true;
   m_mapSections.erase(it);
+  m_iLastSection = 0;
   CIniFoldEq eq;
   for (size_t i = iDeleted + 1; i < m_arrSections.size(); ++i)
     if (!m_arrSections[i].m_bDeleted && eq(m_arrSections[i].m_svName, svSection)) {

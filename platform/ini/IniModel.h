@@ -68,9 +68,17 @@ class CIniModel {
   // The file's bytes as the model now holds them. Throws std::bad_alloc.
   void Serialize(std::string* pstrOut) const;
 
-  // The bytes trimmed around names and values.
-  static bool IsBlank(unsigned char c);
-  static std::string_view Trim(std::string_view sv);
+  // The bytes trimmed around names and values: blank, tab, LF, VT, FF, CR
+  // and 0x1A.
+  static bool IsBlank(unsigned char c) {
+    return c == ' ' || c == '\t' || (c >= 0x0A && c <= 0x0D) || c == 0x1A;
+  }
+  static std::string_view Trim(std::string_view sv) {
+    size_t b = 0, e = sv.size();
+    while (b < e && IsBlank(static_cast<unsigned char>(sv[b]))) ++b;
+    while (e > b && IsBlank(static_cast<unsigned char>(sv[e - 1]))) --e;
+    return sv.substr(b, e - b);
+  }
 
  private:
   typedef std::unordered_map<std::string_view, size_t, CIniFoldHash, CIniFoldEq> CNameMap;
@@ -99,6 +107,7 @@ class CIniModel {
     std::vector<uint32_t> m_arrBody; // line numbers of the lines up to the next header
     bool m_bDeleted;                 // dropped with all its lines
     bool m_bIndexed;                 // m_keys has been built
+    bool m_bDuplicates;              // a key name occurs on more than one line
     CKeyTable m_keys;                // first line of each key name
   };
   // Texts of lines added or edited, in blocks that never move.
@@ -116,8 +125,16 @@ class CIniModel {
   void fnIndex(CSection& section);
   // Line number of the first key svKey (trimmed) of the indexed section, or kNoLine;
   // *piSlot gets its slot.
+  // *psvRaw gets the text after its '='.
   uint32_t fnFindKey(const CSection& section, std::string_view svKey, uint32_t nHash,
-                     size_t* piSlot) const;
+                     size_t* piSlot, std::string_view* psvRaw = NULL) const;
+  // Line number of the first key svKey (trimmed) of the indexed section
+  // m_arrSections[iSection], or kNoLine; *psvRaw gets the text after its '='.
+  // The line after the last one found is tried first, as callers mostly go
+  // through a file in its order.
+  uint32_t fnLookup(size_t iSection, std::string_view svKey, std::string_view* psvRaw);
+  // TRUE when line spells svKey exactly from its first byte to its first '='.
+  static bool fnSpellsKey(const CLine& line, std::string_view svKey);
   // Adds the key of line iLine unless the table holds one of that name.
   void fnInsertKey(CSection& section, uint32_t iLine, std::string_view svName, uint32_t nHash);
   void fnEraseSlot(CKeyTable& table, size_t iSlot);
@@ -132,6 +149,10 @@ class CIniModel {
   std::vector<CLine> m_arrLines;     // every line, in file order, then those added
   std::vector<CSection> m_arrSections;  // the lines before any header, then each section
   CNameMap m_mapSections;            // first section of each name
+  size_t m_iLastSection;             // the section fnFindSection found last; 0 for none
+  size_t m_iNextSection;             // section of the line fnLookup tries first; npos for none
+  size_t m_nNextBody;                // that line's position in the section's body
+  size_t m_nParsedLines;             // lines that came from the bytes parsed
   uint8_t m_nEol;                    // line end for the lines added
   size_t m_nBytes;                   // rough size of the serialised file
   bool m_bModified;                  // an edit changed the model

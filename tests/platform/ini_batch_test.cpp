@@ -139,6 +139,38 @@ TEST_F(IniBatchTest, ManyEditsInOneBatchReadBackAsAPlainMapSays) {
   EXPECT_NE(strAfter.find("[t]\nk0=t\n"), std::string::npos);
 }
 
+// Reads that go through a file in its order (as a load does) see edits,
+// deletions and the first of two duplicate keys.
+TEST_F(IniBatchTest, ReadsInFileOrderSeeEditsDeletionsAndTheFirstDuplicate) {
+  std::string strFile = "[d]\n";
+  for (int i = 0; i < 50; ++i) strFile += "k" + std::to_string(i) + "=d" + std::to_string(i) + "\n";
+  strFile += "K25=later\n[u]\n";
+  for (int i = 0; i < 50; ++i) strFile += "k" + std::to_string(i) + "=u" + std::to_string(i) + "\n";
+  Put(m_strFile, strFile);
+  CProfileBatch batch(m_strFile.c_str());
+  ASSERT_TRUE(batch.IsOpen());
+  auto fnExpect = [&](const char* pszSection, int nDeleted, int nEdited) {
+    for (int i = 0; i < 50; ++i) {
+      std::string strExpected = pszSection + std::to_string(i);
+      if (i == nDeleted) strExpected = "<default>";
+      if (i == nEdited) strExpected = "edited";
+      EXPECT_EQ(Read(pszSection, ("k" + std::to_string(i)).c_str()), strExpected) << pszSection << i;
+    }
+  };
+  for (const char* pszSection : {"d", "u"}) {
+    fnExpect(pszSection, -1, -1);
+    ASSERT_TRUE(Write(pszSection, "k10", NULL));
+    fnExpect(pszSection, 10, -1);
+    ASSERT_TRUE(Write(pszSection, "k20", "edited"));
+    fnExpect(pszSection, 10, 20);
+    ASSERT_TRUE(Write(pszSection, "k10", "back"));
+    EXPECT_EQ(Read(pszSection, "k9"), pszSection + std::string("9"));
+    EXPECT_EQ(Read(pszSection, "k10"), "back");
+    EXPECT_EQ(Read(pszSection, "k11"), pszSection + std::string("11"));
+  }
+  EXPECT_EQ(Read("d", "K25"), "d25");
+}
+
 TEST_F(IniBatchTest, DestroyedWithoutCommitChangesNothing) {
   Put(m_strFile, "[s]\r\nk=old\r\n");
   ino_t nInode = Inode(m_strFile);

@@ -51,6 +51,8 @@ const CReadCase g_arrCases[] = {
     {"first duplicate key wins", "[s]\nk=1\nK=2\n", "s", "k", "d", "1"},
     {"only the first duplicate section is searched", "[s]\nk=1\n[S]\nj=2\n", "s", "j", "d", "d"},
     {"name is matched whole", "[s]\nkey=v\n", "s", "ke", "d", "d"},
+    {"a name ends at the first '='", "[s]\nk=1=x\n", "s", "k=1", "d", "d"},
+    {"a name spelled exactly or not reads alike", "[s]\n\xEF\xBB\xBFk=1\nKey=2\n k3 =3\n", "s", "KEY", "d", "2"},
     {"no comment syntax: ';k' is a key", "[s]\n;k=v\n", "s", ";k", "d", "v"},
     {"a commented key is not the key", "[s]\n;k=v\n", "s", "k", "d", "d"},
     {"a line without '=' is not readable", "[s]\nk\n", "s", "k", "d", "d"},
