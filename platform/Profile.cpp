@@ -132,23 +132,12 @@ void fnApply(CIniModel& model, LPCSTR pszSection, LPCSTR pszKey, LPCSTR pszValue
     model.SetValue(pszSection, pszKey, pszValue);
 }
 
-DWORD fnGet(LPCSTR pszSection, LPCSTR pszKey, LPCSTR pszDefault, LPSTR pszOut, DWORD nSize,
-            LPCSTR pszFile) {
-  CProfileBatchState* pBatch = fnFindBatchOf(pszFile);
-  // Outside a batch the file is read now; the model points into its bytes.
-  CFileTransaction file;
-  CIniModel modelLocal;
-  CIniModel* pModel = &modelLocal;
-  if (pBatch != NULL) {
-    pModel = &pBatch->m_model;
-  } else {
-    // The file service translates the path itself.
-    if (file.ReadOnly(pszFile) == ZO_FILE_OK && file.Existed())
-      modelLocal.Parse(file.GetData(), file.GetSize());
-  }
+// A read served by one model.
+DWORD fnGetFrom(CIniModel& model, LPCSTR pszSection, LPCSTR pszKey, LPCSTR pszDefault, LPSTR pszOut,
+                DWORD nSize) {
   if (pszKey != NULL && pszSection != NULL) {
     std::string_view svValue;
-    if (pModel->FindValue(pszSection, pszKey, &svValue))
+    if (model.FindValue(pszSection, pszKey, &svValue))
       return fnCopyText(pszOut, nSize, svValue.data(), svValue.size());
     // The default, with its trailing blanks cut.
     size_t n = pszDefault != NULL ? strlen(pszDefault) : 0;
@@ -157,11 +146,23 @@ DWORD fnGet(LPCSTR pszSection, LPCSTR pszKey, LPCSTR pszDefault, LPSTR pszOut, D
   }
   std::string strText;
   if (pszSection == NULL) {
-    pModel->ListSections(&strText);
+    model.ListSections(&strText);
     return fnCopyList(pszOut, nSize, strText);
   }
-  pModel->ListKeys(pszSection, &strText);
+  model.ListKeys(pszSection, &strText);
   return fnCopyList(pszOut, nSize, strText);
+}
+
+DWORD fnGet(LPCSTR pszSection, LPCSTR pszKey, LPCSTR pszDefault, LPSTR pszOut, DWORD nSize,
+            LPCSTR pszFile) {
+  CProfileBatchState* pBatch = fnFindBatchOf(pszFile);
+  if (pBatch != NULL) return fnGetFrom(pBatch->m_model, pszSection, pszKey, pszDefault, pszOut, nSize);
+  // Outside a batch the file is read now (the file service translates the
+  // path); the model points into its bytes.
+  CFileTransaction file;
+  CIniModel model;
+  if (file.ReadOnly(pszFile) == ZO_FILE_OK && file.Existed()) model.Parse(file.GetData(), file.GetSize());
+  return fnGetFrom(model, pszSection, pszKey, pszDefault, pszOut, nSize);
 }
 
 BOOL fnWrite(LPCSTR pszSection, LPCSTR pszKey, LPCSTR pszValue, LPCSTR pszFile) {

@@ -278,15 +278,21 @@ uint32_t CIniModel::fnLookup(size_t iSection, std::string_view svKey, std::strin
 
 void CIniModel::fnInsertKey(CSection& section, uint32_t iLine, std::string_view svName,
                             uint32_t nHash) {
-  if (fnFindKey(section, svName, nHash, NULL) != kNoLine) {
-    section.m_bDuplicates = true;  // a later duplicate, never found
-    return;
-  }
   CKeyTable& table = section.m_keys;
   if ((table.m_nUsed + 1) * 10 > table.m_arrSlots.size() * 7) fnGrow(table, table.m_arrSlots.size() * 2);
+  // One probe finds the name (a later duplicate, never found) or the free slot.
   size_t nMask = table.m_arrSlots.size() - 1;
+  CIniFoldEq eq;
+  std::string_view svOther, svRaw;
   size_t i = nHash & nMask;
-  while (table.m_arrSlots[i].m_iLine1 != 0) i = (i + 1) & nMask;
+  for (; table.m_arrSlots[i].m_iLine1 != 0; i = (i + 1) & nMask) {
+    const CKeySlot& slot = table.m_arrSlots[i];
+    if (slot.m_nHash == nHash && fnSplitKey(m_arrLines[slot.m_iLine1 - 1], &svOther, &svRaw) &&
+        eq(svOther, svName)) {
+      section.m_bDuplicates = true;
+      return;
+    }
+  }
   table.m_arrSlots[i] = CKeySlot{iLine + 1, nHash};
   table.m_nUsed++;
 }
@@ -490,14 +496,24 @@ bool CIniModel::DeleteSection(std::string_view svSection) {
 }
 
 void CIniModel::Serialize(std::string* pstrOut) const {
+  // m_nBytes bounds the text (every line the file or an edit ever held, each
+  // added line with two bytes of line end) and the line end that the last
+  // line of the file may lack: the text is copied into place line by line.
   pstrOut->clear();
-  pstrOut->reserve(m_nBytes + 2);
+  pstrOut->resize(m_nBytes + 2);
+  char* pOut = &(*pstrOut)[0];
+  char* p = pOut;
   bool bOpenLine = false;  // the last line written has no line end yet
   auto fnEmit = [&](const CLine& line) {
     if (line.m_bDeleted) return;
-    if (bOpenLine) pstrOut->append(g_arrEol[m_nEol], g_arrEolLength[m_nEol]);
-    pstrOut->append(line.m_pText, line.m_nLength);
-    pstrOut->append(g_arrEol[line.m_nEol], g_arrEolLength[line.m_nEol]);
+    if (bOpenLine) {
+      memcpy(p, g_arrEol[m_nEol], g_arrEolLength[m_nEol]);
+      p += g_arrEolLength[m_nEol];
+    }
+    memcpy(p, line.m_pText, line.m_nLength);
+    p += line.m_nLength;
+    memcpy(p, g_arrEol[line.m_nEol], g_arrEolLength[line.m_nEol]);
+    p += g_arrEolLength[line.m_nEol];
     bOpenLine = line.m_nEol == 0;
   };
   for (const CSection& section : m_arrSections) {
@@ -505,4 +521,5 @@ void CIniModel::Serialize(std::string* pstrOut) const {
     if (section.m_iHeader != kNoLine) fnEmit(m_arrLines[section.m_iHeader]);
     for (uint32_t iLine : section.m_arrBody) fnEmit(m_arrLines[iLine]);
   }
+  pstrOut->resize(static_cast<size_t>(p - pOut));
 }

@@ -154,7 +154,7 @@ class CIniModel {
   size_t m_nNextBody;                // that line's position in the section's body
   size_t m_nParsedLines;             // lines that came from the bytes parsed
   uint8_t m_nEol;                    // line end for the lines added
-  size_t m_nBytes;                   // rough size of the serialised file
+  size_t m_nBytes;                   // bound of the serialised size (less the 2 bytes of a missing last line end)
   bool m_bModified;                  // an edit changed the model
 };
 
