@@ -279,7 +279,7 @@ uint32_t CIniModel::fnLookup(size_t iSection, std::string_view svKey, std::strin
 void CIniModel::fnInsertKey(CSection& section, uint32_t iLine, std::string_view svName,
                             uint32_t nHash) {
   CKeyTable& table = section.m_keys;
-  if ((table.m_nUsed + 1) * 10 > table.m_arrSlots.size() * 7) fnGrow(table, table.m_arrSlots.size() * 2);
+  if ((table.m_nUsed + 1) * 8 > table.m_arrSlots.size() * 7) fnGrow(table, table.m_arrSlots.size() * 2);
   // One probe finds the name (a later duplicate, never found) or the free slot.
   size_t nMask = table.m_arrSlots.size() - 1;
   CIniFoldEq eq;
@@ -317,7 +317,7 @@ void CIniModel::fnEraseSlot(CKeyTable& table, size_t iSlot) {
 
 void CIniModel::fnIndex(CSection& section) {
   if (section.m_bIndexed) return;
-  fnGrow(section.m_keys, section.m_arrBody.size() * 10 / 7 + 1);
+  fnGrow(section.m_keys, section.m_arrBody.size() * 8 / 7 + 1);
   CIniFoldHash hash;
   std::string_view svName, svRaw;
   for (uint32_t iLine : section.m_arrBody)
@@ -444,7 +444,7 @@ bool CIniModel::SetValue(std::string_view svSection, std::string_view svKey,
   pText[svKey.size()] = '=';
   if (!svValue.empty()) memcpy(pText + svKey.size() + 1, svValue.data(), svValue.size());
   fnReserveOne(pSection->m_arrBody);
-  if ((pSection->m_keys.m_nUsed + 1) * 10 > pSection->m_keys.m_arrSlots.size() * 7)
+  if ((pSection->m_keys.m_nUsed + 1) * 8 > pSection->m_keys.m_arrSlots.size() * 7)
     fnGrow(pSection->m_keys, pSection->m_keys.m_arrSlots.size() * 2);
   uint32_t iLine = fnAddLine(pText, nText);
   pSection->m_arrBody.push_back(iLine);

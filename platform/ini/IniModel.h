@@ -96,7 +96,8 @@ class CIniModel {
     uint32_t m_nHash;   // the folded hash of the key's name
   };
   // A section's first line of each key name: linear probing over a power of
-  // two of slots, kept at most 70% full.
+  // two of slots, kept at most 7/8 full (look-ups in file order mostly skip
+  // the table, so its size matters more than its probe lengths).
   struct CKeyTable {
     std::vector<CKeySlot> m_arrSlots;  // the slots; none before the first key
     size_t m_nUsed = 0;                // slots holding a key
