@@ -76,6 +76,20 @@ uint32_t gfnHash(const char* pName, size_t nName) {
   return static_cast<uint32_t>(XXH3_64bits(pName, nName));
 }
 
+// TRUE when the nName bytes at pA and at pB are the same. Names of up to 16
+// bytes (most of a store's) are compared with two overlapping loads each,
+// without a call; longer ones with memcmp.
+inline bool gfnSameBytes(const char* pA, const char* pB, size_t nName) {
+  if (nName >= 8) {
+    if (nName > 16) return memcmp(pA, pB, nName) == 0;
+    return gfnLoad64(pA) == gfnLoad64(pB) && gfnLoad64(pA + nName - 8) == gfnLoad64(pB + nName - 8);
+  }
+  if (nName >= 4) return gfnLoad32(pA) == gfnLoad32(pB) && gfnLoad32(pA + nName - 4) == gfnLoad32(pB + nName - 4);
+  for (size_t i = 0; i < nName; i++)
+    if (pA[i] != pB[i]) return false;
+  return true;
+}
+
 // Arena blocks: names and data up to a quarter block share blocks; larger
 // ones get a block of their own.
 const size_t kArenaBlock = 64 * 1024;
@@ -139,7 +153,7 @@ size_t CSSContainer::fnProbe(const char* pName, uint32_t nName, uint32_t nHash) 
     if (slot.m_nEntry == 0) return nSlot;
     if (slot.m_nHash == nHash) {
       const CEntry& entry = m_arrEntries[slot.m_nEntry - 1];
-      if (entry.m_nName == nName && memcmp(entry.m_pName, pName, nName) == 0) return nSlot;
+      if (entry.m_nName == nName && gfnSameBytes(entry.m_pName, pName, nName)) return nSlot;
     }
     nSlot = (nSlot + 1) & m_nMask;
   }
@@ -147,9 +161,20 @@ size_t CSSContainer::fnProbe(const char* pName, uint32_t nName, uint32_t nHash) 
 
 long CSSContainer::fnFind(const char* pName, size_t nName) const {
   if (m_arrEntries.empty() || nName > SS_MAX_LENGTH) return -1;
+  // The entry last found, then the one after it: a store reads (and
+  // rewrites) its entries in the order of the file, so most look-ups end
+  // here, without a hash. Names are unique, so a match is the entry.
+  const size_t nLast = static_cast<size_t>(m_nLast + 1);  // 0 when nothing was found yet
   if (m_nLast >= 0) {
-    const CEntry& last = m_arrEntries[m_nLast];
-    if (last.m_nName == nName && memcmp(last.m_pName, pName, nName) == 0) return m_nLast;
+    const CEntry& last = m_arrEntries[nLast - 1];
+    if (last.m_nName == nName && gfnSameBytes(last.m_pName, pName, nName)) return m_nLast;
+  }
+  if (nLast < m_arrEntries.size()) {
+    const CEntry& next = m_arrEntries[nLast];
+    if (next.m_nName == nName && gfnSameBytes(next.m_pName, pName, nName)) {
+      m_nLast = static_cast<long>(nLast);
+      return m_nLast;
+    }
   }
   const CSlot& slot = m_arrSlots[fnProbe(pName, static_cast<uint32_t>(nName), gfnHash(pName, nName))];
   if (slot.m_nEntry == 0) return -1;

@@ -54,7 +54,9 @@ class CSSContainer {
 
   // The index of the entry of that name, or -1. The last entry found is
   // remembered, so that the calls a caller makes in a row for one name
-  // (exists, size, read; exists, write) cost one hash look-up.
+  // (exists, size, read; exists, write) cost one look-up, and the entry
+  // after it is tried before the index, so that a walk in file order costs
+  // no hash look-up at all.
   long fnFind(const char* pName, size_t nName) const;
   // Appends an empty entry of that name and gives its index; -1 when the
   // name exists or the name or the entry count would exceed the format's
