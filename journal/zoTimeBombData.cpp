@@ -33,11 +33,12 @@ const char* const kCountKey = "count";
 BOOL sfnHasLineBreak(const CString& str) { return strpbrk(static_cast<LPCTSTR>(str), "\r\n") != NULL; }
 
 // The local date number (year * 100 + month) * 100 + day of a time, in
-// *pnDate; FALSE when the time cannot be converted.
-BOOL sfnLocalDate(const CTime& time, int* pnDate) {
+// *pnDate; FALSE when the time cannot be converted. Made in 64 bits: with
+// 64-bit times the year can be far too large for an int number.
+BOOL sfnLocalDate(const CTime& time, long long* pnDate) {
   struct tm tmLocal;
   if (time.GetLocalTm(&tmLocal) == NULL) return FALSE;
-  *pnDate = ((tmLocal.tm_year + 1900) * 100 + (tmLocal.tm_mon + 1)) * 100 + tmLocal.tm_mday;
+  *pnDate = ((tmLocal.tm_year + 1900LL) * 100 + (tmLocal.tm_mon + 1)) * 100 + tmLocal.tm_mday;
   return TRUE;
 }
 
@@ -86,8 +87,8 @@ void CzoTimeBombData::pumpTimeBomb(int bCheckOnly) {
 
 BOOL CzoTimeBombData::checkTimbBombDate(const CTime& time) {
   if (!fnIsOpened()) return FALSE;
-  int nDate = 0;
-  int nStart = 0;
+  long long nDate = 0;
+  long long nStart = 0;
   if (!sfnLocalDate(time, &nDate) || !sfnLocalDate(m_timeStart, &nStart)) return FALSE;
   return nDate > nStart ? TRUE : FALSE;
 }
@@ -122,6 +123,13 @@ int CzoTimeBombData::fnAddBombString(const CTime& time, const CString& strLine) 
 void CzoTimeBombData::fnUpdateData() {
   int nLines = m_arrLines.GetSize();
   if (nLines < 1) return;
+  // A journal that was never opened has no file to write to, now or later
+  // (opening it drops pending lines): its flush removes the lines, as a
+  // write to no file would, rather than keep them without bound.
+  if (!fnIsOpened()) {
+    m_arrLines.RemoveAll();
+    return;
+  }
   struct tm tmBatch;
   if (m_timeBatch.GetLocalTm(&tmBatch) == NULL) return;
   CString strSection;

@@ -48,9 +48,10 @@ class ZOUNDATA_API CzoTimeBombData {
   // lines), or when memory runs out while the line is appended.
   int fnAddBombString(const CTime& time, const CString& strLine);
   // Writes the pending lines under the batch's section, in one atomic write
-  // of the file; they stay pending when the write fails (no path, a missing
-  // folder, an unreadable file, a count that cannot grow). Nothing pending:
-  // the file is neither read nor written. CMemoryException* may escape, with
+  // of the file; they stay pending when the write fails (a missing folder,
+  // an unreadable file, a count that cannot grow). A journal never opened
+  // has no file: its flush drops the lines. Nothing pending: the file is
+  // neither read nor written. CMemoryException* may escape, with
   // the lines still pending and the file unchanged.
   void fnUpdateData();
 

@@ -529,11 +529,11 @@ TEST_F(JournalTest, DateTestComparesLocalCalendarDays) {
 }
 
 // ---------------------------------------------------------------------------
-// A journal that was never opened: it takes lines, but its flushes run on
-// the empty path, which no write can reach, so the lines stay pending and
-// a line of another hour is refused.
+// A journal that was never opened: it takes lines, and its flushes remove
+// them without writing anything, since it has no file to write them to (now
+// or later: opening it drops pending lines). Its memory stays bounded.
 
-TEST_F(JournalTest, NeverOpenedJournalKeepsItsBatchPending) {
+TEST_F(JournalTest, NeverOpenedJournalDropsItsLinesAtEachFlush) {
   CTestJournal journal;
   EXPECT_FALSE(journal.fnIsOpened());
   EXPECT_FALSE(journal.checkTimbBombDate(Local(2030, 1, 1, 0, 0, 0)));
@@ -541,19 +541,32 @@ TEST_F(JournalTest, NeverOpenedJournalKeepsItsBatchPending) {
   EXPECT_EQ(0, journal.fnAddBombString(timeFirst, "a"));
   EXPECT_EQ(1, journal.fnAddBombString(Local(2007, 6, 1, 10, 30, 0), "b"));
   journal.fnUpdateData();
-  EXPECT_EQ(2, journal.Pending());
+  EXPECT_EQ(0, journal.Pending());
+  EXPECT_EQ(timeFirst, journal.m_timeBatch) << "a flush does not close the batch";
 
-  // Delay 0: the timer armed now runs out at the next pump.
+  // Delay 0: the timer armed now runs out at the next pump, which flushes.
+  EXPECT_EQ(0, journal.fnAddBombString(Local(2007, 6, 1, 10, 40, 0), "c"));
   journal.pumpTimeBomb(0);
   EXPECT_EQ(CTime(g_tNow), journal.m_timeDue);
   journal.pumpTimeBomb(1);
   EXPECT_FALSE(journal.IsTimerRunning());
-  EXPECT_EQ(2, journal.Pending());
+  EXPECT_EQ(0, journal.Pending());
 
-  EXPECT_EQ(-1, journal.fnAddBombString(Local(2007, 6, 1, 11, 0, 0), "c"));
-  EXPECT_EQ(timeFirst, journal.m_timeBatch);
-  EXPECT_EQ(2, journal.Pending());
+  // A line of another hour flushes the old batch away and opens a new one.
+  EXPECT_EQ(0, journal.fnAddBombString(Local(2007, 6, 1, 10, 50, 0), "d"));
+  const CTime timeNext = Local(2007, 6, 1, 11, 0, 0);
+  EXPECT_EQ(0, journal.fnAddBombString(timeNext, "e"));
+  EXPECT_EQ(timeNext, journal.m_timeBatch);
+  EXPECT_EQ(1, journal.Pending());
   EXPECT_TRUE(m_dir.Names().empty());
+}
+
+// A time far beyond the 32-bit range, on a later day: the date numbers are
+// compared without overflow.
+TEST_F(JournalTest, DateTestHandlesTimesFarInTheFuture) {
+  CTestJournal journal;
+  ASSERT_TRUE(journal.initTimeBomb(Folder().c_str(), "j.ini", 60));
+  EXPECT_TRUE(journal.checkTimbBombDate(CTime(static_cast<__time64_t>(7000000000000LL))));
 }
 
 // ---------------------------------------------------------------------------
