@@ -13,6 +13,7 @@
 // its result, so a value costs at most the one allocation of its text.
 #include "StdAfx.h"
 
+#include <ctype.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <string.h>
@@ -73,6 +74,38 @@ int sfnBytesToInt(const unsigned char abBytes[4]) {
   return -static_cast<int>(~nBits) - 1;
 }
 
+// What atoi gives for the text at psz, without its call: the C library's
+// atoi is strtol in base 10 cast to int, so blanks (as isspace says) are
+// skipped, one sign is taken, decimal digits are read and a number beyond
+// the range of long is held at LONG_MAX or LONG_MIN before the cast.
+int sfnAtoi(LPCSTR psz) {
+  const unsigned char* pb = reinterpret_cast<const unsigned char*>(psz);
+  while (isspace(*pb)) pb++;
+  BOOL bNegative = FALSE;
+  if (*pb == '-' || *pb == '+') bNegative = (*pb++ == '-');
+  // The magnitude's limit: LONG_MAX, or one more for a negative number.
+  const unsigned long nLimit = static_cast<unsigned long>(LONG_MAX) + (bNegative ? 1u : 0u);
+  unsigned long nValue = 0;
+  BOOL bOver = FALSE;
+  for (; *pb >= '0' && *pb <= '9'; pb++) {
+    unsigned long nDigit = *pb - '0';
+    if (bOver || nValue > (nLimit - nDigit) / 10) {
+      bOver = TRUE;
+      continue;
+    }
+    nValue = nValue * 10 + nDigit;
+  }
+  long nLong;
+  if (bOver) {
+    nLong = bNegative ? LONG_MIN : LONG_MAX;
+  } else if (bNegative) {
+    nLong = (nValue == nLimit) ? LONG_MIN : -static_cast<long>(nValue);
+  } else {
+    nLong = static_cast<long>(nValue);
+  }
+  return static_cast<int>(nLong);
+}
+
 // Sets strOut to the text of key strKey in section strSection of strFile,
 // up to its first zero byte, or to strDefault when that text is empty (no
 // file, section or key, or an empty value).
@@ -110,10 +143,10 @@ int gfnIniReadInt(const CString& strSection, const CString& strKey, int nDefault
   // is made a zero for atoi, which stops there as the cut text would.
   if (memchr(achBuffer, '\0', kIniBufferSize) == NULL) {
     CString strText(achBuffer, kIniBufferSize);
-    return atoi(strText);
+    return sfnAtoi(strText);
   }
   if (achBuffer[0] == '\0') return nDefault;
-  return atoi(achBuffer);
+  return sfnAtoi(achBuffer);
 }
 
 void gfnIniWriteString(const CString& strSection, const CString& strKey, const CString& strValue,

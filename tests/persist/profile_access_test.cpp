@@ -2,6 +2,7 @@
 // container back end through a recording fake container, the INI back end
 // on real files, and the hand-off of a NULL container to the INI twins.
 #include <limits.h>
+#include <stdlib.h>
 
 #include <functional>
 #include <string>
@@ -285,6 +286,20 @@ TEST_F(ProfileAccessIniTest, IntTextIsReadAsAtoiReadsIt) {
   for (const auto& c : kCases) {
     zotest::WriteBytes(m_dir.File("values.ini"), std::string("[s]\r\nk=") + c.pszText + "\r\n");
     EXPECT_EQ(c.nExpected, gfnIniReadInt("s", "k", 555, Ini())) << c.pszText;
+  }
+}
+
+TEST_F(ProfileAccessIniTest, IntTextBeyondTheRangeIsReadAsAtoiReadsIt) {
+  // The reads convert without calling atoi; the C library's own atoi is the
+  // reference for numbers beyond int and long, signs and their mistakes.
+  const char* kTexts[] = {"2147483648",           "-2147483649",          "4294967296",
+                          "4294967295",           "9223372036854775807",  "-9223372036854775808",
+                          "9223372036854775808",  "-9223372036854775809", "99999999999999999999",
+                          "-99999999999999999999", "00000000000000000000000042", "+-1",
+                          "--1",                  "-+1",                  "1e5"};
+  for (const char* pszText : kTexts) {
+    zotest::WriteBytes(m_dir.File("values.ini"), std::string("[s]\r\nk=") + pszText + "\r\n");
+    EXPECT_EQ(atoi(pszText), gfnIniReadInt("s", "k", 555, Ini())) << pszText;
   }
 }
 
