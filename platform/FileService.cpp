@@ -6,6 +6,15 @@
 // it. A replacement goes through a temporary file in the same folder that is
 // locked before it is renamed into place, so the path never names an
 // unlocked file while this transaction holds it.
+//
+// The process keeps a registry of the locks it holds, by the identity
+// (device, inode) of the file or folder locked. A thread that already holds
+// a folder's lock for one absent file uses the same lock for another absent
+// file of that folder (a second flock on the folder would wait for itself
+// forever); the lock is released when its last user ends. A thread asking
+// again for the lock it holds on the very same file, or on the same absent
+// file, gets ZO_FILE_BUSY at once instead of waiting for itself. Other
+// threads and processes take the flock of their own and wait as before.
 #include "FileService.h"
 
 #include <errno.h>
@@ -16,12 +25,17 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "PathInternal.h"
 #include "SysInternal.h"
@@ -118,6 +132,103 @@ int fnLock(int fd, bool bForever, std::chrono::steady_clock::time_point tDeadlin
   }
 }
 
+// The identity of a locked file or folder.
+typedef std::pair<dev_t, ino_t> CLockKey;
+
+// A lock this process holds.
+struct CHeldLock {
+  int m_fd;                             // the locked descriptor, closed with the last user
+  pid_t m_nPid;                         // the process that took it (a forked child does not own it)
+  std::thread::id m_idOwner;            // the thread whose transactions use it
+  int m_nUsers;                         // transactions using it
+  std::vector<std::string> m_arrNames;  // a folder's: the absent file each user is to create
+};
+typedef std::map<CLockKey, CHeldLock> CLockMap;
+
+// The locks of this process, guarded by g_mutexLocks.
+std::mutex g_mutexLocks;
+CLockMap g_mapLocks;
+
+bool fnOwnedHere(const CHeldLock& held) {
+  return held.m_nPid == getpid() && held.m_idOwner == std::this_thread::get_id();
+}
+
+// Takes the exclusive lock of the file or folder open as fd for this
+// transaction. bFolder: a folder locked while its file strName is absent.
+// When this thread holds the folder's lock already, that lock is used
+// (*pfdHeld gets its descriptor; the caller closes fd); otherwise fd is
+// flocked and registered (*pfdHeld = fd). ZO_FILE_BUSY at once when this
+// thread holds the lock of the same file, or of the folder for the same
+// absent file: waiting would never end. *pKey gets the lock's identity.
+int fnTakeLock(int fd, bool bFolder, const std::string& strName, bool bForever,
+               std::chrono::steady_clock::time_point tDeadline, CLockKey* pKey, int* pfdHeld) {
+  struct stat st;
+  if (zoSysFstat(fd, &st) != 0) return ZO_FILE_IO;
+  *pKey = CLockKey(st.st_dev, st.st_ino);
+  {
+    std::lock_guard<std::mutex> guard(g_mutexLocks);
+    CLockMap::iterator it = g_mapLocks.find(*pKey);
+    if (it != g_mapLocks.end() && fnOwnedHere(it->second)) {
+      CHeldLock& held = it->second;
+      if (!bFolder || std::find(held.m_arrNames.begin(), held.m_arrNames.end(), strName) !=
+                          held.m_arrNames.end())
+        return ZO_FILE_BUSY;
+      held.m_arrNames.push_back(strName);
+      held.m_nUsers++;
+      *pfdHeld = held.m_fd;
+      return ZO_FILE_OK;
+    }
+  }
+  int nResult = fnLock(fd, bForever, tDeadline);
+  if (nResult != ZO_FILE_OK) return nResult;
+  try {
+    std::lock_guard<std::mutex> guard(g_mutexLocks);
+    CHeldLock& held = g_mapLocks[*pKey];
+    held = CHeldLock{fd, getpid(), std::this_thread::get_id(), 1, {}};
+    if (bFolder) held.m_arrNames.push_back(strName);
+  } catch (std::bad_alloc&) {
+    std::lock_guard<std::mutex> guard(g_mutexLocks);
+    CLockMap::iterator it = g_mapLocks.find(*pKey);
+    if (it != g_mapLocks.end() && it->second.m_fd == fd) g_mapLocks.erase(it);
+    throw;  // the caller closes fd, which drops the flock
+  }
+  *pfdHeld = fd;
+  return ZO_FILE_OK;
+}
+
+// Ends one use of the lock key (bFolder: for the absent file strName); the
+// last use closes its descriptor, which drops the flock. Never throws.
+void fnDropLock(const CLockKey& key, bool bFolder, const std::string& strName) {
+  std::lock_guard<std::mutex> guard(g_mutexLocks);
+  CLockMap::iterator it = g_mapLocks.find(key);
+  if (it == g_mapLocks.end()) return;
+  CHeldLock& held = it->second;
+  if (bFolder) {
+    std::vector<std::string>::iterator itName =
+        std::find(held.m_arrNames.begin(), held.m_arrNames.end(), strName);
+    if (itName != held.m_arrNames.end()) held.m_arrNames.erase(itName);
+  }
+  if (--held.m_nUsers > 0) return;
+  zoSysClose(held.m_fd);
+  g_mapLocks.erase(it);
+}
+
+// Registers fd, locked, as the lock of the file st describes, in the node
+// of mapSpare made beforehand: allocates nothing, so it cannot fail after
+// a rename.
+void fnAdoptLock(CLockMap& mapSpare, int fd, const struct stat& st) {
+  CLockMap::node_type node = mapSpare.extract(mapSpare.begin());
+  node.key() = CLockKey(st.st_dev, st.st_ino);
+  node.mapped().m_fd = fd;
+  node.mapped().m_nPid = getpid();
+  node.mapped().m_idOwner = std::this_thread::get_id();
+  node.mapped().m_nUsers = 1;
+  std::lock_guard<std::mutex> guard(g_mutexLocks);
+  CLockMap::iterator it = g_mapLocks.find(node.key());
+  if (it != g_mapLocks.end()) g_mapLocks.erase(it);  // a stale entry: the inode was new
+  g_mapLocks.insert(std::move(node));
+}
+
 // A file's bytes, in a buffer of exactly the size the file had when read.
 struct CFileBytes {
   std::unique_ptr<char[]> m_pData;  // the bytes; NULL when there are none
@@ -194,11 +305,11 @@ enum {
 // Writes a temporary file beside strTarget, flushes it, locks it and renames
 // it over strTarget, then flushes the folder. bKeepMode: give the new file
 // the permission bits nMode; otherwise *pnMode gets the bits it was made
-// with. On REPLACE_OK and REPLACE_UNSYNCED *pfdNew is
-// the new file, locked; on REPLACE_FAILED no temporary file is left and
+// with. On REPLACE_OK and REPLACE_UNSYNCED *pfdNew is the new file, locked,
+// and *pstNew its status; on REPLACE_FAILED no temporary file is left and
 // *pnResult tells why.
 int fnReplace(const std::string& strTarget, const char* pData, size_t nSize, bool bKeepMode,
-              mode_t* pnMode, int* pfdNew, int* pnResult) {
+              mode_t* pnMode, int* pfdNew, struct stat* pstNew, int* pnResult) {
   *pnResult = ZO_FILE_IO;
   std::string strFolder = fnFolderOf(strTarget);
   std::string strPrefix = strFolder + "/." + fnNameOf(strTarget) + ".";
@@ -217,7 +328,7 @@ int fnReplace(const std::string& strTarget, const char* pData, size_t nSize, boo
 
   int fdFolder = -1;
   struct stat st;
-  bool bOk = (bKeepMode ? fchmod(fd, *pnMode & 07777) == 0 : zoSysFstat(fd, &st) == 0) &&
+  bool bOk = (!bKeepMode || fchmod(fd, *pnMode & 07777) == 0) && zoSysFstat(fd, &st) == 0 &&
              fnWriteAll(fd, pData, nSize) &&
              zoSysFsync(fd) == 0 && zoSysFlock(fd, LOCK_EX | LOCK_NB) == 0;
   if (bOk) {
@@ -235,6 +346,7 @@ int fnReplace(const std::string& strTarget, const char* pData, size_t nSize, boo
   bool bSynced = zoSysDirSync(fdFolder) == 0;
   zoSysClose(fdFolder);
   *pfdNew = fd;
+  *pstNew = st;
   if (!bSynced) return REPLACE_UNSYNCED;
   *pnResult = ZO_FILE_OK;
   return REPLACE_OK;
@@ -254,6 +366,25 @@ struct CFileTransaction::Impl {
   std::string m_strTarget;  // POSIX path of the file (symbolic links resolved)
   CFileBytes m_data;        // the file's bytes as read (or last committed)
   int m_fdLock = -1;        // locked descriptor: the file, or its folder while absent
+  CLockKey m_keyLock;       // the registry's key of that lock
+  bool m_bFolderLock = false;  // m_fdLock is the folder's lock, shared with this thread's others
+  std::string m_strName;    // the file's name in its folder, as the folder lock records it
+
+  // Ends this transaction's use of its lock (closing the descriptor when it
+  // was the last user). Never throws.
+  void DropLock() {
+    if (m_fdLock >= 0) fnDropLock(m_keyLock, m_bFolderLock, m_strName);
+    m_fdLock = -1;
+    m_bFolderLock = false;
+  }
+  // After a replacement: fd, locked before its rename, carries the lock of
+  // the new file st describes; the old lock is dropped. Never throws.
+  void MoveLock(CLockMap& mapSpare, int fd, const struct stat& st) {
+    fnAdoptLock(mapSpare, fd, st);
+    DropLock();
+    m_fdLock = fd;
+    m_keyLock = CLockKey(st.st_dev, st.st_ino);
+  }
   bool m_bLocked = false;   // Open() succeeded and the lock is held
   bool m_bExisted = false;  // the file existed when read (or has been committed)
   mode_t m_nMode = 0;       // the file's permission bits when it existed
@@ -278,8 +409,7 @@ size_t CFileTransaction::GetSize() const { return m_pImpl != NULL ? m_pImpl->m_d
 
 void CFileTransaction::Close() {
   if (m_pImpl == NULL) return;
-  if (m_pImpl->m_fdLock >= 0) zoSysClose(m_pImpl->m_fdLock);  // closing drops the flock
-  m_pImpl->m_fdLock = -1;
+  m_pImpl->DropLock();
   m_pImpl->m_bLocked = false;
   m_pImpl->m_bExisted = false;
   m_pImpl->m_nMode = 0;
@@ -312,23 +442,30 @@ int CFileTransaction::Open(LPCSTR pszPath, int nWaitMs) {
           zoSysClose(fd);
           return bDir ? ZO_FILE_ISDIR : ZO_FILE_IO;
         }
-        nResult = fnLock(fd, bForever, tDeadline);
+        int fdHeld = -1;
+        try {
+          nResult = fnTakeLock(fd, false, std::string(), bForever, tDeadline, &s.m_keyLock, &fdHeld);
+        } catch (std::bad_alloc&) {
+          zoSysClose(fd);
+          throw;
+        }
         if (nResult != ZO_FILE_OK) {
           zoSysClose(fd);
           return nResult;
         }
+        s.m_fdLock = fd;
+        s.m_bFolderLock = false;
         // A replacement by the previous holder leaves us holding the old inode.
         if (zoSysStat(pszTarget, &stPath) != 0) {
           int nErrno = errno;
-          zoSysClose(fd);
+          s.DropLock();
           if (nErrno == ENOENT) continue;
           return fnErrnoResult(nErrno);
         }
         if (stPath.st_dev != stFd.st_dev || stPath.st_ino != stFd.st_ino) {
-          zoSysClose(fd);
+          s.DropLock();
           continue;
         }
-        s.m_fdLock = fd;
         if (zoSysFstat(fd, &stFd) != 0) {
           Close();
           return ZO_FILE_IO;
@@ -346,23 +483,31 @@ int CFileTransaction::Open(LPCSTR pszPath, int nWaitMs) {
       if (errno != ENOENT) return fnErrnoResult(errno);
 
       // No file: lock its folder, and check that the file is still absent.
+      // This thread may hold the folder's lock already, for another absent
+      // file: then that lock serves this one too.
       fd = zoSysOpen(fnFolderOf(s.m_strTarget).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
       if (fd < 0) return fnErrnoResult(errno);
-      nResult = fnLock(fd, bForever, tDeadline);
-      if (nResult != ZO_FILE_OK) {
+      int fdHeld = -1;
+      try {
+        s.m_strName = fnNameOf(s.m_strTarget);
+        nResult = fnTakeLock(fd, true, s.m_strName, bForever, tDeadline, &s.m_keyLock, &fdHeld);
+      } catch (std::bad_alloc&) {
         zoSysClose(fd);
-        return nResult;
+        throw;
       }
+      if (nResult != ZO_FILE_OK || fdHeld != fd) zoSysClose(fd);
+      if (nResult != ZO_FILE_OK) return nResult;
+      s.m_fdLock = fdHeld;
+      s.m_bFolderLock = true;
       if (zoSysStat(pszTarget, &stPath) == 0) {
-        zoSysClose(fd);
+        s.DropLock();
         continue;
       }
       if (errno != ENOENT) {
         int nErrno = errno;
-        zoSysClose(fd);
+        s.DropLock();
         return fnErrnoResult(nErrno);
       }
-      s.m_fdLock = fd;
       s.m_bLocked = true;
       return ZO_FILE_OK;
     }
@@ -378,34 +523,38 @@ int CFileTransaction::Commit(const void* pData, size_t nSize) {
   Impl& s = *m_pImpl;
   try {
     const char* p = static_cast<const char*>(pData);
-    // Copied before the replace: once the new file is renamed into place,
-    // nothing may fail any more, or a commit that reached the disk would be
-    // reported as failed.
+    // Copied before the replace, and the new file's lock registry node made:
+    // once the new file is renamed into place, nothing may fail any more, or
+    // a commit that reached the disk would be reported as failed.
     CFileBytes dataNew;
     dataNew.Assign(p, nSize);
+    CLockMap mapSpare;
+    mapSpare.emplace(CLockKey(), CHeldLock{-1, 0, std::thread::id(), 0, {}});
     int fdNew = -1, nResult = ZO_FILE_IO;
+    struct stat stNew;
     mode_t nMode = s.m_nMode;
-    int nReplace = fnReplace(s.m_strTarget, p, nSize, s.m_bExisted, &nMode, &fdNew, &nResult);
+    int nReplace =
+        fnReplace(s.m_strTarget, p, nSize, s.m_bExisted, &nMode, &fdNew, &stNew, &nResult);
     if (nReplace == REPLACE_FAILED) return nResult;
     if (nReplace == REPLACE_UNSYNCED) {
       // The rename may or may not survive a crash: put the old state back, so
       // that a failed commit means "nothing changed" here too.
       int fdOld = -1, nIgnored;
+      struct stat stOld;
       if (s.m_bExisted) {
-        if (fnReplace(s.m_strTarget, s.m_data.Data(), s.m_data.m_nSize, true, &nMode,
-                      &fdOld, &nIgnored) != REPLACE_FAILED) {
+        if (fnReplace(s.m_strTarget, s.m_data.Data(), s.m_data.m_nSize, true, &nMode, &fdOld,
+                      &stOld, &nIgnored) != REPLACE_FAILED) {
           zoSysClose(fdNew);
           fdNew = fdOld;
+          stNew = stOld;
         }
-        zoSysClose(s.m_fdLock);
-        s.m_fdLock = fdNew;
+        s.MoveLock(mapSpare, fdNew, stNew);
       } else {
         if (zoSysUnlink(s.m_strTarget.c_str()) == 0) {
           fnSyncFolder(s.m_strTarget);
           zoSysClose(fdNew);  // the folder lock is still ours
         } else {
-          zoSysClose(s.m_fdLock);
-          s.m_fdLock = fdNew;
+          s.MoveLock(mapSpare, fdNew, stNew);
           s.m_bExisted = true;
           s.m_nMode = nMode;
           s.m_data.Swap(dataNew);
@@ -413,9 +562,9 @@ int CFileTransaction::Commit(const void* pData, size_t nSize) {
       }
       return ZO_FILE_IO;
     }
-    // The new file, locked before its rename, now carries the lock.
-    zoSysClose(s.m_fdLock);
-    s.m_fdLock = fdNew;
+    // The new file, locked before its rename, now carries the lock; a folder
+    // lock stays while another transaction of this thread still uses it.
+    s.MoveLock(mapSpare, fdNew, stNew);
     s.m_nMode = nMode;
     s.m_bExisted = true;
     s.m_data.Swap(dataNew);

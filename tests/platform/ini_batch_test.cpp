@@ -1,14 +1,17 @@
 // tests/platform/ini_batch_test.cpp — CProfileBatch: reads and writes from
 // memory, one write of the file on Commit(), nothing without it, and no key
 // lost between threads or processes.
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "FileService.h"
 #include "Profile.h"
 #include "SysCalls.h"
 #include "ini_test_support.h"
@@ -37,6 +40,32 @@ class IniBatchTest : public CIniTempDir {
             batch.Commit() && bOk;
     }
     return bOk;
+  }
+  // Runs fnBody in a child process that an alarm ends after 10 seconds, so
+  // that a lock waiting for itself fails the test instead of hanging it.
+  template <class F>
+  void InGuardedChild(F fnBody) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      alarm(10);
+      fnBody();
+      _exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int nStatus = 0;
+    ASSERT_EQ(waitpid(pid, &nStatus, 0), pid);
+    EXPECT_FALSE(WIFSIGNALED(nStatus) && WTERMSIG(nStatus) == SIGALRM) << "a lock waited for itself";
+    EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0) << "status " << nStatus;
+  }
+  // TRUE when another thread could lock strPath now (it waits for nobody).
+  static bool FreeForOtherThread(const std::string& strPath) {
+    int nResult = ZO_FILE_IO;
+    std::thread t([&] {
+      CFileTransaction file;
+      nResult = file.Open(strPath.c_str(), 0);
+    });
+    t.join();
+    return nResult == ZO_FILE_OK;
   }
   void ExpectKeys(const std::string& strPrefix, int nCount) {
     int nMissing = 0;
@@ -231,6 +260,92 @@ TEST_F(IniBatchTest, SecondBatchOfOneThreadOnOnePathDoesNotWaitForItself) {
   EXPECT_FALSE(inner.Commit());
   EXPECT_TRUE(outer.Commit());
   EXPECT_EQ(Get(m_strFile), "[s]\r\nk=v\r\n");
+}
+
+TEST_F(IniBatchTest, BatchesOfOneThreadOnFilesOfOneFolderDoNotWaitForEachOther) {
+  // Each case opens its batches in order on one thread, a file absent or
+  // present, then commits them in the order given; none may wait for another.
+  struct CCase {
+    const char* pszName;
+    std::vector<bool> arrExists;        // does batch i's file exist beforehand
+    std::vector<int> arrCommitOrder;    // the batches committed, in this order
+  };
+  const CCase arrCases[] = {
+      {"two absent, first commits first", {false, false}, {0, 1}},
+      {"two absent, second commits first", {false, false}, {1, 0}},
+      {"absent then present", {false, true}, {0, 1}},
+      {"present then absent", {true, false}, {1, 0}},
+      {"three absent, middle first", {false, false, false}, {1, 0, 2}},
+      {"absent, present, absent", {false, true, false}, {2, 1, 0}},
+  };
+  for (const CCase& c : arrCases) {
+    SCOPED_TRACE(c.pszName);
+    std::string strDir = m_strDir + "/" + std::to_string(&c - arrCases);
+    ASSERT_EQ(mkdir(strDir.c_str(), 0777), 0);
+    std::vector<std::string> arrPaths;
+    for (size_t i = 0; i < c.arrExists.size(); ++i) {
+      arrPaths.push_back(strDir + "/f" + std::to_string(i) + ".ini");
+      if (c.arrExists[i]) Put(arrPaths.back(), "[s]\nold=1\n");
+    }
+    InGuardedChild([&] {
+      std::vector<std::unique_ptr<CProfileBatch>> arrBatches;
+      for (size_t i = 0; i < arrPaths.size(); ++i) {
+        arrBatches.emplace_back(new CProfileBatch(arrPaths[i].c_str()));
+        ASSERT_TRUE(arrBatches.back()->IsOpen()) << i;
+        EXPECT_TRUE(WritePrivateProfileStringA("s", "k", std::to_string(i).c_str(),
+                                               arrPaths[i].c_str()));
+      }
+      EXPECT_FALSE(FreeForOtherThread(strDir + "/other.ini")) << "the folder stays locked";
+      for (size_t n = 0; n < c.arrCommitOrder.size(); ++n) {
+        int i = c.arrCommitOrder[n];
+        EXPECT_TRUE(arrBatches[i]->Commit()) << i;
+        EXPECT_TRUE(FreeForOtherThread(arrPaths[i])) << "batch " << i << " ended";
+        // While a batch of an absent file lives, other threads still may not
+        // create a file in the folder.
+        bool bFolderUsed = false;
+        for (size_t m = n + 1; m < c.arrCommitOrder.size(); ++m)
+          bFolderUsed = bFolderUsed || !c.arrExists[c.arrCommitOrder[m]];
+        EXPECT_EQ(FreeForOtherThread(strDir + "/other.ini"), !bFolderUsed) << "after " << i;
+        // A new absent file of the folder can still be batched on this thread.
+        CProfileBatch late((strDir + "/late.ini").c_str());
+        EXPECT_TRUE(late.IsOpen()) << "after " << i;
+      }
+      arrBatches.clear();
+      for (size_t i = 0; i < arrPaths.size(); ++i) {
+        std::string strExpected = c.arrExists[i] ? "[s]\nold=1\nk=" : "[s]\r\nk=";
+        strExpected += std::to_string(i) + (c.arrExists[i] ? "\n" : "\r\n");
+        EXPECT_EQ(Get(arrPaths[i]), strExpected) << i;
+      }
+    });
+  }
+}
+
+TEST_F(IniBatchTest, SameFileUnderAnotherNameOnOneThreadFailsAtOnce) {
+  // A symbolic link names the batch's own file: a second lock of it by the
+  // same thread would wait for itself, so it is refused, present or absent.
+  for (bool bExists : {false, true}) {
+    SCOPED_TRACE(bExists ? "present" : "absent");
+    std::string strLink = m_strDir + "/link.ini";
+    unlink(m_strFile.c_str());
+    unlink(strLink.c_str());
+    if (bExists) Put(m_strFile, "[s]\nk=1\n");
+    ASSERT_EQ(symlink("t.ini", strLink.c_str()), 0);
+    InGuardedChild([&] {
+      CProfileBatch batch(m_strFile.c_str());
+      ASSERT_TRUE(batch.IsOpen());
+      {
+        CProfileBatch second(strLink.c_str());
+        EXPECT_FALSE(second.IsOpen());
+      }
+      EXPECT_FALSE(WritePrivateProfileStringA("s", "k", "2", strLink.c_str()));
+      EXPECT_TRUE(WritePrivateProfileStringA("s", "k", "3", m_strFile.c_str()));
+      EXPECT_TRUE(batch.Commit());
+      EXPECT_TRUE(WritePrivateProfileStringA("s", "k", "4", strLink.c_str()));
+    });
+    char szBuf[8];
+    GetPrivateProfileStringA("s", "k", "", szBuf, sizeof szBuf, m_strFile.c_str());
+    EXPECT_STREQ(szBuf, "4");
+  }
 }
 
 TEST_F(IniBatchTest, BatchesOfTwoThreadsLoseNoKey) {
