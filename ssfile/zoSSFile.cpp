@@ -25,7 +25,7 @@ std::atomic<int> g_nLockWaitMs(5000);
 
 class CSSFile : public ISSFile {
  public:
-  explicit CSSFile(BOOL bWrite) : m_bWrite(bWrite) {}
+  explicit CSSFile(BOOL bWrite) : m_bWrite(bWrite), m_bLost(FALSE) {}
 
   // Opens the file; 0 or a negative SSFILE_E_ result.
   int fnOpen(LPCSTR pszPath);
@@ -43,6 +43,7 @@ class CSSFile : public ISSFile {
   long fnFind(LPCSTR pszName) const { return m_container.fnFind(pszName, strlen(pszName)); }
 
   BOOL m_bWrite;                      // a write open (mode 50)
+  BOOL m_bLost;                       // a Create or Write failed: Commit() refuses
   CFileTransaction m_file;            // the lock, and the bytes read that loaded entries point into
   std::unique_ptr<char[]> m_pImage;   // the image of the last Commit(), which entries then point into
   zossfile::CSSContainer m_container; // the entries and their index
@@ -85,8 +86,13 @@ int CSSFile::Exists(LPCSTR pszName) {
 int CSSFile::Create(LPCSTR pszName) {
   if (!m_bWrite || pszName == NULL) return 0;
   try {
-    return m_container.fnCreate(pszName, strlen(pszName)) >= 0 ? 1 : 0;
+    if (m_container.fnCreate(pszName, strlen(pszName)) >= 0) return 1;
+    // Refused: the name exists already (nothing is lost), or the format's
+    // limits are reached (the entry a caller asked for is missing).
+    if (fnFind(pszName) < 0) m_bLost = TRUE;
+    return 0;
   } catch (std::bad_alloc&) {
+    m_bLost = TRUE;
     return 0;
   }
 }
@@ -111,17 +117,21 @@ int CSSFile::Read(LPCSTR pszName, void* pBuffer, DWORD dwCount, DWORD dwOffset) 
 int CSSFile::Write(LPCSTR pszName, const void* pData, DWORD dwCount) {
   if (!m_bWrite || pszName == NULL || (pData == NULL && dwCount != 0)) return 0;
   long nIndex = fnFind(pszName);
-  if (nIndex < 0) return 0;
+  if (nIndex < 0) {
+    m_bLost = TRUE;
+    return 0;
+  }
   try {
     m_container.fnSetData(nIndex, pData, dwCount);
     return 1;
   } catch (std::bad_alloc&) {
+    m_bLost = TRUE;
     return 0;
   }
 }
 
 int CSSFile::Commit() {
-  if (!m_bWrite) return 0;
+  if (!m_bWrite || m_bLost) return 0;
   size_t nSize = m_container.fnImageSize();
   if (nSize == 0) return 0;  // larger than memory can address
   std::unique_ptr<char[]> pImage(new (std::nothrow) char[nSize]);

@@ -52,7 +52,9 @@ class ISSFile {
   virtual int Write(LPCSTR pszName, const void* pData, DWORD dwCount) = 0;
   // Writes the whole container to disk, atomically and durably; non-zero
   // when it got there, 0 otherwise (the old file is then unchanged, and the
-  // object may Commit again). Always 0 in a read open.
+  // object may Commit again). Always 0 in a read open, and always 0 once a
+  // Create of a new name or a Write of this open has failed: a commit never
+  // writes a container that lacks a change it was asked for.
   virtual int Commit() = 0;
 
  protected:

@@ -99,8 +99,14 @@ void CzoUndefData::fnUpdateData() {
   if (m_bModified && fnIsOpened()) {
     m_bModified = FALSE;
     // A failed save leaves the store modified, so the next flush (or the
-    // destructor) writes it again.
-    if (!fnSave()) m_bModified = TRUE;
+    // destructor) writes it again; so does one cut short by an exception,
+    // which still goes on to the caller.
+    try {
+      if (!fnSave()) m_bModified = TRUE;
+    } catch (CException*) {
+      m_bModified = TRUE;
+      throw;
+    }
   }
 }
 

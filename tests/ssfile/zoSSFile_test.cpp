@@ -601,10 +601,14 @@ TEST_F(SSFileTest, ExhaustedMemoryFailsCleanly) {
       EXPECT_EQ(gfnSlurp(m_strPath), strOld);
       continue;
     }
-    fnExpectEntries({{"a", nWrite ? "new value" : "old"}, {"b", "kept"}});
+    // A commit never writes a container that lacks a change it was asked
+    // for: once a Create or a Write failed, Commit fails too.
+    EXPECT_EQ(1, nCreate);
+    EXPECT_EQ(1, nWrite);
+    fnExpectEntries({{"a", "new value"}, {"b", "kept"}, {"c", ""}});
     CFilePtr pReader = fnOpen(SSFILE_MODE_READ);
     ASSERT_TRUE(pReader);
-    EXPECT_EQ(pReader->Exists("c") != 0, nCreate != 0);
+    EXPECT_NE(0, pReader->Exists("c"));
     pReader.reset();
     if (!bFired) break;
     gfnSpit(m_strPath, strOld);

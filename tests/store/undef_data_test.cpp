@@ -502,6 +502,40 @@ TEST_P(UndefDataRegression, FailedFlushIsRetried) {
   EXPECT_EQ(4, n);
 }
 
+// Memory runs out at each allocation of a flush in turn: where the exception
+// reaches the caller, the store is still modified, so a later flush (here the
+// destructor's) writes the change after all.
+TEST_P(UndefDataRegression, FlushCutShortByAnExceptionIsRetried) {
+  Seed();
+  BOOL bThrownOnce = FALSE;
+  for (long k = 1;; k++) {
+    SCOPED_TRACE("allocation " + std::to_string(k));
+    BOOL bReached = FALSE;
+    {
+      CTestStore store(GetParam());
+      Open(store);
+      ASSERT_EQ(1, store.fnSetInt("x", static_cast<int>(k)));
+      zoFailAllocAfter(k);
+      try {
+        store.fnUpdateData();
+      } catch (CException* e) {
+        e->Delete();
+        bThrownOnce = TRUE;
+        EXPECT_TRUE(store.IsModified()) << "the change is still to be written";
+      }
+      bReached = !zoAllocFaultPending();
+      zoFailAllocAfter(0);
+    }  // the destructor flushes what is still modified
+    CTestStore check(GetParam());
+    Open(check);
+    int n = 0;
+    ASSERT_EQ(1, check.fnGetInt("x", n));
+    EXPECT_EQ(k, n);
+    if (!bReached) break;
+  }
+  EXPECT_TRUE(bThrownOnce) << "no allocation of the flush let an exception out";
+}
+
 TEST_P(UndefDataRegression, SaveOfUnboundStoreFails) {
   CTestStore store(GetParam());
   EXPECT_EQ(0, store.fnSave());

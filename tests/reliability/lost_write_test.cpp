@@ -1,0 +1,64 @@
+// tests/reliability/lost_write_test.cpp — a container save whose single
+// write fails inside the storage library (the library's own allocations do
+// not go through the platform allocator) must fail as a whole: the save
+// returns 0, the old file stays as it was, and the store keeps its change
+// for the next flush.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <atomic>
+#include <new>
+#include <string>
+
+#include "ReliabilitySupport.h"
+#include "TempDir.h"
+
+// This program's operator new can refuse the next large allocation: the
+// copy of a large value into the container.
+static std::atomic<bool> g_bFailNextLarge(false);
+static const size_t kLarge = 64 * 1024;
+
+void* operator new(size_t nSize) {
+  if (nSize >= kLarge && g_bFailNextLarge.exchange(false)) throw std::bad_alloc();
+  void* p = malloc(nSize != 0 ? nSize : 1);
+  if (p == NULL) throw std::bad_alloc();
+  return p;
+}
+__attribute__((noinline)) void operator delete(void* p) noexcept { free(p); }
+__attribute__((noinline)) void operator delete(void* p, size_t) noexcept { free(p); }
+
+namespace {
+
+using zorel::Backend;
+using zorel::CRelStore;
+
+TEST(ReliabilityRegression, ContainerSaveFailsWhenAWriteIsLost) {
+  zotest::CTempDir dir;
+  const std::string strDir = dir.Path() + "/";
+  {
+    CRelStore store(Backend::Container);
+    store.fnLoad(strDir.c_str(), "d");
+    ASSERT_EQ(1, store.fnSetInt("n", 1));
+    ASSERT_EQ(1, store.fnSave());
+  }
+  const std::string strOld = zotest::ReadBytes(dir.File("Nd"));
+  const CString strLarge(std::string(100000, 'x').c_str());
+  {
+    CRelStore store(Backend::Container);
+    store.fnLoad(strDir.c_str(), "d");
+    ASSERT_EQ(1, store.fnSetString("big", strLarge));
+    g_bFailNextLarge = true;
+    store.fnUpdateData();
+    EXPECT_FALSE(g_bFailNextLarge.load()) << "the fault was not reached";
+    EXPECT_EQ(strOld, zotest::ReadBytes(dir.File("Nd"))) << "a save that lost a write changed the file";
+    EXPECT_TRUE(store.IsModified()) << "the failed flush is retried";
+  }  // the destructor's flush writes it now
+  CRelStore again(Backend::Container);
+  again.fnLoad(strDir.c_str(), "d");
+  CString strBack;
+  ASSERT_EQ(1, again.fnGetString("big", strBack));
+  EXPECT_EQ(100000, strBack.GetLength());
+}
+
+}  // namespace
