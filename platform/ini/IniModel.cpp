@@ -106,20 +106,21 @@ bool CIniFoldEq::operator()(std::string_view a, std::string_view b) const {
 }
 
 CIniModel::CIniModel()
-    : m_pText(""), m_iLastSection(0), m_iNextSection(kNoSection), m_nNextBody(0), m_nParsedLines(0), m_nEol(2), m_nBytes(0), m_bModified(false) {}
+    : m_pText(""), m_iLastSection(0), m_nParsedLines(0), m_nEol(2), m_nBytes(0), m_bModified(false) {}
 
 void CIniModel::Parse(const char* p, size_t n) {
   m_pText = p;
   m_arena = CArena();
+  m_arrEdited.clear();
   m_arrLines.clear();
   m_arrSections.clear();
   m_mapSections.clear();
   m_iLastSection = 0;
-  m_iNextSection = kNoSection;
-  m_nNextBody = 0;
   m_nEol = 0;
   m_nBytes = n;
   m_bModified = false;
+  // Offsets are 32 bits: a larger file does not fit the line records.
+  if (n >= kNoLine) throw std::bad_alloc();
 
   // One record per line: counted first (LF ends most lines), so that the
   // vector is sized once.
@@ -132,58 +133,62 @@ void CIniModel::Parse(const char* p, size_t n) {
   while (q < pEnd) {
     const char* b = q;
     q = fnLineEnd(q, pEnd);
-    if (static_cast<size_t>(q - b) >= kNoLine || m_arrLines.size() >= kNoLine - 1)
-      throw std::bad_alloc();  // beyond the line records' reach
-    CLine line = {b, static_cast<uint32_t>(q - b), 0, 0, false};
+    if (static_cast<size_t>(q - b) > kMaxLength) throw std::bad_alloc();  // beyond the records' reach
+    uint32_t nEol = 0;
     if (q < pEnd) {
       if (*q == '\n') {
-        line.m_nEol = 1;
+        nEol = 1;
       } else if (q + 1 < pEnd && q[1] == '\n') {
-        line.m_nEol = 2;
+        nEol = 2;
       } else {
-        line.m_nEol = 3;
+        nEol = 3;
       }
-      q += g_arrEolLength[line.m_nEol];
-      if (m_nEol == 0) m_nEol = line.m_nEol;
+      q += g_arrEolLength[nEol];
+      if (m_nEol == 0) m_nEol = static_cast<uint8_t>(nEol);
     }
-    m_arrLines.push_back(line);
+    m_arrLines.push_back(CLine{static_cast<uint32_t>(b - p),
+                               static_cast<uint32_t>(q - b - g_arrEolLength[nEol]) | (nEol << kEolShift)});
   }
   m_nParsedLines = m_arrLines.size();
   if (m_nEol == 0) m_nEol = 2;  // a file without line ends gets CRLF, as a new one
   // A UTF-8 byte-order mark is kept but not taken for text.
-  if (!m_arrLines.empty() && m_arrLines[0].m_nLength >= 3 && memcmp(p, "\xEF\xBB\xBF", 3) == 0)
-    m_arrLines[0].m_nSkip = 3;
+  if (!m_arrLines.empty() && fnLength(m_arrLines[0]) >= 3 && memcmp(p, "\xEF\xBB\xBF", 3) == 0)
+    m_arrLines[0].m_nBits |= kBom;
 
-  m_arrSections.push_back(CSection{kNoLine, std::string_view(), {}, false, false, false, {}});
+  m_arrSections.push_back(CSection{kNoLine, 0, 0, 0, std::string_view(), {}, false, false, false, {}, {}});
   for (size_t iLine = 0; iLine < m_arrLines.size(); ++iLine) {
     std::string_view svName;
-    if (fnIsHeader(m_arrLines[iLine], &svName)) {
-      m_arrSections.back().m_arrBody.shrink_to_fit();
-      m_arrSections.push_back(CSection{static_cast<uint32_t>(iLine), svName, {}, false, false, false, {}});
+    const CLine& line = m_arrLines[iLine];
+    // Most lines start with a byte that neither is blank nor opens a header.
+    unsigned char c = fnLength(line) > fnSkip(line) ? static_cast<unsigned char>(m_pText[line.m_nOffset + fnSkip(line)]) : ' ';
+    if (c != '[' && !IsBlank(c)) continue;
+    if (fnIsHeader(line, &svName)) {
+      m_arrSections.back().m_iEnd = static_cast<uint32_t>(iLine);
+      uint32_t iNext = static_cast<uint32_t>(iLine + 1);
+      m_arrSections.push_back(CSection{static_cast<uint32_t>(iLine), iNext, iNext, 0, svName, {}, false, false, false, {}, {}});
       m_mapSections.emplace(svName, m_arrSections.size() - 1);
-    } else {
-      m_arrSections.back().m_arrBody.push_back(static_cast<uint32_t>(iLine));
     }
   }
-  m_arrSections.back().m_arrBody.shrink_to_fit();
+  m_arrSections.back().m_iEnd = static_cast<uint32_t>(m_arrLines.size());
 }
 
 bool CIniModel::fnIsHeader(const CLine& line, std::string_view* psvName) const {
-  size_t b = line.m_nSkip;
-  while (b < line.m_nLength && IsBlank(static_cast<unsigned char>(line.m_pText[b]))) ++b;
-  if (b >= line.m_nLength || line.m_pText[b] != '[') return false;
-  size_t e = line.m_nLength;
-  while (e > b + 1 && line.m_pText[e - 1] != ']') --e;
+  const char* pText = fnText(line);
+  size_t b = fnSkip(line), n = fnLength(line);
+  while (b < n && IsBlank(static_cast<unsigned char>(pText[b]))) ++b;
+  if (b >= n || pText[b] != '[') return false;
+  size_t e = n;
+  while (e > b + 1 && pText[e - 1] != ']') --e;
   if (e <= b + 1) return false;  // no ']' after the '['
-  *psvName = Trim(std::string_view(line.m_pText + b + 1, e - 1 - (b + 1)));
+  *psvName = Trim(std::string_view(pText + b + 1, e - 1 - (b + 1)));
   return true;
 }
 
 bool CIniModel::fnSplitKey(const CLine& line, std::string_view* psvName,
                            std::string_view* psvRaw) const {
-  if (line.m_bDeleted) return false;
-  const char* pBegin = line.m_pText + line.m_nSkip;
-  size_t n = line.m_nLength - line.m_nSkip;
+  if (fnDeleted(line)) return false;
+  const char* pBegin = fnText(line) + fnSkip(line);
+  size_t n = fnLength(line) - fnSkip(line);
   const char* pEq = static_cast<const char*>(memchr(pBegin, '=', n));
   if (pEq == NULL) return false;
   *psvName = Trim(std::string_view(pBegin, static_cast<size_t>(pEq - pBegin)));
@@ -192,11 +197,17 @@ bool CIniModel::fnSplitKey(const CLine& line, std::string_view* psvName,
 }
 
 CIniModel::CSection* CIniModel::fnFindSection(std::string_view svSection) {
-  svSection = Trim(svSection);
+  if (!svSection.empty() && (IsBlank(static_cast<unsigned char>(svSection[0])) ||
+                             IsBlank(static_cast<unsigned char>(svSection.back()))))
+    svSection = Trim(svSection);
   // Calls come in runs on one section: the last one found is tried first
   // (it is the first of its name until a section is deleted).
-  if (m_iLastSection != 0 && CIniFoldEq()(m_arrSections[m_iLastSection].m_svName, svSection))
-    return &m_arrSections[m_iLastSection];
+  if (m_iLastSection != 0) {
+    std::string_view svLast = m_arrSections[m_iLastSection].m_svName;
+    if (svLast.size() == svSection.size() &&
+        (svLast.data() == svSection.data() || CIniFoldEq()(svLast, svSection)))
+      return &m_arrSections[m_iLastSection];
+  }
   CNameMap::iterator it = m_mapSections.find(svSection);
   if (it == m_mapSections.end()) return NULL;
   m_iLastSection = it->second;
@@ -235,7 +246,7 @@ uint32_t CIniModel::fnFindKey(const CSection& section, std::string_view svKey, u
     bool bHit = false;
     if (fnSpellsKey(line, svKey)) {
       bHit = true;
-      svRaw = std::string_view(line.m_pText + svKey.size() + 1, line.m_nLength - svKey.size() - 1);
+      svRaw = std::string_view(fnText(line) + svKey.size() + 1, fnLength(line) - svKey.size() - 1);
     } else {
       bHit = fnSplitKey(line, &svName, &svRaw) && eq(svName, svKey);
     }
@@ -247,32 +258,68 @@ uint32_t CIniModel::fnFindKey(const CSection& section, std::string_view svKey, u
   }
 }
 
-bool CIniModel::fnSpellsKey(const CLine& line, std::string_view svKey) {
-  return !line.m_bDeleted && line.m_nSkip == 0 && line.m_nLength > svKey.size() &&
-         line.m_pText[svKey.size()] == '=' && memcmp(line.m_pText, svKey.data(), svKey.size()) == 0 &&
+bool CIniModel::fnSpellsKey(const CLine& line, std::string_view svKey) const {
+  if ((line.m_nBits & (kDeleted | kBom)) != 0 || fnLength(line) <= svKey.size()) return false;
+  const char* pText = fnText(line);
+  return pText[svKey.size()] == '=' && memcmp(pText, svKey.data(), svKey.size()) == 0 &&
          memchr(svKey.data(), '=', svKey.size()) == NULL;
+}
+
+bool CIniModel::fnFirstInRun(CSection& section, std::string_view svKey) {
+  // A Bloom filter of the names found so far (32 bits and 5 probes per
+  // line); when it may hold svKey, the lines of the run are compared.
+  size_t nParsed = section.m_iEnd - section.m_iFirst;
+  if (section.m_arrSeen.empty()) section.m_arrSeen.assign((nParsed * 32 + 63) / 64 + 1, 0);
+  uint64_t nBits = section.m_arrSeen.size() * 64;
+  uint64_t h = CIniFoldHash()(svKey);
+  uint64_t h2 = (h * 0x9E3779B97F4A7C15ULL) | 1;
+  uint64_t arrPos[5];
+  bool bAll = true;
+  for (int k = 0; k < 5; ++k) {
+    uint64_t x = h + static_cast<uint64_t>(k) * h2;
+    arrPos[k] = static_cast<uint64_t>((static_cast<unsigned __int128>(x) * nBits) >> 64);
+    bAll = bAll && (section.m_arrSeen[arrPos[k] >> 6] >> (arrPos[k] & 63) & 1) != 0;
+  }
+  if (bAll) {
+    // Each line of the run spells its name from its first byte to its '=':
+    // the first eight bytes are compared folded, the rest only on a match.
+    size_t nKey = svKey.size();
+    uint64_t nHead = fnFold8(fnLoad(svKey.data(), nKey));
+    CIniFoldEq eq;
+    for (uint32_t i = 0; i < section.m_nRun; ++i) {
+      const CLine& line = m_arrLines[section.m_iFirst + i];
+      if (fnLength(line) <= nKey) continue;
+      const char* pText = fnText(line);
+      if (pText[nKey] == '=' && fnFold8(fnLoad(pText, nKey)) == nHead &&
+          eq(std::string_view(pText, nKey), svKey))
+        return false;
+    }
+  }
+  for (int k = 0; k < 5; ++k) section.m_arrSeen[arrPos[k] >> 6] |= 1ULL << (arrPos[k] & 63);
+  return true;
 }
 
 uint32_t CIniModel::fnLookup(size_t iSection, std::string_view svKey, std::string_view* psvRaw) {
   CSection& section = m_arrSections[iSection];
-  // Without duplicates any live line of the name is the first one.
-  if (iSection == m_iNextSection && !section.m_bDuplicates && m_nNextBody < section.m_arrBody.size()) {
-    uint32_t iLine = section.m_arrBody[m_nNextBody];
+  // Without duplicates any live line of the name is the first one; before
+  // indexing, the run's filter tells.
+  if (section.m_nRun < fnBodySize(section) && !section.m_bDuplicates) {
+    uint32_t iLine = fnBodyLine(section, section.m_nRun);
     const CLine& line = m_arrLines[iLine];
-    if (fnSpellsKey(line, svKey)) {
-      *psvRaw = std::string_view(line.m_pText + svKey.size() + 1, line.m_nLength - svKey.size() - 1);
-      m_nNextBody++;
+    if (fnSpellsKey(line, svKey) && (section.m_bIndexed || fnFirstInRun(section, svKey))) {
+      *psvRaw = std::string_view(fnText(line) + svKey.size() + 1, fnLength(line) - svKey.size() - 1);
+      // At the end of the body the guess can no longer hit: the filter goes.
+      if (++section.m_nRun >= section.m_iEnd - section.m_iFirst && !section.m_arrSeen.empty())
+        std::vector<uint64_t>().swap(section.m_arrSeen);
       return iLine;
     }
   }
+  fnIndex(section);
   uint32_t iLine = fnFindKey(section, svKey, static_cast<uint32_t>(CIniFoldHash()(svKey)), NULL, psvRaw);
-  m_iNextSection = kNoSection;
-  if (iLine != kNoLine && iLine < m_nParsedLines) {
-    // The parsed lines of a section are its body's first, in order.
-    size_t nFirst = section.m_iHeader == kNoLine ? 0 : section.m_iHeader + 1;
-    m_iNextSection = iSection;
-    m_nNextBody = iLine - nFirst + 1;
-  }
+  section.m_nRun = kNoLine;
+  // The parsed lines of a section come first in its body, in order.
+  if (iLine != kNoLine && iLine >= section.m_iFirst && iLine < section.m_iEnd)
+    section.m_nRun = iLine - section.m_iFirst + 1;
   return iLine;
 }
 
@@ -317,13 +364,17 @@ void CIniModel::fnEraseSlot(CKeyTable& table, size_t iSlot) {
 
 void CIniModel::fnIndex(CSection& section) {
   if (section.m_bIndexed) return;
-  fnGrow(section.m_keys, section.m_arrBody.size() * 8 / 7 + 1);
+  size_t nBody = fnBodySize(section);
+  fnGrow(section.m_keys, nBody * 8 / 7 + 1);
   CIniFoldHash hash;
   std::string_view svName, svRaw;
-  for (uint32_t iLine : section.m_arrBody)
+  for (size_t i = 0; i < nBody; ++i) {
+    uint32_t iLine = fnBodyLine(section, i);
     if (fnSplitKey(m_arrLines[iLine], &svName, &svRaw))
       fnInsertKey(section, iLine, svName, static_cast<uint32_t>(hash(svName)));
+  }
   section.m_bIndexed = true;
+  std::vector<uint64_t>().swap(section.m_arrSeen);
 }
 
 char* CIniModel::fnArenaAlloc(size_t n) {
@@ -340,8 +391,16 @@ char* CIniModel::fnArenaAlloc(size_t n) {
   return p;
 }
 
+void CIniModel::fnSetText(CLine& line, const char* pText, size_t nLength) {
+  m_arrEdited.push_back(pText);
+  line.m_nOffset = static_cast<uint32_t>(m_arrEdited.size() - 1);
+  line.m_nBits = (line.m_nBits & ~kMaxLength) | kEdited | static_cast<uint32_t>(nLength);
+}
+
 uint32_t CIniModel::fnAddLine(const char* pText, size_t nLength) {
-  m_arrLines.push_back(CLine{pText, static_cast<uint32_t>(nLength), m_nEol, 0, false});
+  CLine line = {0, static_cast<uint32_t>(m_nEol) << kEolShift};
+  fnSetText(line, pText, nLength);
+  m_arrLines.push_back(line);
   m_nBytes += nLength + 2;
   return static_cast<uint32_t>(m_arrLines.size() - 1);
 }
@@ -350,8 +409,9 @@ bool CIniModel::FindValue(std::string_view svSection, std::string_view svKey,
                           std::string_view* psvValue) {
   CSection* pSection = fnFindSection(svSection);
   if (pSection == NULL) return false;
-  fnIndex(*pSection);
-  svKey = Trim(svKey);
+  if (!svKey.empty() && (IsBlank(static_cast<unsigned char>(svKey[0])) ||
+                         IsBlank(static_cast<unsigned char>(svKey.back()))))
+    svKey = Trim(svKey);
   std::string_view svRaw;
   if (fnLookup(static_cast<size_t>(pSection - m_arrSections.data()), svKey, &svRaw) == kNoLine)
     return false;
@@ -381,11 +441,12 @@ void CIniModel::ListKeys(std::string_view svSection, std::string* pstrList) {
   fnIndex(*pSection);
   CIniFoldHash hash;
   std::string_view svName, svRaw;
-  for (uint32_t iLine : pSection->m_arrBody) {
+  for (size_t i = 0, nBody = fnBodySize(*pSection); i < nBody; ++i) {
+    uint32_t iLine = fnBodyLine(*pSection, i);
     if (!fnSplitKey(m_arrLines[iLine], &svName, &svRaw)) continue;
     const CLine& line = m_arrLines[iLine];
-    std::string_view svLine = Trim(std::string_view(line.m_pText + line.m_nSkip,
-                                                    line.m_nLength - line.m_nSkip));
+    std::string_view svLine = Trim(std::string_view(fnText(line) + fnSkip(line),
+                                                    fnLength(line) - fnSkip(line)));
     if (!svLine.empty() && svLine[0] == ';') continue;
     if (fnFindKey(*pSection, svName, static_cast<uint32_t>(hash(svName)), NULL) != iLine)
       continue;  // a later duplicate
@@ -401,7 +462,8 @@ bool CIniModel::SetValue(std::string_view svSection, std::string_view svKey,
   size_t b = 0;
   while (b < svValue.size() && IsBlank(static_cast<unsigned char>(svValue[b]))) ++b;
   svValue = svValue.substr(b);
-  if (svKey.size() + svValue.size() + 1 >= kNoLine || svSection.size() + 2 >= kNoLine)
+  if (svKey.size() + svValue.size() + 1 > kMaxLength || svSection.size() + 2 > kMaxLength ||
+      m_arrLines.size() + 2 >= kNoLine)
     throw std::bad_alloc();  // beyond the line records' reach
 
   CSection* pSection = fnFindSection(svSection);
@@ -411,9 +473,13 @@ bool CIniModel::SetValue(std::string_view svSection, std::string_view svKey,
     memcpy(pHeader + 1, svSection.data(), svSection.size());
     pHeader[svSection.size() + 1] = ']';
     fnReserveOne(m_arrSections);
-    uint32_t iHeader = fnAddLine(pHeader, svSection.size() + 2);
+    fnReserveOne(m_arrLines);
+    fnReserveOne(m_arrEdited);
     std::string_view svName(pHeader + 1, svSection.size());
-    m_arrSections.push_back(CSection{iHeader, svName, {}, false, true, false, {}});
+    m_mapSections.reserve(m_mapSections.size() + 1);
+    uint32_t iHeader = fnAddLine(pHeader, svSection.size() + 2);
+    // No parsed lines: the body is the lines added.
+    m_arrSections.push_back(CSection{iHeader, 0, 0, 0, svName, {}, false, true, false, {}, {}});
     m_mapSections.emplace(svName, m_arrSections.size() - 1);
     pSection = &m_arrSections.back();
     m_bModified = true;
@@ -425,14 +491,15 @@ bool CIniModel::SetValue(std::string_view svSection, std::string_view svKey,
     CLine& line = m_arrLines[iFound];
     if (Trim(svRaw) == svValue) return false;  // nothing to change
     // Everything up to the '=' stays as it was: indentation, spelling, case.
-    size_t nPrefix = static_cast<size_t>(svRaw.data() - line.m_pText);
-    if (nPrefix + svValue.size() >= kNoLine) throw std::bad_alloc();
+    const char* pOld = fnText(line);
+    size_t nPrefix = static_cast<size_t>(svRaw.data() - pOld);
+    if (nPrefix + svValue.size() > kMaxLength) throw std::bad_alloc();
     char* pText = fnArenaAlloc(nPrefix + svValue.size());
-    memcpy(pText, line.m_pText, nPrefix);
+    fnReserveOne(m_arrEdited);
+    memcpy(pText, pOld, nPrefix);
     if (!svValue.empty()) memcpy(pText + nPrefix, svValue.data(), svValue.size());
     m_nBytes += nPrefix + svValue.size();
-    line.m_pText = pText;
-    line.m_nLength = static_cast<uint32_t>(nPrefix + svValue.size());
+    fnSetText(line, pText, nPrefix + svValue.size());
     m_bModified = true;
     return true;
   }
@@ -443,11 +510,13 @@ bool CIniModel::SetValue(std::string_view svSection, std::string_view svKey,
   memcpy(pText, svKey.data(), svKey.size());
   pText[svKey.size()] = '=';
   if (!svValue.empty()) memcpy(pText + svKey.size() + 1, svValue.data(), svValue.size());
-  fnReserveOne(pSection->m_arrBody);
+  fnReserveOne(pSection->m_arrAdded);
+  fnReserveOne(m_arrLines);
+  fnReserveOne(m_arrEdited);
   if ((pSection->m_keys.m_nUsed + 1) * 8 > pSection->m_keys.m_arrSlots.size() * 7)
     fnGrow(pSection->m_keys, pSection->m_keys.m_arrSlots.size() * 2);
   uint32_t iLine = fnAddLine(pText, nText);
-  pSection->m_arrBody.push_back(iLine);
+  pSection->m_arrAdded.push_back(iLine);
   fnInsertKey(*pSection, iLine, std::string_view(pText, svKey.size()), nHash);
   m_bModified = true;
   return true;
@@ -464,15 +533,17 @@ bool CIniModel::DeleteKey(std::string_view svSection, std::string_view svKey) {
   uint32_t iDeleted = fnFindKey(*pSection, svKey, nHash, &iSlot);
   if (iDeleted == kNoLine) return false;
   fnEraseSlot(pSection->m_keys, iSlot);
-  m_arrLines[iDeleted].m_bDeleted = true;
+  m_arrLines[iDeleted].m_nBits |= kDeleted;
   // A later line of the same name now comes first.
   std::string_view svName, svRaw;
   CIniFoldEq eq;
-  for (uint32_t iLine : pSection->m_arrBody)
+  for (size_t i = 0, nBody = fnBodySize(*pSection); i < nBody; ++i) {
+    uint32_t iLine = fnBodyLine(*pSection, i);
     if (iLine > iDeleted && fnSplitKey(m_arrLines[iLine], &svName, &svRaw) && eq(svName, svKey)) {
       fnInsertKey(*pSection, iLine, svName, nHash);
       break;
     }
+  }
   m_bModified = true;
   return true;
 }
@@ -505,21 +576,23 @@ void CIniModel::Serialize(std::string* pstrOut) const {
   char* p = pOut;
   bool bOpenLine = false;  // the last line written has no line end yet
   auto fnEmit = [&](const CLine& line) {
-    if (line.m_bDeleted) return;
+    if (fnDeleted(line)) return;
     if (bOpenLine) {
       memcpy(p, g_arrEol[m_nEol], g_arrEolLength[m_nEol]);
       p += g_arrEolLength[m_nEol];
     }
-    memcpy(p, line.m_pText, line.m_nLength);
-    p += line.m_nLength;
-    memcpy(p, g_arrEol[line.m_nEol], g_arrEolLength[line.m_nEol]);
-    p += g_arrEolLength[line.m_nEol];
-    bOpenLine = line.m_nEol == 0;
+    unsigned nEol = fnEol(line);
+    memcpy(p, fnText(line), fnLength(line));
+    p += fnLength(line);
+    memcpy(p, g_arrEol[nEol], g_arrEolLength[nEol]);
+    p += g_arrEolLength[nEol];
+    bOpenLine = nEol == 0;
   };
   for (const CSection& section : m_arrSections) {
     if (section.m_bDeleted) continue;
     if (section.m_iHeader != kNoLine) fnEmit(m_arrLines[section.m_iHeader]);
-    for (uint32_t iLine : section.m_arrBody) fnEmit(m_arrLines[iLine]);
+    for (uint32_t iLine = section.m_iFirst; iLine < section.m_iEnd; ++iLine) fnEmit(m_arrLines[iLine]);
+    for (uint32_t iLine : section.m_arrAdded) fnEmit(m_arrLines[iLine]);
   }
   pstrOut->resize(static_cast<size_t>(p - pOut));
 }

@@ -1,12 +1,15 @@
 // platform/ini/IniModel.h — an INI file held in memory, line for line.
 //
 // CIniModel parses a file's bytes once, in place, into lines (split at LF,
-// CRLF or CR alone) grouped into sections: each line is a pointer into the
-// parsed bytes and a length, with its line end; the texts of lines added or
-// edited live in an arena of large blocks. The first occurrence of each
-// section and of each key in a section is indexed (ASCII-case-folded hashes;
-// a section's keys in an open-addressing table of line numbers), so a
-// look-up costs a hash probe and no allocation. Edits change the model in
+// CRLF or CR alone) grouped into sections: each line is a record of 8 bytes
+// (an offset into the parsed bytes, its length and line end); the texts of
+// lines added or edited live in an arena of large blocks. A section's parsed
+// lines are contiguous, so only the lines added to it are listed. The first
+// occurrence of each section is indexed by name; a look-up tries the line
+// after the one found last first (reads mostly go through a file in order)
+// and builds the section's key table (ASCII-case-folded hashes in an
+// open-addressing table of line numbers) only when that guess fails, so a
+// look-up costs a compare or a hash probe and no allocation. Edits change the model in
 // place (replace one line, add one at the end of a section, add a section at
 // the end, drop lines) in O(1) amortised each; Serialize() writes the whole
 // file back in one linear pass, every line not edited byte for byte. The
@@ -39,7 +42,7 @@ class CIniModel {
 
   // Replaces the model with the parse of n bytes at p (any bytes at all),
   // which it keeps pointing into. Throws std::bad_alloc (also for a file of
-  // 4 GiB of line breaks or a single line of 4 GiB, beyond its line records).
+  // 4 GiB or more, or a line of 128 MiB or more, beyond its line records).
   void Parse(const char* p, size_t n);
 
   // The readable value of key svKey in section svSection (names trimmed and
@@ -83,12 +86,10 @@ class CIniModel {
  private:
   typedef std::unordered_map<std::string_view, size_t, CIniFoldHash, CIniFoldEq> CNameMap;
 
+  // One line in 8 bytes: where its text is, its length and its flags.
   struct CLine {
-    const char* m_pText;  // the line's bytes, without its line end
-    uint32_t m_nLength;   // count of those bytes
-    uint8_t m_nEol;       // its line end: 0 none, 1 LF, 2 CRLF, 3 CR
-    uint8_t m_nSkip;      // leading bytes that are not text (a byte-order mark)
-    bool m_bDeleted;      // dropped by an edit
+    uint32_t m_nOffset;  // offset in the parsed bytes; for an edited line, index in m_arrEdited
+    uint32_t m_nBits;    // length (low 27 bits), line end (2 bits), byte-order mark, deleted, edited
   };
   // One slot of a section's key table.
   struct CKeySlot {
@@ -96,20 +97,23 @@ class CIniModel {
     uint32_t m_nHash;   // the folded hash of the key's name
   };
   // A section's first line of each key name: linear probing over a power of
-  // two of slots, kept at most 7/8 full (look-ups in file order mostly skip
-  // the table, so its size matters more than its probe lengths).
+  // two of slots, kept at most 7/8 full.
   struct CKeyTable {
     std::vector<CKeySlot> m_arrSlots;  // the slots; none before the first key
     size_t m_nUsed = 0;                // slots holding a key
   };
   struct CSection {
-    uint32_t m_iHeader;              // line number of the header; kNoLine for the lines before any
-    std::string_view m_svName;       // the trimmed name
-    std::vector<uint32_t> m_arrBody; // line numbers of the lines up to the next header
-    bool m_bDeleted;                 // dropped with all its lines
-    bool m_bIndexed;                 // m_keys has been built
-    bool m_bDuplicates;              // a key name occurs on more than one line
-    CKeyTable m_keys;                // first line of each key name
+    uint32_t m_iHeader;               // line number of the header; kNoLine for the lines before any
+    uint32_t m_iFirst;                // first parsed line of the body
+    uint32_t m_iEnd;                  // end of the parsed lines of the body (they are contiguous)
+    uint32_t m_nRun;                  // body position of the line a look-up tries first; kNoLine for none
+    std::string_view m_svName;        // the trimmed name
+    std::vector<uint32_t> m_arrAdded; // line numbers of the lines added after the parsed ones
+    bool m_bDeleted;                  // dropped with all its lines
+    bool m_bIndexed;                  // m_keys has been built
+    bool m_bDuplicates;               // a key name occurs on more than one line
+    CKeyTable m_keys;                 // first line of each key name, once indexed
+    std::vector<uint64_t> m_arrSeen;  // before indexing: a Bloom filter of the names found in order
   };
   // Texts of lines added or edited, in blocks that never move.
   struct CArena {
@@ -119,23 +123,48 @@ class CIniModel {
   };
 
   static const uint32_t kNoLine = 0xFFFFFFFFu;
+  // Longest line the records hold (27 bits of length).
+  static const uint32_t kMaxLength = (1u << 27) - 1;
+  static const uint32_t kEolShift = 27;
+  static const uint32_t kBom = 1u << 29;
+  static const uint32_t kDeleted = 1u << 30;
+  static const uint32_t kEdited = 1u << 31;
+
+  const char* fnText(const CLine& line) const {
+    return (line.m_nBits & kEdited) ? m_arrEdited[line.m_nOffset] : m_pText + line.m_nOffset;
+  }
+  static size_t fnLength(const CLine& line) { return line.m_nBits & kMaxLength; }
+  static unsigned fnEol(const CLine& line) { return (line.m_nBits >> kEolShift) & 3u; }
+  static size_t fnSkip(const CLine& line) { return (line.m_nBits & kBom) ? 3 : 0; }
+  static bool fnDeleted(const CLine& line) { return (line.m_nBits & kDeleted) != 0; }
+  // Count of the body's lines, and the line number at position i of it.
+  static size_t fnBodySize(const CSection& section) {
+    return (section.m_iEnd - section.m_iFirst) + section.m_arrAdded.size();
+  }
+  static uint32_t fnBodyLine(const CSection& section, size_t i) {
+    size_t nParsed = section.m_iEnd - section.m_iFirst;
+    return i < nParsed ? static_cast<uint32_t>(section.m_iFirst + i) : section.m_arrAdded[i - nParsed];
+  }
 
   bool fnIsHeader(const CLine& line, std::string_view* psvName) const;
   bool fnSplitKey(const CLine& line, std::string_view* psvName, std::string_view* psvRaw) const;
   CSection* fnFindSection(std::string_view svSection);
   void fnIndex(CSection& section);
   // Line number of the first key svKey (trimmed) of the indexed section, or kNoLine;
-  // *piSlot gets its slot.
-  // *psvRaw gets the text after its '='.
+  // *piSlot gets its slot, *psvRaw the text after its '='.
   uint32_t fnFindKey(const CSection& section, std::string_view svKey, uint32_t nHash,
                      size_t* piSlot, std::string_view* psvRaw = NULL) const;
-  // Line number of the first key svKey (trimmed) of the indexed section
+  // Line number of the first key svKey (trimmed) of section
   // m_arrSections[iSection], or kNoLine; *psvRaw gets the text after its '='.
   // The line after the last one found is tried first, as callers mostly go
-  // through a file in its order.
+  // through a file in its order; the section is indexed only when that
+  // guess fails.
   uint32_t fnLookup(size_t iSection, std::string_view svKey, std::string_view* psvRaw);
+  // Before indexing: TRUE when no line before the section's run position
+  // is named svKey (every one of them was found by its exact spelling).
+  bool fnFirstInRun(CSection& section, std::string_view svKey);
   // TRUE when line spells svKey exactly from its first byte to its first '='.
-  static bool fnSpellsKey(const CLine& line, std::string_view svKey);
+  bool fnSpellsKey(const CLine& line, std::string_view svKey) const;
   // Adds the key of line iLine unless the table holds one of that name.
   void fnInsertKey(CSection& section, uint32_t iLine, std::string_view svName, uint32_t nHash);
   void fnEraseSlot(CKeyTable& table, size_t iSlot);
@@ -144,15 +173,16 @@ class CIniModel {
   char* fnArenaAlloc(size_t n);
   // Appends a line of the nLength bytes at pText (in the arena) to the file's lines.
   uint32_t fnAddLine(const char* pText, size_t nLength);
+  // Points line at the nLength bytes at pText (in the arena); m_arrEdited has room.
+  void fnSetText(CLine& line, const char* pText, size_t nLength);
 
   const char* m_pText;               // the bytes parsed (not owned), never changed
   CArena m_arena;                    // texts of lines added or edited
+  std::vector<const char*> m_arrEdited;  // the texts of the edited and added lines, in the arena
   std::vector<CLine> m_arrLines;     // every line, in file order, then those added
   std::vector<CSection> m_arrSections;  // the lines before any header, then each section
   CNameMap m_mapSections;            // first section of each name
   size_t m_iLastSection;             // the section fnFindSection found last; 0 for none
-  size_t m_iNextSection;             // section of the line fnLookup tries first; npos for none
-  size_t m_nNextBody;                // that line's position in the section's body
   size_t m_nParsedLines;             // lines that came from the bytes parsed
   uint8_t m_nEol;                    // line end for the lines added
   size_t m_nBytes;                   // bound of the serialised size (less the 2 bytes of a missing last line end)

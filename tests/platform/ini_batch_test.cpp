@@ -168,6 +168,43 @@ TEST_F(IniBatchTest, ManyEditsInOneBatchReadBackAsAPlainMapSays) {
   EXPECT_NE(strAfter.find("[t]\nk0=t\n"), std::string::npos);
 }
 
+// Reads in a batch that only reads: a look-up that follows the file's order
+// must still give the first of two keys of one name, whatever their case
+// and however far apart they are.
+TEST_F(IniBatchTest, ReadOnlyBatchInFileOrderFindsTheFirstDuplicate) {
+  struct CCase {
+    const char* pszName;
+    std::string strFile;
+    std::vector<std::pair<const char*, const char*>> arrReads;  // key, value expected, in order
+  };
+  std::string strLong = "[s]\n";
+  for (int i = 0; i < 3000; ++i) strLong += "key" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+  strLong += "KEY17=late\nkey2999=late\nafter=1\n";
+  const CCase arrCases[] = {
+      {"same spelling", "[s]\nk=1\nj=2\nk=3\n", {{"k", "1"}, {"j", "2"}, {"k", "1"}}},
+      {"other case", "[s]\na=1\nb=2\nA=3\nc=4\n", {{"a", "1"}, {"b", "2"}, {"A", "1"}, {"c", "4"}}},
+      {"sections interleaved", "[s]\nk=1\n[t]\nk=2\nk=3\n", {{"k", "1"}, {"k", "2"}, {"k", "2"}}},
+      {"far apart", strLong, {{"key0", "0"}, {"key1", "1"}}},
+  };
+  for (const CCase& c : arrCases) {
+    SCOPED_TRACE(c.pszName);
+    Put(m_strFile, c.strFile);
+    CProfileBatch batch(m_strFile.c_str());
+    ASSERT_TRUE(batch.IsOpen());
+    const char* pszSection = "s";
+    for (const auto& read : c.arrReads) {
+      EXPECT_EQ(Read(pszSection, read.first), read.second) << read.first;
+      if (c.strFile.find("[t]") != std::string::npos) pszSection = "t";
+    }
+    if (c.strFile == strLong) {
+      for (int i = 2; i < 3000; ++i)
+        ASSERT_EQ(Read("s", ("key" + std::to_string(i)).c_str()), std::to_string(i)) << i;
+      EXPECT_EQ(Read("s", "KEY17"), "17");
+      EXPECT_EQ(Read("s", "after"), "1");
+    }
+  }
+}
+
 // Reads that go through a file in its order (as a load does) see edits,
 // deletions and the first of two duplicate keys.
 TEST_F(IniBatchTest, ReadsInFileOrderSeeEditsDeletionsAndTheFirstDuplicate) {
