@@ -25,8 +25,20 @@ void* operator new(size_t nSize) {
   if (p == NULL) throw std::bad_alloc();
   return p;
 }
+// Array forms too: a sanitizer's run-time would otherwise serve them itself.
+void* operator new[](size_t nSize) { return operator new(nSize); }
+void* operator new(size_t nSize, const std::nothrow_t&) noexcept {
+  try {
+    return operator new(nSize);
+  } catch (std::bad_alloc&) {
+    return NULL;
+  }
+}
+void* operator new[](size_t nSize, const std::nothrow_t& tag) noexcept { return operator new(nSize, tag); }
 __attribute__((noinline)) void operator delete(void* p) noexcept { free(p); }
 __attribute__((noinline)) void operator delete(void* p, size_t) noexcept { free(p); }
+__attribute__((noinline)) void operator delete[](void* p) noexcept { free(p); }
+__attribute__((noinline)) void operator delete[](void* p, size_t) noexcept { free(p); }
 
 namespace {
 
