@@ -288,6 +288,39 @@ TEST_F(IniBatchTest, UnreadablePathFailsTheBatchAndItsCalls) {
   EXPECT_FALSE(batch2.IsOpen());
 }
 
+// Another process holds the file's lock and does not let go: a batch and a
+// plain write give up after their bounded wait instead of hanging, and the
+// file is left as it was.
+TEST_F(IniBatchTest, LockHeldByAHungProcessFailsInsteadOfHanging) {
+  ASSERT_TRUE(Write("s", "k", "old"));
+  const std::string strBefore = Get(m_strFile);
+  int fdReady[2];
+  ASSERT_EQ(0, pipe(fdReady));
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    CFileTransaction file;
+    char ch = file.Open(m_strFile.c_str(), 0) == ZO_FILE_OK ? 'y' : 'n';
+    (void)!write(fdReady[1], &ch, 1);
+    pause();  // holds the lock until killed
+    _exit(0);
+  }
+  char ch = 0;
+  ASSERT_EQ(1, read(fdReady[0], &ch, 1));
+  EXPECT_EQ('y', ch);
+  {
+    CProfileBatch batch(m_strFile.c_str());
+    EXPECT_FALSE(batch.IsOpen());
+  }
+  EXPECT_FALSE(Write("s", "k", "new"));
+  kill(pid, SIGKILL);
+  waitpid(pid, NULL, 0);
+  close(fdReady[0]);
+  close(fdReady[1]);
+  EXPECT_EQ(strBefore, Get(m_strFile));
+  EXPECT_TRUE(Write("s", "k", "new")) << "the lock is free again once its holder is gone";
+}
+
 TEST_F(IniBatchTest, SecondBatchOfOneThreadOnOnePathDoesNotWaitForItself) {
   CProfileBatch outer(m_strFile.c_str());
   ASSERT_TRUE(outer.IsOpen());
