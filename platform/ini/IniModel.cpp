@@ -7,9 +7,6 @@
 
 namespace {
 
-// No section: fnLookup has no line to try first.
-const size_t kNoSection = static_cast<size_t>(-1);
-
 // Size of an arena block; a longer text gets a block of its own.
 const size_t kArenaBlock = 64 * 1024;
 
