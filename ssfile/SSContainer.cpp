@@ -130,20 +130,39 @@ void CSSContainer::fnClear() {
   m_nLast = -1;
 }
 
-void CSSContainer::fnReserve(size_t nCount) {
+void CSSContainer::fnReserve(size_t nCount) const {
   size_t nSlots = 16;
   while (nSlots - nSlots / 4 < nCount) nSlots *= 2;
-  if (nSlots <= m_arrSlots.size()) return;
+  const bool bDropped = m_arrSlots.empty() && !m_arrEntries.empty();
+  if (!bDropped && nSlots <= m_arrSlots.size()) return;
   std::vector<CSlot> arrSlots(nSlots, CSlot{0, 0});
   size_t nMask = nSlots - 1;
-  for (const CSlot& slot : m_arrSlots) {
-    if (slot.m_nEntry == 0) continue;
-    size_t nSlot = slot.m_nHash & nMask;
-    while (arrSlots[nSlot].m_nEntry != 0) nSlot = (nSlot + 1) & nMask;
-    arrSlots[nSlot] = slot;
+  if (bDropped) {
+    // Names are unique (fnLoad and fnCreate refuse a second one), so each
+    // entry takes the first empty slot of its probe sequence.
+    for (size_t i = 0; i < m_arrEntries.size(); i++) {
+      const CEntry& entry = m_arrEntries[i];
+      uint32_t nHash = gfnHash(entry.m_pName, entry.m_nName);
+      size_t nSlot = nHash & nMask;
+      while (arrSlots[nSlot].m_nEntry != 0) nSlot = (nSlot + 1) & nMask;
+      arrSlots[nSlot].m_nEntry = static_cast<uint32_t>(i + 1);
+      arrSlots[nSlot].m_nHash = nHash;
+    }
+  } else {
+    for (const CSlot& slot : m_arrSlots) {
+      if (slot.m_nEntry == 0) continue;
+      size_t nSlot = slot.m_nHash & nMask;
+      while (arrSlots[nSlot].m_nEntry != 0) nSlot = (nSlot + 1) & nMask;
+      arrSlots[nSlot] = slot;
+    }
   }
   m_arrSlots.swap(arrSlots);
   m_nMask = nMask;
+}
+
+void CSSContainer::fnDropIndex() {
+  std::vector<CSlot>().swap(m_arrSlots);
+  m_nMask = 0;
 }
 
 size_t CSSContainer::fnProbe(const char* pName, uint32_t nName, uint32_t nHash) const {
@@ -176,6 +195,7 @@ long CSSContainer::fnFind(const char* pName, size_t nName) const {
       return m_nLast;
     }
   }
+  if (m_arrSlots.empty()) fnReserve(m_arrEntries.size());  // the index was dropped
   const CSlot& slot = m_arrSlots[fnProbe(pName, static_cast<uint32_t>(nName), gfnHash(pName, nName))];
   if (slot.m_nEntry == 0) return -1;
   m_nLast = static_cast<long>(slot.m_nEntry - 1);
@@ -187,7 +207,7 @@ long CSSContainer::fnCreate(const char* pName, size_t nName) {
   // free; the count field of the format could not say more anyway.
   if (nName > SS_MAX_LENGTH || m_arrEntries.size() >= SS_MAX_LENGTH) return -1;
   // Everything that may fail comes first; the container changes only once
-  // nothing can fail any more.
+  // nothing can fail any more. fnReserve also builds a dropped index.
   fnReserve(m_arrEntries.size() + 1);
   uint32_t nHash = gfnHash(pName, nName);
   size_t nSlot = fnProbe(pName, static_cast<uint32_t>(nName), nHash);

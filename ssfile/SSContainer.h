@@ -7,8 +7,13 @@
 // bytes: loaded entries point into the caller's image, which must outlive
 // the container; the bytes of entries that are created or written live in
 // an arena of the container until fnAdopt points them all into a new image.
-// Look-ups by name are hash look-ups (a short name gets a multiply-mix hash,
-// a longer one XXH3), and the last entry found is remembered. Allocation failures surface as std::bad_alloc; the caller turns
+// Look-ups by name try the entry last found and the one after it, then a
+// hash index (a short name gets a multiply-mix hash, a longer one XXH3).
+// fnLoad builds the index, which is what finds a duplicate name; the owner
+// may free it with fnDropIndex once the image is checked, and the first
+// look-up or create that needs it builds it again from the entries, once.
+// Allocation failures surface as std::bad_alloc (a rebuild that fails
+// leaves the index absent and the entries as they were); the caller turns
 // them into a result. Not thread-safe: one user at a time.
 //
 // Format (little-endian, fixed-width; see docs/container-format.md):
@@ -57,7 +62,12 @@ class CSSContainer {
   // (exists, size, read; exists, write) cost one look-up, and the entry
   // after it is tried before the index, so that a walk in file order costs
   // no hash look-up at all.
+  // Builds the index first when it was dropped, so it may throw
+  // std::bad_alloc.
   long fnFind(const char* pName, size_t nName) const;
+  // Frees the index; the next fnFind that misses the in-order guess, or
+  // the next fnCreate, builds it again (std::bad_alloc when it cannot).
+  void fnDropIndex();
   // Appends an empty entry of that name and gives its index; -1 when the
   // name exists or the name or the entry count would exceed the format's
   // limits.
@@ -108,17 +118,19 @@ class CSSContainer {
   void fnClear();
   // Reads nCount entries from pData[SS_HEADER_SIZE..nBody); FALSE on damage.
   bool fnParse(const char* pData, size_t nBody, uint32_t nCount);
-  // Sizes the slot table for nCount entries (load at most three quarters).
-  void fnReserve(size_t nCount);
+  // Sizes the slot table for nCount entries (load at most three quarters),
+  // and builds it from the entries when it was dropped; on std::bad_alloc
+  // the table is as it was.
+  void fnReserve(size_t nCount) const;
   // The slot holding the entry of that name and hash, or the empty slot
   // where it would go.
   size_t fnProbe(const char* pName, uint32_t nName, uint32_t nHash) const;
 
-  std::vector<CEntry> m_arrEntries;  // the entries in creation order
-  std::vector<CSlot> m_arrSlots;     // the index over the names
-  size_t m_nMask;                    // m_arrSlots.size() - 1 (a power of two minus one)
-  CArena m_arena;                    // bytes of created and written entries
-  mutable long m_nLast;              // the entry last found or created, or -1
+  std::vector<CEntry> m_arrEntries;       // the entries in creation order
+  mutable std::vector<CSlot> m_arrSlots;  // the index over the names; empty when dropped
+  mutable size_t m_nMask;                 // m_arrSlots.size() - 1 (a power of two minus one)
+  CArena m_arena;                         // bytes of created and written entries
+  mutable long m_nLast;                   // the entry last found or created, or -1
 };
 
 }  // namespace zossfile

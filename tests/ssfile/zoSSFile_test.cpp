@@ -630,6 +630,90 @@ TEST_F(SSFileTest, ExhaustedMemoryFailsCleanly) {
   }
 }
 
+// An open frees its name index once the file is checked; a look-up that the
+// in-order guess misses builds it again. Look-ups in reverse and in a
+// scattered order, in both modes, find every entry and no absent one, and a
+// write open's changes after the rebuild (a write out of order, a new name,
+// a name that exists refused) reach the file.
+TEST_F(SSFileTest, LookUpsOutOfFileOrderFindEveryEntry) {
+  const int nCount = 2000;
+  CEntries entries;
+  for (int i = 0; i < nCount; i++) entries.push_back({"v" + std::to_string(i), std::to_string(i * 7)});
+  fnSave(entries);
+  for (int nMode : {SSFILE_MODE_READ, SSFILE_MODE_WRITE}) {
+    SCOPED_TRACE("mode " + std::to_string(nMode));
+    CFilePtr pFile = fnOpen(nMode);
+    ASSERT_TRUE(pFile);
+    EXPECT_FALSE(pFile->Exists("absent"));  // the first look-up misses and rebuilds
+    for (int i = nCount - 1; i >= 0; i--)
+      EXPECT_EQ(gfnReadEntry(pFile.get(), entries[i].first), entries[i].second) << i;
+    for (int i = 0; i < nCount; i++) {
+      int n = (i * 769) % nCount;  // 769 is prime to 2000: every entry once
+      EXPECT_TRUE(pFile->Exists(entries[n].first.c_str())) << n;
+    }
+    EXPECT_FALSE(pFile->Exists("v2000"));
+  }
+  {
+    CFilePtr pFile = fnOpen(SSFILE_MODE_WRITE);
+    ASSERT_TRUE(pFile);
+    ASSERT_TRUE(pFile->Write("v1500", "changed", 7));
+    EXPECT_FALSE(pFile->Create("v3"));
+    ASSERT_TRUE(pFile->Create("new"));
+    ASSERT_TRUE(pFile->Write("new", "n", 1));
+    ASSERT_TRUE(pFile->Commit());
+  }
+  entries[1500].second = "changed";
+  entries.push_back({"new", "n"});
+  fnExpectEntries(entries);
+}
+
+// When the rebuild of the index cannot get its memory, the open can no
+// longer tell an absent name from a present one: that look-up and every
+// later call fail (no answer at all rather than a wrong one), and a write
+// open's Commit refuses, so the file stays as it was.
+TEST_F(SSFileTest, FailedIndexRebuildFailsEveryLaterCall) {
+  const CEntries entries = {{"a", "1"}, {"b", "2"}, {"c", "3"}};
+  fnSave(entries);
+  const std::string strOld = gfnSlurp(m_strPath);
+  {
+    CFilePtr pFile = fnOpen(SSFILE_MODE_READ);
+    ASSERT_TRUE(pFile);
+    g_nNewCountdown = 1;
+    EXPECT_FALSE(pFile->Exists("c"));  // out of order: needs the index
+    EXPECT_LE(g_nNewCountdown.exchange(0), 0);
+    for (const auto& entry : entries) {
+      DWORD dwSize = 99;
+      char ch = 0;
+      EXPECT_FALSE(pFile->Exists(entry.first.c_str())) << entry.first;
+      EXPECT_FALSE(pFile->GetSize(entry.first.c_str(), &dwSize)) << entry.first;
+      EXPECT_EQ(dwSize, 99u);
+      EXPECT_FALSE(pFile->Read(entry.first.c_str(), &ch, 1, 0)) << entry.first;
+    }
+  }
+  // A save's usual sequence for a name that exists (Exists fails, so
+  // Create, then Write), and a Create of a new name whose rebuild fails.
+  for (int nCase = 0; nCase < 2; nCase++) {
+    SCOPED_TRACE("case " + std::to_string(nCase));
+    CFilePtr pFile = fnOpen(SSFILE_MODE_WRITE);
+    ASSERT_TRUE(pFile);
+    g_nNewCountdown = 1;
+    if (nCase == 0) {
+      EXPECT_FALSE(pFile->Exists("c"));
+      EXPECT_LE(g_nNewCountdown.exchange(0), 0);
+      EXPECT_FALSE(pFile->Create("c"));
+      EXPECT_FALSE(pFile->Write("c", "lost?", 5));
+      EXPECT_FALSE(pFile->Write("a", "x", 1));  // in order, but the open is broken
+    } else {
+      EXPECT_FALSE(pFile->Create("d"));
+      EXPECT_LE(g_nNewCountdown.exchange(0), 0);
+    }
+    EXPECT_FALSE(pFile->Commit());
+    pFile.reset();
+    EXPECT_EQ(gfnSlurp(m_strPath), strOld);
+  }
+  fnExpectEntries(entries);
+}
+
 // --- Transactions ---------------------------------------------------------
 
 TEST_F(SSFileTest, ReleaseWithoutCommitChangesNothing) {
