@@ -89,8 +89,13 @@ long CSSFile::fnFind(LPCSTR pszName) {
   try {
     return m_container.fnFind(pszName, strlen(pszName));
   } catch (std::bad_alloc&) {
-    // An existing name would read as absent: nothing this open says from
-    // here on is to be believed, and nothing it holds may be committed.
+    // An existing name would read as absent. A read open has no commit to
+    // refuse, and a reader cannot tell "absent" from "not found for lack of
+    // memory", so it gets the memory exception, as any allocation of the
+    // class library would give it (the store's load then fails and stays
+    // pending). In a write open nothing said from here on is to be
+    // believed, and nothing it holds may be committed.
+    if (!m_bWrite) AfxThrowMemoryException();
     m_bBroken = TRUE;
     m_bLost = TRUE;
     return -1;

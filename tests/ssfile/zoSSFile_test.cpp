@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <xxhash.h>
 
+#include "AfxException.h"
 #include "SSTestSeam.h"
 #include "SysCalls.h"
 #include "zoSSFile.h"
@@ -676,19 +677,22 @@ TEST_F(SSFileTest, FailedIndexRebuildFailsEveryLaterCall) {
   fnSave(entries);
   const std::string strOld = gfnSlurp(m_strPath);
   {
+    // A read open cannot report "not found for lack of memory" as a result:
+    // the look-up throws the class library's memory exception instead of
+    // calling a present name absent, and the next look-up tries again.
     CFilePtr pFile = fnOpen(SSFILE_MODE_READ);
     ASSERT_TRUE(pFile);
     g_nNewCountdown = 1;
-    EXPECT_FALSE(pFile->Exists("c"));  // out of order: needs the index
-    EXPECT_LE(g_nNewCountdown.exchange(0), 0);
-    for (const auto& entry : entries) {
-      DWORD dwSize = 99;
-      char ch = 0;
-      EXPECT_FALSE(pFile->Exists(entry.first.c_str())) << entry.first;
-      EXPECT_FALSE(pFile->GetSize(entry.first.c_str(), &dwSize)) << entry.first;
-      EXPECT_EQ(dwSize, 99u);
-      EXPECT_FALSE(pFile->Read(entry.first.c_str(), &ch, 1, 0)) << entry.first;
+    BOOL bThrown = FALSE;
+    try {
+      pFile->Exists("c");  // out of order: needs the index
+    } catch (CException* e) {
+      e->Delete();
+      bThrown = TRUE;
     }
+    EXPECT_TRUE(bThrown);
+    EXPECT_LE(g_nNewCountdown.exchange(0), 0);
+    for (const auto& entry : entries) EXPECT_EQ(gfnReadEntry(pFile.get(), entry.first), entry.second);
   }
   // A save's usual sequence for a name that exists (Exists fails, so
   // Create, then Write), and a Create of a new name whose rebuild fails.
