@@ -9,6 +9,7 @@
 #include <string>
 
 #include "FuzzSupport.h"
+#include "StoreSnapshot.h"
 #include "UndefItem.h"
 #include "zoUndefData.h"
 
@@ -27,33 +28,7 @@ class CFuzzStore : public CzoUndefData {
     for (int i = 0; i < 4; i++) n += m_arrEntries[i].GetSize();
     return n;
   }
-  std::string Snapshot() {
-    std::string str;
-    for (int nKind = 0; nKind < 4; nKind++) {
-      str += "#" + std::to_string(nKind) + "\n";
-      for (int i = 0; i < m_arrEntries[nKind].GetSize(); i++) {
-        CUndefItem* pItem = static_cast<CUndefItem*>(m_arrEntries[nKind].GetAt(i));
-        str += Text(pItem->fnGetName()) + "=";
-        if (nKind == 0) str += std::to_string(static_cast<CUndefIntItem*>(pItem)->fnGetValue());
-        if (nKind == 1) str += Text(static_cast<CUndefStringItem*>(pItem)->fnGetValue());
-        if (nKind == 2) {
-          CUndefIntArrayItem* p = static_cast<CUndefIntArrayItem*>(pItem);
-          for (int j = 0; j < p->fnGetSize(); j++) str += std::to_string(p->fnGetAt(j)) + ",";
-        }
-        if (nKind == 3) {
-          CUndefStringArrayItem* p = static_cast<CUndefStringArrayItem*>(pItem);
-          for (int j = 0; j < p->fnGetSize(); j++) str += Text(p->fnElementAt(j)) + ",";
-        }
-        str += "\n";
-      }
-    }
-    return str;
-  }
-
- private:
-  static std::string Text(const CString& s) {
-    return std::to_string(s.GetLength()) + ":" + std::string(static_cast<LPCSTR>(s), s.GetLength());
-  }
+  std::string Snapshot() { return zotest::StoreSnapshot(m_arrEntries); }
 };
 
 }  // namespace

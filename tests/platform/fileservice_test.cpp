@@ -1,13 +1,10 @@
 // tests/platform/fileservice_test.cpp — CFileTransaction: lock, read whole,
 // atomic replace.
-#include <dirent.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,41 +12,14 @@
 #include <gtest/gtest.h>
 
 #include "FileService.h"
+#include "ini_test_support.h"
 
 namespace {
 
-class FileServiceTest : public ::testing::Test {
+// A fresh folder per test, with the INI suites' whole-file helpers.
+class FileServiceTest : public CIniTempDir {
  protected:
-  void SetUp() override {
-    char szTemplate[] = "/tmp/zo_fs_XXXXXX";
-    ASSERT_NE(mkdtemp(szTemplate), nullptr);
-    m_strDir = szTemplate;
-  }
-  void TearDown() override {
-    std::string strCmd = "rm -rf '" + m_strDir + "'";
-    ASSERT_EQ(system(strCmd.c_str()), 0);
-  }
   std::string Path(const char* pszName) const { return m_strDir + "/" + pszName; }
-  static void Put(const std::string& strPath, const std::string& strData) {
-    std::ofstream(strPath, std::ios::binary) << strData;
-  }
-  static std::string Get(const std::string& strPath) {
-    std::ifstream in(strPath, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
-  // Names in the folder, so that a leftover temporary file shows.
-  std::vector<std::string> List() const {
-    std::vector<std::string> arr;
-    DIR* pDir = opendir(m_strDir.c_str());
-    while (struct dirent* p = readdir(pDir))
-      if (std::string(p->d_name) != "." && std::string(p->d_name) != "..") arr.push_back(p->d_name);
-    closedir(pDir);
-    return arr;
-  }
-
-  std::string m_strDir;  // a fresh folder for each test
 };
 
 TEST_F(FileServiceTest, MissingFileOpensEmptyAndCommitCreatesIt) {

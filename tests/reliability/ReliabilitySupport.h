@@ -23,6 +23,7 @@
 #include <random>
 #include <string>
 
+#include "StoreSnapshot.h"
 #include "TempDir.h"
 #include "UndefItem.h"
 #include "zoTimeBombData.h"
@@ -57,37 +58,7 @@ class CRelStore : public CzoUndefData {
   using CzoUndefData::fnInternalLoad;
 
   // Every entry of every kind, in order, as one canonical text.
-  std::string Snapshot() {
-    std::string str;
-    for (int nKind = 0; nKind < 4; nKind++) {
-      str += "#" + std::to_string(nKind) + "\n";
-      for (int i = 0; i < m_arrEntries[nKind].GetSize(); i++) {
-        CUndefItem* pItem = static_cast<CUndefItem*>(m_arrEntries[nKind].GetAt(i));
-        str += Quote(pItem->fnGetName()) + "=";
-        switch (nKind) {
-          case 0: str += std::to_string(static_cast<CUndefIntItem*>(pItem)->fnGetValue()); break;
-          case 1: str += Quote(static_cast<CUndefStringItem*>(pItem)->fnGetValue()); break;
-          case 2: {
-            CUndefIntArrayItem* p = static_cast<CUndefIntArrayItem*>(pItem);
-            for (int j = 0; j < p->fnGetSize(); j++) str += std::to_string(p->fnGetAt(j)) + ",";
-            break;
-          }
-          default: {
-            CUndefStringArrayItem* p = static_cast<CUndefStringArrayItem*>(pItem);
-            for (int j = 0; j < p->fnGetSize(); j++) str += Quote(p->fnElementAt(j)) + ",";
-            break;
-          }
-        }
-        str += "\n";
-      }
-    }
-    return str;
-  }
-
- private:
-  static std::string Quote(const CString& s) {
-    return std::to_string(s.GetLength()) + ":" + std::string(static_cast<LPCSTR>(s), s.GetLength());
-  }
+  std::string Snapshot() { return zotest::StoreSnapshot(m_arrEntries); }
 };
 
 // Fills a store with a content that depends on nVersion: ints, strings, an
