@@ -80,16 +80,19 @@ int sfnBytesToInt(const unsigned char abBytes[4]) {
 // the range of long is held at LONG_MAX or LONG_MIN before the cast.
 int sfnAtoi(LPCSTR psz) {
   const unsigned char* pb = reinterpret_cast<const unsigned char*>(psz);
-  while (isspace(*pb)) pb++;
+  // A digit or a sign is never a blank, so most texts ask isspace nothing.
+  while (!(*pb >= '0' && *pb <= '9') && *pb != '-' && *pb != '+' && isspace(*pb)) pb++;
   BOOL bNegative = FALSE;
   if (*pb == '-' || *pb == '+') bNegative = (*pb++ == '-');
-  // The magnitude's limit: LONG_MAX, or one more for a negative number.
+  // The magnitude's limit: LONG_MAX, or one more for a negative number;
+  // a digit is refused once the value would pass it.
   const unsigned long nLimit = static_cast<unsigned long>(LONG_MAX) + (bNegative ? 1u : 0u);
+  const unsigned long nLimitTens = nLimit / 10, nLimitLast = nLimit % 10;
   unsigned long nValue = 0;
   BOOL bOver = FALSE;
   for (; *pb >= '0' && *pb <= '9'; pb++) {
     unsigned long nDigit = *pb - '0';
-    if (bOver || nValue > (nLimit - nDigit) / 10) {
+    if (bOver || nValue > nLimitTens || (nValue == nLimitTens && nDigit > nLimitLast)) {
       bOver = TRUE;
       continue;
     }
@@ -113,11 +116,10 @@ void sfnIniReadText(const CString& strSection, const CString& strKey, const CStr
                     const CString& strFile, CString& strOut) {
   char achBuffer[kIniBufferSize];
   achBuffer[0] = '\0';
-  GetPrivateProfileStringA(strSection, strKey, "", achBuffer, kIniBufferSize, strFile);
-  // The profile function ends its text with a zero within the buffer; the
-  // search is bounded all the same.
-  const void* pZero = memchr(achBuffer, '\0', kIniBufferSize);
-  int nLength = (pZero != NULL) ? static_cast<int>(static_cast<const char*>(pZero) - achBuffer) : kIniBufferSize;
+  // The profile function gives the length of the text it put there, up to
+  // the zero it ends it with; it is bounded by the buffer all the same.
+  DWORD dwCopied = GetPrivateProfileStringA(strSection, strKey, "", achBuffer, kIniBufferSize, strFile);
+  int nLength = dwCopied < static_cast<DWORD>(kIniBufferSize) ? static_cast<int>(dwCopied) : kIniBufferSize - 1;
   if (nLength == 0) {
     strOut = strDefault;
     return;
@@ -138,11 +140,11 @@ void gfnIniWriteInt(const CString& strSection, const CString& strKey, int nValue
 int gfnIniReadInt(const CString& strSection, const CString& strKey, int nDefault, const CString& strFile) {
   char achBuffer[kIniBufferSize];
   achBuffer[0] = '\0';
-  GetPrivateProfileStringA(strSection, strKey, "", achBuffer, kIniBufferSize, strFile);
-  // The text up to its first zero within the buffer; the buffer's last byte
-  // is made a zero for atoi, which stops there as the cut text would.
-  if (memchr(achBuffer, '\0', kIniBufferSize) == NULL) {
-    CString strText(achBuffer, kIniBufferSize);
+  DWORD dwCopied = GetPrivateProfileStringA(strSection, strKey, "", achBuffer, kIniBufferSize, strFile);
+  // The text is zero-terminated within the buffer; should it ever fill the
+  // buffer, atoi reads a copy that is.
+  if (dwCopied >= static_cast<DWORD>(kIniBufferSize)) {
+    CString strText(achBuffer, kIniBufferSize - 1);
     return sfnAtoi(strText);
   }
   if (achBuffer[0] == '\0') return nDefault;

@@ -166,6 +166,7 @@ BOOL sfnLoadIntArrays(CLoadRun& run, CPtrArray& arr) {
         delete pItem;
         return FALSE;
       }
+      pItem->fnSetGrowBy(nElements);
       for (int j = 0; j < nElements; j++) {
         sfnElementKey(run.m_strKey, "iv_", strName, j);
         // An element left out would be lost at the next save: a failed
@@ -175,6 +176,7 @@ BOOL sfnLoadIntArrays(CLoadRun& run, CPtrArray& arr) {
           return FALSE;
         }
       }
+      pItem->fnSetGrowBy(0);
       arr.Add(static_cast<CUndefItem*>(pItem));
     } catch (CException* e) {
       e->Delete();
@@ -203,6 +205,7 @@ BOOL sfnLoadStringArrays(CLoadRun& run, CPtrArray& arr) {
         delete pItem;
         return FALSE;
       }
+      pItem->fnSetGrowBy(nElements);
       for (int j = 0; j < nElements; j++) {
         sfnElementKey(run.m_strKey, "sv_", strName, j);
         // The element is appended empty and read in place.
@@ -213,6 +216,7 @@ BOOL sfnLoadStringArrays(CLoadRun& run, CPtrArray& arr) {
         gfnReadStringInto(strSection, run.m_strKey, run.m_strEmpty, *run.m_pstrFile, run.m_pFile,
                           pItem->fnElementAt(j));
       }
+      pItem->fnSetGrowBy(0);
       arr.Add(static_cast<CUndefItem*>(pItem));
     } catch (CException* e) {
       e->Delete();
@@ -310,6 +314,7 @@ BOOL sfnSaveIntArrays(CSaveRun& run, CPtrArray& arr) {
       int nElements = pItem->fnGetSize();
       sfnPositionKey(run.m_strKey, "c", i);
       gfnWriteInt(strSection, run.m_strKey, nElements, *run.m_pstrFile, run.m_pFile);
+      pItem->fnSetGrowBy(nElements);
       for (int j = 0; j < nElements; j++) {
         sfnElementKey(run.m_strKey, "iv_", strName, j);
         gfnWriteInt(strSection, run.m_strKey, pItem->fnGetAt(j), *run.m_pstrFile, run.m_pFile);
@@ -335,6 +340,7 @@ BOOL sfnSaveStringArrays(CSaveRun& run, CPtrArray& arr) {
       int nElements = pItem->fnGetSize();
       sfnPositionKey(run.m_strKey, "c", i);
       gfnWriteInt(strSection, run.m_strKey, nElements, *run.m_pstrFile, run.m_pFile);
+      pItem->fnSetGrowBy(nElements);
       for (int j = 0; j < nElements; j++) {
         sfnElementKey(run.m_strKey, "sv_", strName, j);
         sfnWriteText(run, strSection, pItem->fnElementAt(j));

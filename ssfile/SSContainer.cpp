@@ -140,13 +140,22 @@ void CSSContainer::fnReserve(size_t nCount) const {
   if (bDropped) {
     // Names are unique (fnLoad and fnCreate refuse a second one), so each
     // entry takes the first empty slot of its probe sequence.
-    for (size_t i = 0; i < m_arrEntries.size(); i++) {
-      const CEntry& entry = m_arrEntries[i];
-      uint32_t nHash = gfnHash(entry.m_pName, entry.m_nName);
-      size_t nSlot = nHash & nMask;
-      while (arrSlots[nSlot].m_nEntry != 0) nSlot = (nSlot + 1) & nMask;
-      arrSlots[nSlot].m_nEntry = static_cast<uint32_t>(i + 1);
-      arrSlots[nSlot].m_nHash = nHash;
+    // Each entry's slot is fetched kPrefetch entries before it is filled.
+    uint32_t arrHash[kPrefetch];
+    const size_t nEntries = m_arrEntries.size();
+    for (size_t i = 0; i < nEntries + kPrefetch; i++) {
+      if (i >= kPrefetch) {
+        const uint32_t nHash = arrHash[i % kPrefetch];
+        size_t nSlot = nHash & nMask;
+        while (arrSlots[nSlot].m_nEntry != 0) nSlot = (nSlot + 1) & nMask;
+        arrSlots[nSlot].m_nEntry = static_cast<uint32_t>(i - kPrefetch + 1);
+        arrSlots[nSlot].m_nHash = nHash;
+      }
+      if (i < nEntries) {
+        const CEntry& entry = m_arrEntries[i];
+        arrHash[i % kPrefetch] = gfnHash(entry.m_pName, entry.m_nName);
+        __builtin_prefetch(&arrSlots[arrHash[i % kPrefetch] & nMask]);
+      }
     }
   } else {
     for (const CSlot& slot : m_arrSlots) {
@@ -248,30 +257,52 @@ void CSSContainer::fnSetData(long nIndex, const void* pData, uint32_t nSize) {
 bool CSSContainer::fnParse(const char* pData, size_t nBody, uint32_t nCount) {
   m_arrEntries.reserve(nCount);
   fnReserve(nCount);
+  // Entries go into the index kPrefetch entries after they are read, their
+  // slot fetched meanwhile: the table is far larger than a cache, and the
+  // slots of a walk in file order are all over it. They go in in file
+  // order all the same, so the index is the one inserting them at once
+  // would give.
+  uint32_t arrHash[kPrefetch];
   size_t nPos = SS_HEADER_SIZE;
   for (uint32_t i = 0; i < nCount; i++) {
-    CEntry entry;
+    // The fields go straight into the entry: an entry built aside and
+    // copied in would be read back before its stores were done.
     if (nBody - nPos < 4) return false;
-    entry.m_nName = gfnRead32(pData + nPos);
+    const uint32_t nName = gfnRead32(pData + nPos);
     nPos += 4;
-    if (entry.m_nName > nBody - nPos) return false;
-    entry.m_pName = pData + nPos;
-    nPos += entry.m_nName;
+    if (nName > nBody - nPos) return false;
+    const char* pName = pData + nPos;
+    nPos += nName;
     if (nBody - nPos < 4) return false;
-    entry.m_nData = gfnRead32(pData + nPos);
+    const uint32_t nData = gfnRead32(pData + nPos);
     nPos += 4;
-    if (entry.m_nData > nBody - nPos) return false;
-    entry.m_pData = pData + nPos;
-    nPos += entry.m_nData;
-    uint32_t nHash = gfnHash(entry.m_pName, entry.m_nName);
-    size_t nSlot = fnProbe(entry.m_pName, entry.m_nName, nHash);
-    if (m_arrSlots[nSlot].m_nEntry != 0) return false;  // a name seen before
-    m_arrEntries.push_back(entry);
-    m_arrSlots[nSlot].m_nEntry = i + 1;
-    m_arrSlots[nSlot].m_nHash = nHash;
+    if (nData > nBody - nPos) return false;
+    const char* pEntryData = pData + nPos;
+    nPos += nData;
+    CEntry& entry = m_arrEntries.emplace_back();
+    entry.m_pName = pName;
+    entry.m_pData = pEntryData;
+    entry.m_nName = nName;
+    entry.m_nData = nData;
+    const uint32_t nHash = gfnHash(pName, nName);
+    __builtin_prefetch(&m_arrSlots[nHash & m_nMask]);
+    if (i >= kPrefetch && !fnIndexEntry(i - kPrefetch, arrHash[i % kPrefetch])) return false;
+    arrHash[i % kPrefetch] = nHash;
   }
+  for (uint32_t i = nCount > kPrefetch ? nCount - kPrefetch : 0; i < nCount; i++)
+    if (!fnIndexEntry(i, arrHash[i % kPrefetch])) return false;
   return nPos == nBody;  // nothing may be left over
 }
+
+bool CSSContainer::fnIndexEntry(uint32_t nIndex, uint32_t nHash) {
+  const CEntry& entry = m_arrEntries[nIndex];
+  size_t nSlot = fnProbe(entry.m_pName, entry.m_nName, nHash);
+  if (m_arrSlots[nSlot].m_nEntry != 0) return false;  // a name seen before
+  m_arrSlots[nSlot].m_nEntry = nIndex + 1;
+  m_arrSlots[nSlot].m_nHash = nHash;
+  return true;
+}
+
 int CSSContainer::fnLoad(const char* pData, size_t nSize) {
   fnClear();
   if (nSize < sizeof g_szMagic - 1 || memcmp(pData, g_szMagic, sizeof g_szMagic - 1) != 0)

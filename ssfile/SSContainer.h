@@ -118,6 +118,9 @@ class CSSContainer {
   void fnClear();
   // Reads nCount entries from pData[SS_HEADER_SIZE..nBody); FALSE on damage.
   bool fnParse(const char* pData, size_t nBody, uint32_t nCount);
+  // Puts entry nIndex, of hash nHash, into the index; FALSE when its name
+  // is there already.
+  bool fnIndexEntry(uint32_t nIndex, uint32_t nHash);
   // Sizes the slot table for nCount entries (load at most three quarters),
   // and builds it from the entries when it was dropped; on std::bad_alloc
   // the table is as it was.
@@ -125,6 +128,9 @@ class CSSContainer {
   // The slot holding the entry of that name and hash, or the empty slot
   // where it would go.
   size_t fnProbe(const char* pName, uint32_t nName, uint32_t nHash) const;
+
+  // How many entries ahead of its insertion an entry's slot is fetched.
+  static const uint32_t kPrefetch = 16;
 
   std::vector<CEntry> m_arrEntries;       // the entries in creation order
   mutable std::vector<CSlot> m_arrSlots;  // the index over the names; empty when dropped

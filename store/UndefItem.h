@@ -60,6 +60,9 @@ class CUndefIntArrayItem : public CUndefItem {
   // Appends; the new element's index, or -1 (list unchanged) when memory ran
   // out. Never throws.
   int fnAdd(int nValue);
+  // The step of the list's next growth (0: the automatic one). A load that
+  // knows a list's length sets it, so the list is allocated once.
+  void fnSetGrowBy(int nGrowBy) { m_arrValues.SetSize(m_arrValues.GetSize(), nGrowBy); }
 
  protected:
   CArray<int, int> m_arrValues;  // the elements, in append order
@@ -80,6 +83,9 @@ class CUndefStringArrayItem : public CUndefItem {
   // Appends; the new element's index, or -1 (list unchanged) when memory ran
   // out. Never throws.
   int fnAdd(const CString& strValue);
+  // The step of the list's next growth (0: the automatic one). A load that
+  // knows a list's length sets it, so the list is allocated once.
+  void fnSetGrowBy(int nGrowBy) { m_arrValues.SetSize(m_arrValues.GetSize(), nGrowBy); }
 
  protected:
   CStringArray m_arrValues;  // the elements, in append order

@@ -49,11 +49,25 @@ inline uint64_t fnFold8(uint64_t x) {
   return x | (nUpper >> 2);                               // 0x80 >> 2 is 0x20
 }
 
-// Up to eight bytes of p as one number, the missing ones zero.
+// Up to eight bytes of p as one number, the missing ones zero. Whole loads
+// only (two overlapping ones for 4 to 7 bytes), never a copy of a variable
+// length, whose bytes a following load would have to wait for.
 inline uint64_t fnLoad(const char* p, size_t n) {
-  uint64_t x = 0;
-  memcpy(&x, p, n < 8 ? n : 8);
-  return x;
+  if (n >= 8) {
+    uint64_t x;
+    memcpy(&x, p, 8);
+    return x;
+  }
+  if (n >= 4) {
+    uint32_t nLow, nHigh;
+    memcpy(&nLow, p, 4);
+    memcpy(&nHigh, p + n - 4, 4);
+    return static_cast<uint64_t>(nLow) | static_cast<uint64_t>(nHigh) << (8 * (n - 4));
+  }
+  if (n == 0) return 0;
+  const unsigned char* pb = reinterpret_cast<const unsigned char*>(p);
+  return static_cast<uint64_t>(pb[0]) | static_cast<uint64_t>(pb[n / 2]) << (8 * (n / 2)) |
+         static_cast<uint64_t>(pb[n - 1]) << (8 * (n - 1));
 }
 
 // The high bit of each byte of x that equals its byte of nPattern; exact for
@@ -152,7 +166,7 @@ void CIniModel::Parse(const char* p, size_t n) {
   if (!m_arrLines.empty() && fnLength(m_arrLines[0]) >= 3 && memcmp(p, "\xEF\xBB\xBF", 3) == 0)
     m_arrLines[0].m_nBits |= kBom;
 
-  m_arrSections.push_back(CSection{kNoLine, 0, 0, 0, std::string_view(), {}, false, false, false, {}, {}});
+  m_arrSections.push_back(CSection{kNoLine, 0, 0, 0, std::string_view(), {}, false, false, false, {}, {}, NULL, 0, 0});
   for (size_t iLine = 0; iLine < m_arrLines.size(); ++iLine) {
     std::string_view svName;
     const CLine& line = m_arrLines[iLine];
@@ -162,7 +176,7 @@ void CIniModel::Parse(const char* p, size_t n) {
     if (fnIsHeader(line, &svName)) {
       m_arrSections.back().m_iEnd = static_cast<uint32_t>(iLine);
       uint32_t iNext = static_cast<uint32_t>(iLine + 1);
-      m_arrSections.push_back(CSection{static_cast<uint32_t>(iLine), iNext, iNext, 0, svName, {}, false, false, false, {}, {}});
+      m_arrSections.push_back(CSection{static_cast<uint32_t>(iLine), iNext, iNext, 0, svName, {}, false, false, false, {}, {}, NULL, 0, 0});
       m_mapSections.emplace(svName, m_arrSections.size() - 1);
     }
   }
@@ -262,20 +276,40 @@ bool CIniModel::fnSpellsKey(const CLine& line, std::string_view svKey) const {
          memchr(svKey.data(), '=', svKey.size()) == NULL;
 }
 
-bool CIniModel::fnFirstInRun(CSection& section, std::string_view svKey) {
+uint64_t* CIniModel::fnBloomBlock(CSection& section, uint64_t h) {
+  size_t nBlocks = section.m_arrSeen.size() / kBloomWords;
+  return &section.m_arrSeen[static_cast<size_t>((static_cast<unsigned __int128>(h) * nBlocks) >> 64) * kBloomWords];
+}
+
+void CIniModel::fnPrepareRun(CSection& section) {
+  section.m_pRunText = NULL;
+  if (section.m_bIndexed || section.m_arrSeen.empty() || section.m_nRun >= section.m_iEnd - section.m_iFirst) return;
+  const CLine& line = m_arrLines[section.m_iFirst + section.m_nRun];
+  if ((line.m_nBits & (kDeleted | kBom)) != 0) return;
+  const char* pText = fnText(line);
+  const char* pEq = static_cast<const char*>(memchr(pText, '=', fnLength(line)));
+  if (pEq == NULL) return;
+  section.m_nRunHash = CIniFoldHash()(std::string_view(pText, static_cast<size_t>(pEq - pText)));
+  section.m_pRunText = pText;
+  section.m_nRunName = static_cast<size_t>(pEq - pText);
+  __builtin_prefetch(fnBloomBlock(section, section.m_nRunHash), 1);
+}
+
+bool CIniModel::fnFirstInRun(CSection& section, std::string_view svKey, uint64_t h) {
   // A Bloom filter of the names found so far (32 bits and 5 probes per
-  // line); when it may hold svKey, the lines of the run are compared.
+  // line), in blocks of one cache line: a name's five bits all lie in one
+  // block, so a probe costs one memory access. When it may hold svKey, the
+  // lines of the run are compared.
   size_t nParsed = section.m_iEnd - section.m_iFirst;
-  if (section.m_arrSeen.empty()) section.m_arrSeen.assign((nParsed * 32 + 63) / 64 + 1, 0);
-  uint64_t nBits = section.m_arrSeen.size() * 64;
-  uint64_t h = CIniFoldHash()(svKey);
-  uint64_t h2 = (h * 0x9E3779B97F4A7C15ULL) | 1;
-  uint64_t arrPos[5];
+  if (section.m_arrSeen.empty()) section.m_arrSeen.assign((nParsed * 32 / 512 + 1) * kBloomWords, 0);
+  uint64_t* pBlock = fnBloomBlock(section, h);
+  // Five 9-bit places in the block, from bits the block's choice did not use.
+  uint64_t g = (h ^ (h >> 29)) * 0xBF58476D1CE4E5B9ULL;
+  unsigned arrPos[5];
   bool bAll = true;
   for (int k = 0; k < 5; ++k) {
-    uint64_t x = h + static_cast<uint64_t>(k) * h2;
-    arrPos[k] = static_cast<uint64_t>((static_cast<unsigned __int128>(x) * nBits) >> 64);
-    bAll = bAll && (section.m_arrSeen[arrPos[k] >> 6] >> (arrPos[k] & 63) & 1) != 0;
+    arrPos[k] = static_cast<unsigned>(g >> (9 * k)) & 511u;
+    bAll = bAll && (pBlock[arrPos[k] >> 6] >> (arrPos[k] & 63) & 1) != 0;
   }
   if (bAll) {
     // Each line of the run spells its name from its first byte to its '=':
@@ -292,7 +326,7 @@ bool CIniModel::fnFirstInRun(CSection& section, std::string_view svKey) {
         return false;
     }
   }
-  for (int k = 0; k < 5; ++k) section.m_arrSeen[arrPos[k] >> 6] |= 1ULL << (arrPos[k] & 63);
+  for (int k = 0; k < 5; ++k) pBlock[arrPos[k] >> 6] |= 1ULL << (arrPos[k] & 63);
   return true;
 }
 
@@ -303,11 +337,18 @@ uint32_t CIniModel::fnLookup(size_t iSection, std::string_view svKey, std::strin
   if (section.m_nRun < fnBodySize(section) && !section.m_bDuplicates) {
     uint32_t iLine = fnBodyLine(section, section.m_nRun);
     const CLine& line = m_arrLines[iLine];
-    if (fnSpellsKey(line, svKey) && (section.m_bIndexed || fnFirstInRun(section, svKey))) {
+    // The line's name was taken ahead: its first '=' is known, and so is its hash.
+    const bool bPrepared = section.m_pRunText != NULL && section.m_pRunText == fnText(line) &&
+                           section.m_nRunName == svKey.size() && (line.m_nBits & kDeleted) == 0;
+    const bool bSpells = bPrepared ? memcmp(section.m_pRunText, svKey.data(), svKey.size()) == 0
+                                   : fnSpellsKey(line, svKey);
+    if (bSpells && (section.m_bIndexed ||
+                    fnFirstInRun(section, svKey, bPrepared ? section.m_nRunHash : CIniFoldHash()(svKey)))) {
       *psvRaw = std::string_view(fnText(line) + svKey.size() + 1, fnLength(line) - svKey.size() - 1);
       // At the end of the body the guess can no longer hit: the filter goes.
       if (++section.m_nRun >= section.m_iEnd - section.m_iFirst && !section.m_arrSeen.empty())
         std::vector<uint64_t>().swap(section.m_arrSeen);
+      fnPrepareRun(section);
       return iLine;
     }
   }
@@ -476,7 +517,7 @@ bool CIniModel::SetValue(std::string_view svSection, std::string_view svKey,
     m_mapSections.reserve(m_mapSections.size() + 1);
     uint32_t iHeader = fnAddLine(pHeader, svSection.size() + 2);
     // No parsed lines: the body is the lines added.
-    m_arrSections.push_back(CSection{iHeader, 0, 0, 0, svName, {}, false, true, false, {}, {}});
+    m_arrSections.push_back(CSection{iHeader, 0, 0, 0, svName, {}, false, true, false, {}, {}, NULL, 0, 0});
     m_mapSections.emplace(svName, m_arrSections.size() - 1);
     pSection = &m_arrSections.back();
     m_bModified = true;

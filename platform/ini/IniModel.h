@@ -114,6 +114,9 @@ class CIniModel {
     bool m_bDuplicates;               // a key name occurs on more than one line
     CKeyTable m_keys;                 // first line of each key name, once indexed
     std::vector<uint64_t> m_arrSeen;  // before indexing: a Bloom filter of the names found in order
+    const char* m_pRunText;           // text of the line at m_nRun whose name's hash is m_nRunHash; NULL for none
+    size_t m_nRunName;                // length of that name
+    uint64_t m_nRunHash;              // its folded hash, taken ahead of the look-up
   };
   // Texts of lines added or edited, in blocks that never move.
   struct CArena {
@@ -123,6 +126,8 @@ class CIniModel {
   };
 
   static const uint32_t kNoLine = 0xFFFFFFFFu;
+  // Words of one block of a run's Bloom filter: 512 bits, a cache line.
+  static const size_t kBloomWords = 8;
   // Longest line the records hold (27 bits of length).
   static const uint32_t kMaxLength = (1u << 27) - 1;
   static const uint32_t kEolShift = 27;
@@ -162,7 +167,14 @@ class CIniModel {
   uint32_t fnLookup(size_t iSection, std::string_view svKey, std::string_view* psvRaw);
   // Before indexing: TRUE when no line before the section's run position
   // is named svKey (every one of them was found by its exact spelling).
-  bool fnFirstInRun(CSection& section, std::string_view svKey);
+  // h is the folded hash of svKey.
+  bool fnFirstInRun(CSection& section, std::string_view svKey, uint64_t h);
+  // The filter's block for a name of hash h.
+  uint64_t* fnBloomBlock(CSection& section, uint64_t h);
+  // Takes the hash of the name of the line at the run position, which the
+  // next look-up most likely asks for, and fetches its filter block while
+  // the caller works.
+  void fnPrepareRun(CSection& section);
   // TRUE when line spells svKey exactly from its first byte to its first '='.
   bool fnSpellsKey(const CLine& line, std::string_view svKey) const;
   // Adds the key of line iLine unless the table holds one of that name.
