@@ -95,6 +95,23 @@ BOOL sfnTakeCount(CLoadRun& run, int nCount) {
   return TRUE;
 }
 
+// While it lives, the entry array's next growth takes room for nCount
+// entries at once: a pass that knows its count allocates the array once,
+// instead of once per step of the automatic growth. Automatic growth is
+// back when it goes, however the pass ends.
+class CGrowOnce {
+ public:
+  CGrowOnce(CPtrArray& arr, int nCount) : m_arr(arr) {
+    if (nCount > 0) m_arr.SetSize(m_arr.GetSize(), nCount);
+  }
+  ~CGrowOnce() { m_arr.SetSize(m_arr.GetSize(), 0); }
+  CGrowOnce(const CGrowOnce&) = delete;
+  CGrowOnce& operator=(const CGrowOnce&) = delete;
+
+ private:
+  CPtrArray& m_arr;
+};
+
 int sfnReadCount(CLoadRun& run, LPCTSTR pszKey) {
   return gfnReadInt(CString("m"), CString(pszKey), 0, *run.m_pstrFile, run.m_pFile);
 }
@@ -104,6 +121,7 @@ int sfnReadCount(CLoadRun& run, LPCTSTR pszKey) {
 BOOL sfnLoadInts(CLoadRun& run, CPtrArray& arr) {
   int nCount = sfnReadCount(run, "i_c");
   if (!sfnTakeCount(run, nCount)) return FALSE;
+  CGrowOnce grow(arr, nCount);
   const CString strSection("i_v");
   for (int i = 0; i < nCount; i++) {
     CUndefIntItem* pItem = NULL;  // the entry under construction
@@ -129,6 +147,7 @@ BOOL sfnLoadInts(CLoadRun& run, CPtrArray& arr) {
 BOOL sfnLoadStrings(CLoadRun& run, CPtrArray& arr) {
   int nCount = sfnReadCount(run, "s_c");
   if (!sfnTakeCount(run, nCount)) return FALSE;
+  CGrowOnce grow(arr, nCount);
   const CString strSection("s_v");
   for (int i = 0; i < nCount; i++) {
     CUndefStringItem* pItem = NULL;
@@ -152,6 +171,7 @@ BOOL sfnLoadStrings(CLoadRun& run, CPtrArray& arr) {
 BOOL sfnLoadIntArrays(CLoadRun& run, CPtrArray& arr) {
   int nCount = sfnReadCount(run, "ia_c");
   if (!sfnTakeCount(run, nCount)) return FALSE;
+  CGrowOnce grow(arr, nCount);
   const CString strSection("ia_v");
   for (int i = 0; i < nCount; i++) {
     CUndefIntArrayItem* pItem = NULL;
@@ -191,6 +211,7 @@ BOOL sfnLoadIntArrays(CLoadRun& run, CPtrArray& arr) {
 BOOL sfnLoadStringArrays(CLoadRun& run, CPtrArray& arr) {
   int nCount = sfnReadCount(run, "sa_c");
   if (!sfnTakeCount(run, nCount)) return FALSE;
+  CGrowOnce grow(arr, nCount);
   const CString strSection("sa_v");
   for (int i = 0; i < nCount; i++) {
     CUndefStringArrayItem* pItem = NULL;

@@ -5,6 +5,10 @@
 
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Size of an arena block; a longer text gets a block of its own.
@@ -18,11 +22,19 @@ inline unsigned char fnFold(unsigned char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
 }
 
-// Count of the bytes c among the n at p.
+// Count of the bytes c among the n at p: sixteen bytes at a time where the
+// processor has SSE2 (every x86-64 does), one at a time otherwise.
 size_t fnCount(const char* p, size_t n, char c) {
   size_t nCount = 0;
-  for (const char* pEnd = p + n; (p = static_cast<const char*>(memchr(p, c, pEnd - p))) != NULL; ++p)
-    ++nCount;
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i vC = _mm_set1_epi8(c);
+  for (; i + 16 <= n; i += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    nCount += static_cast<size_t>(__builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vC)))));
+  }
+#endif
+  for (; i < n; ++i) nCount += (p[i] == c) ? 1 : 0;
   return nCount;
 }
 
@@ -77,8 +89,18 @@ inline uint64_t fnBytesEqual(uint64_t x, uint64_t nPattern) {
   return (y - kOnes) & ~y & kHighs;
 }
 
-// The first LF or CR in [p, pEnd), or pEnd: eight bytes at a time.
+// The first LF or CR in [p, pEnd), or pEnd: sixteen bytes at a time with
+// SSE2, eight at a time otherwise.
 const char* fnLineEnd(const char* p, const char* pEnd) {
+#if defined(__SSE2__)
+  const __m128i vLf = _mm_set1_epi8('\n'), vCr = _mm_set1_epi8('\r');
+  while (pEnd - p >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    unsigned nHits = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, vLf), _mm_cmpeq_epi8(v, vCr))));
+    if (nHits != 0) return p + __builtin_ctz(nHits);
+    p += 16;
+  }
+#endif
   while (pEnd - p >= 8) {
     uint64_t x;
     memcpy(&x, p, 8);
@@ -157,8 +179,11 @@ void CIniModel::Parse(const char* p, size_t n) {
       q += g_arrEolLength[nEol];
       if (m_nEol == 0) m_nEol = static_cast<uint8_t>(nEol);
     }
-    m_arrLines.push_back(CLine{static_cast<uint32_t>(b - p),
-                               static_cast<uint32_t>(q - b - g_arrEolLength[nEol]) | (nEol << kEolShift)});
+    // The record is written in place: one built aside would be read back
+    // before its two stores were done.
+    CLine& line = m_arrLines.emplace_back();
+    line.m_nOffset = static_cast<uint32_t>(b - p);
+    line.m_nBits = static_cast<uint32_t>(q - b - g_arrEolLength[nEol]) | (nEol << kEolShift);
   }
   m_nParsedLines = m_arrLines.size();
   if (m_nEol == 0) m_nEol = 2;  // a file without line ends gets CRLF, as a new one
