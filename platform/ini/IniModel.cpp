@@ -28,10 +28,15 @@ size_t fnCount(const char* p, size_t n, char c) {
   size_t nCount = 0;
   size_t i = 0;
 #if defined(__SSE2__)
-  const __m128i vC = _mm_set1_epi8(c);
-  for (; i + 16 <= n; i += 16) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    nCount += static_cast<size_t>(__builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vC)))));
+  // Each match subtracts -1 from its byte of the sums; the sums are added
+  // up before any of them can pass 255.
+  const __m128i vC = _mm_set1_epi8(c), vZero = _mm_setzero_si128();
+  while (i + 16 <= n) {
+    __m128i vSums = vZero;
+    for (int nRound = 0; nRound < 255 && i + 16 <= n; ++nRound, i += 16)
+      vSums = _mm_sub_epi8(vSums, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), vC));
+    __m128i vTotal = _mm_sad_epu8(vSums, vZero);
+    nCount += static_cast<size_t>(_mm_cvtsi128_si32(vTotal)) + static_cast<size_t>(_mm_extract_epi16(vTotal, 4));
   }
 #endif
   for (; i < n; ++i) nCount += (p[i] == c) ? 1 : 0;
@@ -161,12 +166,16 @@ void CIniModel::Parse(const char* p, size_t n) {
   if (nLines == 1) nLines += fnCount(p, n, '\r');  // a file of CR line ends, or of one line
   m_arrLines.reserve(nLines);
 
+  // One pass splits the lines and finds the headers, each line's first
+  // byte looked at while it is at hand.
+  m_arrSections.push_back(CSection{kNoLine, 0, 0, 0, std::string_view(), {}, false, false, false, {}, {}, NULL, 0, 0});
   const char* pEnd = p + n;
   const char* q = p;
   while (q < pEnd) {
     const char* b = q;
     q = fnLineEnd(q, pEnd);
     if (static_cast<size_t>(q - b) > kMaxLength) throw std::bad_alloc();  // beyond the records' reach
+    const size_t nLength = static_cast<size_t>(q - b);
     uint32_t nEol = 0;
     if (q < pEnd) {
       if (*q == '\n') {
@@ -181,23 +190,20 @@ void CIniModel::Parse(const char* p, size_t n) {
     }
     // The record is written in place: one built aside would be read back
     // before its two stores were done.
+    const size_t iLine = m_arrLines.size();
     CLine& line = m_arrLines.emplace_back();
     line.m_nOffset = static_cast<uint32_t>(b - p);
-    line.m_nBits = static_cast<uint32_t>(q - b - g_arrEolLength[nEol]) | (nEol << kEolShift);
-  }
-  m_nParsedLines = m_arrLines.size();
-  if (m_nEol == 0) m_nEol = 2;  // a file without line ends gets CRLF, as a new one
-  // A UTF-8 byte-order mark is kept but not taken for text.
-  if (!m_arrLines.empty() && fnLength(m_arrLines[0]) >= 3 && memcmp(p, "\xEF\xBB\xBF", 3) == 0)
-    m_arrLines[0].m_nBits |= kBom;
-
-  m_arrSections.push_back(CSection{kNoLine, 0, 0, 0, std::string_view(), {}, false, false, false, {}, {}, NULL, 0, 0});
-  for (size_t iLine = 0; iLine < m_arrLines.size(); ++iLine) {
-    std::string_view svName;
-    const CLine& line = m_arrLines[iLine];
+    line.m_nBits = static_cast<uint32_t>(nLength) | (nEol << kEolShift);
+    // A UTF-8 byte-order mark is kept but not taken for text.
+    size_t nSkip = 0;
+    if (iLine == 0 && nLength >= 3 && memcmp(b, "\xEF\xBB\xBF", 3) == 0) {
+      line.m_nBits |= kBom;
+      nSkip = 3;
+    }
     // Most lines start with a byte that neither is blank nor opens a header.
-    unsigned char c = fnLength(line) > fnSkip(line) ? static_cast<unsigned char>(m_pText[line.m_nOffset + fnSkip(line)]) : ' ';
+    unsigned char c = nLength > nSkip ? static_cast<unsigned char>(b[nSkip]) : ' ';
     if (c != '[' && !IsBlank(c)) continue;
+    std::string_view svName;
     if (fnIsHeader(line, &svName)) {
       m_arrSections.back().m_iEnd = static_cast<uint32_t>(iLine);
       uint32_t iNext = static_cast<uint32_t>(iLine + 1);
@@ -205,6 +211,8 @@ void CIniModel::Parse(const char* p, size_t n) {
       m_mapSections.emplace(svName, m_arrSections.size() - 1);
     }
   }
+  m_nParsedLines = m_arrLines.size();
+  if (m_nEol == 0) m_nEol = 2;  // a file without line ends gets CRLF, as a new one
   m_arrSections.back().m_iEnd = static_cast<uint32_t>(m_arrLines.size());
 }
 
