@@ -40,6 +40,28 @@
 #include "PathInternal.h"
 #include "SysInternal.h"
 
+// A file's bytes, in a buffer of exactly the size the file had when read.
+struct CFileBytes {
+  std::unique_ptr<char[]> m_pData;  // the bytes; NULL when there are none
+  size_t m_nSize = 0;               // count of bytes held
+
+  const char* Data() const { return m_pData ? m_pData.get() : ""; }
+  void Assign(const char* p, size_t n) {
+    std::unique_ptr<char[]> pNew(n > 0 ? new char[n] : NULL);
+    if (n > 0) memcpy(pNew.get(), p, n);
+    m_pData.swap(pNew);
+    m_nSize = n;
+  }
+  void Swap(CFileBytes& other) {
+    m_pData.swap(other.m_pData);
+    std::swap(m_nSize, other.m_nSize);
+  }
+  void Clear() {
+    m_pData.reset();
+    m_nSize = 0;
+  }
+};
+
 namespace {
 
 // Symbolic links followed at most, as the kernel does.
@@ -229,27 +251,6 @@ void fnAdoptLock(CLockMap& mapSpare, int fd, const struct stat& st) {
   g_mapLocks.insert(std::move(node));
 }
 
-// A file's bytes, in a buffer of exactly the size the file had when read.
-struct CFileBytes {
-  std::unique_ptr<char[]> m_pData;  // the bytes; NULL when there are none
-  size_t m_nSize = 0;               // count of bytes held
-
-  const char* Data() const { return m_pData ? m_pData.get() : ""; }
-  void Assign(const char* p, size_t n) {
-    std::unique_ptr<char[]> pNew(n > 0 ? new char[n] : NULL);
-    if (n > 0) memcpy(pNew.get(), p, n);
-    m_pData.swap(pNew);
-    m_nSize = n;
-  }
-  void Swap(CFileBytes& other) {
-    m_pData.swap(other.m_pData);
-    std::swap(m_nSize, other.m_nSize);
-  }
-  void Clear() {
-    m_pData.reset();
-    m_nSize = 0;
-  }
-};
 
 // Reads everything from fd into *pData: nHint bytes (the size fstat gave)
 // into a buffer of that size, not zero-filled, then a probe into a small
@@ -520,58 +521,82 @@ int CFileTransaction::Open(LPCSTR pszPath, int nWaitMs) {
 
 int CFileTransaction::Commit(const void* pData, size_t nSize) {
   if (!IsOpen() || (pData == NULL && nSize > 0)) return ZO_FILE_BADARG;
-  Impl& s = *m_pImpl;
   try {
-    const char* p = static_cast<const char*>(pData);
-    // Copied before the replace, and the new file's lock registry node made:
-    // once the new file is renamed into place, nothing may fail any more, or
-    // a commit that reached the disk would be reported as failed.
+    // Copied before the replace: once the new file is renamed into place,
+    // nothing may fail any more, or a commit that reached the disk would be
+    // reported as failed.
     CFileBytes dataNew;
-    dataNew.Assign(p, nSize);
-    CLockMap mapSpare;
-    mapSpare.emplace(CLockKey(), CHeldLock{-1, 0, std::thread::id(), 0, {}});
-    int fdNew = -1, nResult = ZO_FILE_IO;
-    struct stat stNew;
-    mode_t nMode = s.m_nMode;
-    int nReplace =
-        fnReplace(s.m_strTarget, p, nSize, s.m_bExisted, &nMode, &fdNew, &stNew, &nResult);
-    if (nReplace == REPLACE_FAILED) return nResult;
-    if (nReplace == REPLACE_UNSYNCED) {
-      // The rename may or may not survive a crash: put the old state back, so
-      // that a failed commit means "nothing changed" here too.
-      int fdOld = -1, nIgnored;
-      struct stat stOld;
-      if (s.m_bExisted) {
-        if (fnReplace(s.m_strTarget, s.m_data.Data(), s.m_data.m_nSize, true, &nMode, &fdOld,
-                      &stOld, &nIgnored) != REPLACE_FAILED) {
-          zoSysClose(fdNew);
-          fdNew = fdOld;
-          stNew = stOld;
-        }
-        s.MoveLock(mapSpare, fdNew, stNew);
-      } else {
-        if (zoSysUnlink(s.m_strTarget.c_str()) == 0) {
-          fnSyncFolder(s.m_strTarget);
-          zoSysClose(fdNew);  // the folder lock is still ours
-        } else {
-          s.MoveLock(mapSpare, fdNew, stNew);
-          s.m_bExisted = true;
-          s.m_nMode = nMode;
-          s.m_data.Swap(dataNew);
-        }
-      }
-      return ZO_FILE_IO;
-    }
-    // The new file, locked before its rename, now carries the lock; a folder
-    // lock stays while another transaction of this thread still uses it.
-    s.MoveLock(mapSpare, fdNew, stNew);
-    s.m_nMode = nMode;
-    s.m_bExisted = true;
-    s.m_data.Swap(dataNew);
-    return ZO_FILE_OK;
+    dataNew.Assign(static_cast<const char*>(pData), nSize);
+    return fnCommit(dataNew);
   } catch (std::bad_alloc&) {
     return ZO_FILE_NOMEM;
   }
+}
+
+int CFileTransaction::CommitOwned(char*& pData, size_t nSize) {
+  if (!IsOpen() || (pData == NULL && nSize > 0)) return ZO_FILE_BADARG;
+  const char* pBytes = pData;
+  CFileBytes dataNew;
+  dataNew.m_pData.reset(pData);
+  dataNew.m_nSize = nSize;
+  pData = NULL;
+  int nResult = ZO_FILE_NOMEM;
+  try {
+    nResult = fnCommit(dataNew);
+  } catch (std::bad_alloc&) {
+    nResult = ZO_FILE_NOMEM;
+  }
+  // Bytes the service did not keep go back to the caller.
+  if (dataNew.m_pData.get() == pBytes) pData = dataNew.m_pData.release();
+  return nResult;
+}
+
+int CFileTransaction::fnCommit(CFileBytes& dataNew) {
+  Impl& s = *m_pImpl;
+  const char* p = dataNew.Data();
+  const size_t nSize = dataNew.m_nSize;
+  // The new file's lock registry node is made before the replace, for the
+  // same reason as the copy of the bytes.
+  CLockMap mapSpare;
+  mapSpare.emplace(CLockKey(), CHeldLock{-1, 0, std::thread::id(), 0, {}});
+  int fdNew = -1, nResult = ZO_FILE_IO;
+  struct stat stNew;
+  mode_t nMode = s.m_nMode;
+  int nReplace = fnReplace(s.m_strTarget, p, nSize, s.m_bExisted, &nMode, &fdNew, &stNew, &nResult);
+  if (nReplace == REPLACE_FAILED) return nResult;
+  if (nReplace == REPLACE_UNSYNCED) {
+    // The rename may or may not survive a crash: put the old state back, so
+    // that a failed commit means "nothing changed" here too.
+    int fdOld = -1, nIgnored;
+    struct stat stOld;
+    if (s.m_bExisted) {
+      if (fnReplace(s.m_strTarget, s.m_data.Data(), s.m_data.m_nSize, true, &nMode, &fdOld,
+                    &stOld, &nIgnored) != REPLACE_FAILED) {
+        zoSysClose(fdNew);
+        fdNew = fdOld;
+        stNew = stOld;
+      }
+      s.MoveLock(mapSpare, fdNew, stNew);
+    } else {
+      if (zoSysUnlink(s.m_strTarget.c_str()) == 0) {
+        fnSyncFolder(s.m_strTarget);
+        zoSysClose(fdNew);  // the folder lock is still ours
+      } else {
+        s.MoveLock(mapSpare, fdNew, stNew);
+        s.m_bExisted = true;
+        s.m_nMode = nMode;
+        s.m_data.Swap(dataNew);
+      }
+    }
+    return ZO_FILE_IO;
+  }
+  // The new file, locked before its rename, now carries the lock; a folder
+  // lock stays while another transaction of this thread still uses it.
+  s.MoveLock(mapSpare, fdNew, stNew);
+  s.m_nMode = nMode;
+  s.m_bExisted = true;
+  s.m_data.Swap(dataNew);
+  return ZO_FILE_OK;
 }
 
 int CFileTransaction::ReadOnly(LPCSTR pszPath) {

@@ -26,6 +26,8 @@ enum {
   ZO_FILE_BADARG = -7,   // NULL or empty path, or not open
 };
 
+struct CFileBytes;  // the bytes of one file, held by the service
+
 class ZOPLATFORM_API CFileTransaction {
  public:
   CFileTransaction();
@@ -46,6 +48,11 @@ class ZOPLATFORM_API CFileTransaction {
   // when the new file is on disk; otherwise the old file is untouched and no
   // temporary file is left. The lock is kept until Close().
   int Commit(const void* pData, size_t nSize);
+  // The same without a copy: the service takes the bytes at pData, which
+  // new[] allocated. When it keeps them (on success, and when a failed
+  // replace leaves the new file in place), pData is set to NULL and
+  // GetData() gives them; otherwise pData still owns them. Never throws.
+  int CommitOwned(char*& pData, size_t nSize);
   // Releases the lock and the data.
   void Close();
 
@@ -55,6 +62,8 @@ class ZOPLATFORM_API CFileTransaction {
 
  private:
   struct Impl;
+  // The replace behind both Commits, of bytes the service may keep.
+  int fnCommit(CFileBytes& dataNew);
   Impl* m_pImpl;  // the open state, or NULL
 };
 

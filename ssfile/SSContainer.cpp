@@ -120,7 +120,7 @@ void CSSContainer::CArena::fnClear() {
   m_nFree = 0;
 }
 
-CSSContainer::CSSContainer() : m_nMask(0), m_nLast(-1) {}
+CSSContainer::CSSContainer() : m_nMask(0), m_nLast(-1), m_pImage(NULL), m_nImage(0) {}
 
 void CSSContainer::fnClear() {
   std::vector<CEntry>().swap(m_arrEntries);
@@ -128,6 +128,8 @@ void CSSContainer::fnClear() {
   m_nMask = 0;
   m_arena.fnClear();
   m_nLast = -1;
+  m_pImage = NULL;
+  m_nImage = 0;
 }
 
 void CSSContainer::fnReserve(size_t nCount) const {
@@ -328,6 +330,8 @@ int CSSContainer::fnLoad(const char* pData, size_t nSize) {
     fnClear();
     return SS_LOAD_DAMAGED;
   }
+  m_pImage = pData;
+  m_nImage = nSize;
   return SS_LOAD_OK;
 }
 
@@ -342,25 +346,46 @@ size_t CSSContainer::fnImageSize() const {
   return nSize;
 }
 
+bool CSSContainer::fnIntact(const CEntry& entry) const {
+  if (m_pImage == NULL) return false;
+  // Addresses as numbers: an entry in the arena points into another object.
+  const uintptr_t nName = reinterpret_cast<uintptr_t>(entry.m_pName);
+  const uintptr_t nBegin = reinterpret_cast<uintptr_t>(m_pImage) + SS_HEADER_SIZE + 4;
+  const uintptr_t nEnd = reinterpret_cast<uintptr_t>(m_pImage) + m_nImage;
+  return nName >= nBegin && nName < nEnd && entry.m_pData == entry.m_pName + entry.m_nName + 4;
+}
+
 void CSSContainer::fnSerialise(char* pOut, size_t nSize) const {
   char* p = pOut;
   memcpy(p, g_szMagic, sizeof g_szMagic - 1);
   p += sizeof g_szMagic - 1;
   p = gfnWrite32(p, SS_FORMAT_VERSION);
   p = gfnWrite32(p, static_cast<uint32_t>(m_arrEntries.size()));
-  for (size_t i = 0; i < m_arrEntries.size(); i++) {
+  const size_t nEntries = m_arrEntries.size();
+  for (size_t i = 0; i < nEntries;) {
     const CEntry& entry = m_arrEntries[i];
+    if (fnIntact(entry)) {
+      // The run of intact entries that follow each other in the image.
+      const char* pBegin = entry.m_pName - 4;
+      const char* pEnd = entry.m_pData + entry.m_nData;
+      for (i++; i < nEntries && m_arrEntries[i].m_pName == pEnd + 4 && fnIntact(m_arrEntries[i]); i++)
+        pEnd = m_arrEntries[i].m_pData + m_arrEntries[i].m_nData;
+      memcpy(p, pBegin, static_cast<size_t>(pEnd - pBegin));
+      p += pEnd - pBegin;
+      continue;
+    }
     p = gfnWrite32(p, entry.m_nName);
     if (entry.m_nName != 0) memcpy(p, entry.m_pName, entry.m_nName);
     p += entry.m_nName;
     p = gfnWrite32(p, entry.m_nData);
     if (entry.m_nData != 0) memcpy(p, entry.m_pData, entry.m_nData);
     p += entry.m_nData;
+    i++;
   }
   gfnWrite64(p, XXH3_64bits(pOut, nSize - SS_CHECKSUM_SIZE));
 }
 
-void CSSContainer::fnAdopt(const char* pImage) {
+void CSSContainer::fnAdopt(const char* pImage, size_t nSize) {
   const char* p = pImage + SS_HEADER_SIZE;
   for (CEntry& entry : m_arrEntries) {
     p += 4;
@@ -370,6 +395,8 @@ void CSSContainer::fnAdopt(const char* pImage) {
     p += entry.m_nData;
   }
   m_arena.fnClear();
+  m_pImage = pImage;
+  m_nImage = nSize;
 }
 
 }  // namespace zossfile

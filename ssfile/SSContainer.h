@@ -80,13 +80,15 @@ class CSSContainer {
 
   // The size of the serialised image, or 0 when it would not fit in memory.
   size_t fnImageSize() const;
-  // Writes the image into pOut, which holds fnImageSize() bytes.
+  // Writes the image into pOut, which holds fnImageSize() bytes. Runs of
+  // entries that still lie in the image last loaded or adopted, unchanged
+  // and one after the other, are copied from it whole.
   void fnSerialise(char* pOut, size_t nSize) const;
   // Points every entry into pImage, an image of this container that
   // fnSerialise has just written, and frees the bytes of created and
   // written entries. The image must outlive the container or the next
   // fnAdopt/fnLoad.
-  void fnAdopt(const char* pImage);
+  void fnAdopt(const char* pImage, size_t nSize);
 
  private:
   // One entry: where its name and data are, in an image or in m_arena.
@@ -116,6 +118,10 @@ class CSSContainer {
   };
 
   void fnClear();
+  // TRUE when the entry's name and data are still those of the image, the
+  // data right after its name, so that its bytes there (lengths included)
+  // are its serialised form.
+  bool fnIntact(const CEntry& entry) const;
   // Reads nCount entries from pData[SS_HEADER_SIZE..nBody); FALSE on damage.
   bool fnParse(const char* pData, size_t nBody, uint32_t nCount);
   // Puts entry nIndex, of hash nHash, into the index; FALSE when its name
@@ -137,6 +143,8 @@ class CSSContainer {
   mutable size_t m_nMask;                 // m_arrSlots.size() - 1 (a power of two minus one)
   CArena m_arena;                         // bytes of created and written entries
   mutable long m_nLast;                   // the entry last found or created, or -1
+  const char* m_pImage;                   // the image last loaded or adopted, or NULL
+  size_t m_nImage;                        // its size
 };
 
 }  // namespace zossfile

@@ -166,17 +166,14 @@ int CSSFile::Commit() {
   std::unique_ptr<char[]> pImage(new (std::nothrow) char[nSize]);
   if (!pImage) return 0;
   m_container.fnSerialise(pImage.get(), nSize);
-  int nResult = ZO_FILE_IO;
-  try {
-    nResult = m_file.Commit(pImage.get(), nSize);
-  } catch (CException* e) {
-    e->Delete();
-  } catch (std::bad_alloc&) {
-  }
-  // The file service may replace the bytes it read with the bytes it was
-  // given, so from here on every entry lives in this image of ours, which
-  // says exactly what the container holds whether or not it reached the disk.
-  m_container.fnAdopt(pImage.get());
+  // The image goes to the file service without a copy (it never throws).
+  char* pBytes = pImage.release();
+  int nResult = m_file.CommitOwned(pBytes, nSize);
+  pImage.reset(pBytes);
+  // From here on every entry lives in the new image, which says exactly
+  // what the container holds whether or not it reached the disk: the file
+  // service's bytes when it kept the image, this open's own otherwise.
+  m_container.fnAdopt(pImage ? pImage.get() : m_file.GetData(), nSize);
   m_pImage = std::move(pImage);
   return nResult == ZO_FILE_OK ? 1 : 0;
 }

@@ -1,6 +1,7 @@
 // tests/platform/fileservice_test.cpp — CFileTransaction: lock, read whole,
 // atomic replace.
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "FileService.h"
+#include "SysCalls.h"
 #include "ini_test_support.h"
 
 namespace {
@@ -148,3 +150,50 @@ TEST_F(FileServiceTest, SymbolicLinkIsFollowedNotReplaced) {
 }
 
 }  // namespace
+
+// The copy-free commit: the service keeps the bytes whenever the file on
+// disk holds them, and hands them back whenever it does not.
+TEST_F(FileServiceTest, CopyFreeCommitKeepsTheBytesOrGivesThemBack) {
+  const std::string strPath = Path("o.dat");
+  struct CCase {
+    const char* pszName;
+    bool bExisted;       // the file exists before the commit
+    int nFail1, nFail2;  // system calls made to fail once (-1: none)
+    int nResult;         // the commit's result
+    bool bKept;          // the service kept the bytes (and the file holds them)
+  };
+  const CCase arrCases[] = {
+      {"success", true, -1, -1, ZO_FILE_OK, true},
+      {"rename fails", true, ZO_SYS_RENAME, -1, ZO_FILE_IO, false},
+      {"write fails", false, ZO_SYS_WRITE, -1, ZO_FILE_IO, false},
+      // A new file whose folder sync fails is removed again; when even that
+      // fails, it stays, and so do the service's bytes.
+      {"new file stays", false, ZO_SYS_DIRSYNC, ZO_SYS_UNLINK, ZO_FILE_IO, true},
+  };
+  for (const CCase& c : arrCases) {
+    unlink(strPath.c_str());
+    if (c.bExisted) Put(strPath, "old");
+    CFileTransaction t;
+    ASSERT_EQ(t.Open(strPath.c_str(), 0), ZO_FILE_OK) << c.pszName;
+    char* pData = new char[4];
+    memcpy(pData, "new!", 4);
+    const char* pGiven = pData;
+    if (c.nFail1 >= 0) zoFailSysCall(c.nFail1, 1, EIO, FALSE);
+    if (c.nFail2 >= 0) zoFailSysCall(c.nFail2, 1, EIO, FALSE);
+    EXPECT_EQ(t.CommitOwned(pData, 4), c.nResult) << c.pszName;
+    zoResetSysFaults();
+    if (c.bKept) {
+      EXPECT_EQ(pData, nullptr) << c.pszName;
+      EXPECT_EQ(std::string(t.GetData(), t.GetSize()), "new!") << c.pszName;
+      EXPECT_EQ(Get(strPath), "new!") << c.pszName;
+    } else {
+      EXPECT_EQ(pData, pGiven) << c.pszName;
+      EXPECT_EQ(std::string(t.GetData(), t.GetSize()), c.bExisted ? "old" : "") << c.pszName;
+      EXPECT_EQ(access(strPath.c_str(), F_OK) == 0, c.bExisted) << c.pszName;
+      if (c.bExisted) {
+        EXPECT_EQ(Get(strPath), "old") << c.pszName;
+      }
+    }
+    delete[] pData;
+  }
+}
