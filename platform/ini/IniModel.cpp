@@ -168,7 +168,7 @@ void CIniModel::Parse(const char* p, size_t n) {
 
   // One pass splits the lines and finds the headers, each line's first
   // byte looked at while it is at hand.
-  m_arrSections.push_back(CSection{kNoLine, 0, 0, 0, std::string_view(), {}, false, false, false, {}, {}, NULL, 0, 0});
+  m_arrSections.push_back(CSection{kNoLine, 0, 0, 0, std::string_view(), {}, false, false, false, {}, false, kNoLine});
   const char* pEnd = p + n;
   const char* q = p;
   while (q < pEnd) {
@@ -207,7 +207,7 @@ void CIniModel::Parse(const char* p, size_t n) {
     if (fnIsHeader(line, &svName)) {
       m_arrSections.back().m_iEnd = static_cast<uint32_t>(iLine);
       uint32_t iNext = static_cast<uint32_t>(iLine + 1);
-      m_arrSections.push_back(CSection{static_cast<uint32_t>(iLine), iNext, iNext, 0, svName, {}, false, false, false, {}, {}, NULL, 0, 0});
+      m_arrSections.push_back(CSection{static_cast<uint32_t>(iLine), iNext, iNext, 0, svName, {}, false, false, false, {}, false, kNoLine});
       m_mapSections.emplace(svName, m_arrSections.size() - 1);
     }
   }
@@ -309,57 +309,68 @@ bool CIniModel::fnSpellsKey(const CLine& line, std::string_view svKey) const {
          memchr(svKey.data(), '=', svKey.size()) == NULL;
 }
 
-uint64_t* CIniModel::fnBloomBlock(CSection& section, uint64_t h) {
-  size_t nBlocks = section.m_arrSeen.size() / kBloomWords;
-  return &section.m_arrSeen[static_cast<size_t>((static_cast<unsigned __int128>(h) * nBlocks) >> 64) * kBloomWords];
-}
-
-void CIniModel::fnPrepareRun(CSection& section) {
-  section.m_pRunText = NULL;
-  if (section.m_bIndexed || section.m_arrSeen.empty() || section.m_nRun >= section.m_iEnd - section.m_iFirst) return;
-  const CLine& line = m_arrLines[section.m_iFirst + section.m_nRun];
-  if ((line.m_nBits & (kDeleted | kBom)) != 0) return;
-  const char* pText = fnText(line);
-  const char* pEq = static_cast<const char*>(memchr(pText, '=', fnLength(line)));
-  if (pEq == NULL) return;
-  section.m_nRunHash = CIniFoldHash()(std::string_view(pText, static_cast<size_t>(pEq - pText)));
-  section.m_pRunText = pText;
-  section.m_nRunName = static_cast<size_t>(pEq - pText);
-  __builtin_prefetch(fnBloomBlock(section, section.m_nRunHash), 1);
-}
-
-bool CIniModel::fnFirstInRun(CSection& section, std::string_view svKey, uint64_t h) {
-  // A Bloom filter of the names found so far (32 bits and 5 probes per
-  // line), in blocks of one cache line: a name's five bits all lie in one
-  // block, so a probe costs one memory access. When it may hold svKey, the
-  // lines of the run are compared.
-  size_t nParsed = section.m_iEnd - section.m_iFirst;
-  if (section.m_arrSeen.empty()) section.m_arrSeen.assign((nParsed * 32 / 512 + 1) * kBloomWords, 0);
-  uint64_t* pBlock = fnBloomBlock(section, h);
-  // Five 9-bit places in the block, from bits the block's choice did not use.
-  uint64_t g = (h ^ (h >> 29)) * 0xBF58476D1CE4E5B9ULL;
-  unsigned arrPos[5];
-  bool bAll = true;
-  for (int k = 0; k < 5; ++k) {
-    arrPos[k] = static_cast<unsigned>(g >> (9 * k)) & 511u;
-    bAll = bAll && (pBlock[arrPos[k] >> 6] >> (arrPos[k] & 63) & 1) != 0;
-  }
-  if (bAll) {
-    // Each line of the run spells its name from its first byte to its '=':
-    // the first eight bytes are compared folded, the rest only on a match.
-    size_t nKey = svKey.size();
-    uint64_t nHead = fnFold8(fnLoad(svKey.data(), nKey));
-    CIniFoldEq eq;
-    for (uint32_t i = 0; i < section.m_nRun; ++i) {
-      const CLine& line = m_arrLines[section.m_iFirst + i];
-      if (fnLength(line) <= nKey) continue;
-      const char* pText = fnText(line);
-      if (pText[nKey] == '=' && fnFold8(fnLoad(pText, nKey)) == nHead &&
-          eq(std::string_view(pText, nKey), svKey))
-        return false;
+void CIniModel::fnCheckNames(CSection& section) {
+  section.m_bChecked = true;
+  section.m_nFirstRepeat = kNoLine;
+  const size_t nParsed = section.m_iEnd - section.m_iFirst;
+  // Each line's folded name hash (odd; 0 for a line without a key), and a
+  // Bloom filter of the names seen (32 bits and 5 probes per line, in
+  // blocks of one cache line). Only a name whose bits are all set already
+  // may have been seen: then the hashes before it are compared, and the
+  // names only where the hashes agree.
+  std::vector<uint32_t> arrHash(nParsed, 0);
+  std::vector<uint64_t> arrSeen((nParsed * 32 / 512 + 1) * kBloomWords, 0);
+  const size_t nBlocks = arrSeen.size() / kBloomWords;
+  CIniFoldHash hash;
+  CIniFoldEq eq;
+  std::string_view svName, svRaw, svOther;
+  for (size_t i = 0; i < nParsed; ++i) {
+    if (!fnSplitKey(m_arrLines[section.m_iFirst + i], &svName, &svRaw)) continue;
+    const uint64_t h = hash(svName);
+    const uint32_t nHash = static_cast<uint32_t>(h) | 1u;
+    arrHash[i] = nHash;
+    uint64_t* pBlock = &arrSeen[static_cast<size_t>((static_cast<unsigned __int128>(h) * nBlocks) >> 64) * kBloomWords];
+    // Five 9-bit places in the block, from bits the block's choice did not use.
+    const uint64_t g = (h ^ (h >> 29)) * 0xBF58476D1CE4E5B9ULL;
+    bool bAll = true;
+    for (int k = 0; k < 5; ++k) {
+      const unsigned nPos = static_cast<unsigned>(g >> (9 * k)) & 511u;
+      const uint64_t nBit = 1ULL << (nPos & 63);
+      uint64_t& nWord = pBlock[nPos >> 6];
+      bAll &= (nWord & nBit) != 0;
+      nWord |= nBit;
+    }
+    if (!bAll) continue;
+    for (size_t j = 0; j < i; ++j) {
+      if (arrHash[j] == nHash && fnSplitKey(m_arrLines[section.m_iFirst + j], &svOther, &svRaw) &&
+          eq(svOther, svName)) {
+        section.m_nFirstRepeat = static_cast<uint32_t>(i);
+        return;
+      }
     }
   }
-  for (int k = 0; k < 5; ++k) pBlock[arrPos[k] >> 6] |= 1ULL << (arrPos[k] & 63);
+}
+
+bool CIniModel::fnFirstInRun(CSection& section, std::string_view svKey) {
+  if (section.m_nRun >= kScanRun) {
+    // Long runs look the answer up: every name of the section is checked
+    // once, so that a walk through a section costs one pass over it.
+    if (!section.m_bChecked) fnCheckNames(section);
+    return section.m_nRun < section.m_nFirstRepeat;
+  }
+  // A short run compares its lines. Each spells its name from its first
+  // byte to its '=': the first eight bytes are compared folded, the rest
+  // only on a match.
+  size_t nKey = svKey.size();
+  uint64_t nHead = fnFold8(fnLoad(svKey.data(), nKey));
+  CIniFoldEq eq;
+  for (uint32_t i = 0; i < section.m_nRun; ++i) {
+    const CLine& line = m_arrLines[section.m_iFirst + i];
+    if (fnLength(line) <= nKey) continue;
+    const char* pText = fnText(line);
+    if (pText[nKey] == '=' && fnFold8(fnLoad(pText, nKey)) == nHead && eq(std::string_view(pText, nKey), svKey))
+      return false;
+  }
   return true;
 }
 
@@ -370,18 +381,9 @@ uint32_t CIniModel::fnLookup(size_t iSection, std::string_view svKey, std::strin
   if (section.m_nRun < fnBodySize(section) && !section.m_bDuplicates) {
     uint32_t iLine = fnBodyLine(section, section.m_nRun);
     const CLine& line = m_arrLines[iLine];
-    // The line's name was taken ahead: its first '=' is known, and so is its hash.
-    const bool bPrepared = section.m_pRunText != NULL && section.m_pRunText == fnText(line) &&
-                           section.m_nRunName == svKey.size() && (line.m_nBits & kDeleted) == 0;
-    const bool bSpells = bPrepared ? memcmp(section.m_pRunText, svKey.data(), svKey.size()) == 0
-                                   : fnSpellsKey(line, svKey);
-    if (bSpells && (section.m_bIndexed ||
-                    fnFirstInRun(section, svKey, bPrepared ? section.m_nRunHash : CIniFoldHash()(svKey)))) {
+    if (fnSpellsKey(line, svKey) && (section.m_bIndexed || fnFirstInRun(section, svKey))) {
       *psvRaw = std::string_view(fnText(line) + svKey.size() + 1, fnLength(line) - svKey.size() - 1);
-      // At the end of the body the guess can no longer hit: the filter goes.
-      if (++section.m_nRun >= section.m_iEnd - section.m_iFirst && !section.m_arrSeen.empty())
-        std::vector<uint64_t>().swap(section.m_arrSeen);
-      fnPrepareRun(section);
+      ++section.m_nRun;
       return iLine;
     }
   }
@@ -445,7 +447,6 @@ void CIniModel::fnIndex(CSection& section) {
       fnInsertKey(section, iLine, svName, static_cast<uint32_t>(hash(svName)));
   }
   section.m_bIndexed = true;
-  std::vector<uint64_t>().swap(section.m_arrSeen);
 }
 
 char* CIniModel::fnArenaAlloc(size_t n) {
@@ -550,7 +551,7 @@ bool CIniModel::SetValue(std::string_view svSection, std::string_view svKey,
     m_mapSections.reserve(m_mapSections.size() + 1);
     uint32_t iHeader = fnAddLine(pHeader, svSection.size() + 2);
     // No parsed lines: the body is the lines added.
-    m_arrSections.push_back(CSection{iHeader, 0, 0, 0, svName, {}, false, true, false, {}, {}, NULL, 0, 0});
+    m_arrSections.push_back(CSection{iHeader, 0, 0, 0, svName, {}, false, true, false, {}, false, kNoLine});
     m_mapSections.emplace(svName, m_arrSections.size() - 1);
     pSection = &m_arrSections.back();
     m_bModified = true;

@@ -113,10 +113,8 @@ class CIniModel {
     bool m_bIndexed;                  // m_keys has been built
     bool m_bDuplicates;               // a key name occurs on more than one line
     CKeyTable m_keys;                 // first line of each key name, once indexed
-    std::vector<uint64_t> m_arrSeen;  // before indexing: a Bloom filter of the names found in order
-    const char* m_pRunText;           // text of the line at m_nRun whose name's hash is m_nRunHash; NULL for none
-    size_t m_nRunName;                // length of that name
-    uint64_t m_nRunHash;              // its folded hash, taken ahead of the look-up
+    bool m_bChecked;                  // m_nFirstRepeat has been found
+    uint32_t m_nFirstRepeat;          // position of the first parsed line named as a line before it; kNoLine for none
   };
   // Texts of lines added or edited, in blocks that never move.
   struct CArena {
@@ -126,8 +124,11 @@ class CIniModel {
   };
 
   static const uint32_t kNoLine = 0xFFFFFFFFu;
-  // Words of one block of a run's Bloom filter: 512 bits, a cache line.
+  // Words of one block of the names' Bloom filter: 512 bits, a cache line.
   static const size_t kBloomWords = 8;
+  // Runs shorter than this compare their lines instead of checking the
+  // section's names.
+  static const uint32_t kScanRun = 32;
   // Longest line the records hold (27 bits of length).
   static const uint32_t kMaxLength = (1u << 27) - 1;
   static const uint32_t kEolShift = 27;
@@ -166,15 +167,13 @@ class CIniModel {
   // guess fails.
   uint32_t fnLookup(size_t iSection, std::string_view svKey, std::string_view* psvRaw);
   // Before indexing: TRUE when no line before the section's run position
-  // is named svKey (every one of them was found by its exact spelling).
-  // h is the folded hash of svKey.
-  bool fnFirstInRun(CSection& section, std::string_view svKey, uint64_t h);
-  // The filter's block for a name of hash h.
-  uint64_t* fnBloomBlock(CSection& section, uint64_t h);
-  // Takes the hash of the name of the line at the run position, which the
-  // next look-up most likely asks for, and fetches its filter block while
-  // the caller works.
-  void fnPrepareRun(CSection& section);
+  // is named svKey (every one of them was found by its exact spelling), so
+  // that the line at the run position, which spells it, is its first.
+  bool fnFirstInRun(CSection& section, std::string_view svKey);
+  // Finds the section's first parsed line that repeats the name of a line
+  // before it, once: lines added later repeat no name, and a line deleted
+  // or edited since cannot make a line before that one a repeat.
+  void fnCheckNames(CSection& section);
   // TRUE when line spells svKey exactly from its first byte to its first '='.
   bool fnSpellsKey(const CLine& line, std::string_view svKey) const;
   // Adds the key of line iLine unless the table holds one of that name.

@@ -237,6 +237,30 @@ TEST_F(IniBatchTest, ReadsInFileOrderSeeEditsDeletionsAndTheFirstDuplicate) {
   EXPECT_EQ(Read("d", "K25"), "d25");
 }
 
+// A long walk in file order past a repeated name: once the first of the two
+// lines is deleted, before the walk or in its middle, the repeat is the
+// key's only line and is read.
+TEST_F(IniBatchTest, WalkPastARepeatWhoseFirstLineIsDeleted) {
+  std::string strFile = "[s]\n";
+  for (int i = 0; i < 60; ++i) strFile += "k" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+  strFile += "K3=repeat\nlast=1\n";
+  for (int nDeleteAt : {0, 40}) {
+    SCOPED_TRACE(nDeleteAt);
+    Put(m_strFile, strFile);
+    CProfileBatch batch(m_strFile.c_str());
+    ASSERT_TRUE(batch.IsOpen());
+    for (int i = 0; i < 60; ++i) {
+      if (i == nDeleteAt) {
+        ASSERT_TRUE(Write("s", "k3", NULL));
+      }
+      const std::string strExpected = (i == 3 && nDeleteAt == 0) ? "repeat" : std::to_string(i);
+      EXPECT_EQ(Read("s", ("k" + std::to_string(i)).c_str()), strExpected) << i;
+    }
+    EXPECT_EQ(Read("s", "K3"), "repeat");
+    EXPECT_EQ(Read("s", "last"), "1");
+  }
+}
+
 TEST_F(IniBatchTest, DestroyedWithoutCommitChangesNothing) {
   Put(m_strFile, "[s]\r\nk=old\r\n");
   ino_t nInode = Inode(m_strFile);
