@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -258,6 +259,33 @@ TEST_F(IniBatchTest, WalkPastARepeatWhoseFirstLineIsDeleted) {
     }
     EXPECT_EQ(Read("s", "K3"), "repeat");
     EXPECT_EQ(Read("s", "last"), "1");
+  }
+}
+
+// Reads in file order inside a batch give what the same reads give one by
+// one outside it (each of which finds its key afresh), in sections of many
+// lines whose names repeat at random distances and in any case.
+TEST_F(IniBatchTest, ReadsInFileOrderAgreeWithSingleReads) {
+  std::mt19937 rng(20261222);
+  for (int nRound = 0; nRound < 6; ++nRound) {
+    SCOPED_TRACE(nRound);
+    const int nLines = 80 + nRound * 40;
+    // The first 40 names are new; after them, some rounds repeat names.
+    std::string strFile = "[s]\n";
+    std::vector<std::string> arrKeys;
+    for (int i = 0; i < nLines; ++i) {
+      const bool bRepeat = nRound % 2 == 1 && i >= 40 && rng() % 3 == 0;
+      std::string strKey = "n" + std::to_string(bRepeat ? static_cast<int>(rng() % i) : i);
+      if (rng() % 4 == 0) strKey[0] = 'N';
+      arrKeys.push_back(strKey);
+      strFile += strKey + "=" + std::to_string(i) + "\n";
+    }
+    Put(m_strFile, strFile);
+    std::vector<std::string> arrSingle;
+    for (const std::string& strKey : arrKeys) arrSingle.push_back(Read("s", strKey.c_str()));
+    CProfileBatch batch(m_strFile.c_str());
+    ASSERT_TRUE(batch.IsOpen());
+    for (size_t i = 0; i < arrKeys.size(); ++i) ASSERT_EQ(Read("s", arrKeys[i].c_str()), arrSingle[i]) << i;
   }
 }
 
