@@ -3,6 +3,8 @@
 
 #include <string.h>
 
+#include <new>
+
 #include <xxhash.h>
 
 namespace zossfile {
@@ -11,11 +13,7 @@ const char g_szMagic[9] = "ZOSSFILE";
 
 namespace {
 
-uint32_t gfnRead32(const char* p) {
-  const unsigned char* pb = reinterpret_cast<const unsigned char*>(p);
-  return static_cast<uint32_t>(pb[0]) | static_cast<uint32_t>(pb[1]) << 8 |
-         static_cast<uint32_t>(pb[2]) << 16 | static_cast<uint32_t>(pb[3]) << 24;
-}
+uint32_t gfnRead32(const char* p) { return gfnReadLength(p); }
 
 uint64_t gfnRead64(const char* p) {
   return static_cast<uint64_t>(gfnRead32(p)) | static_cast<uint64_t>(gfnRead32(p + 4)) << 32;
@@ -120,7 +118,7 @@ void CSSContainer::CArena::fnClear() {
   m_nFree = 0;
 }
 
-CSSContainer::CSSContainer() : m_nMask(0), m_nLast(-1), m_pImage(NULL), m_nImage(0) {}
+CSSContainer::CSSContainer() : m_nMask(0), m_nLast(-1) {}
 
 void CSSContainer::fnClear() {
   std::vector<CEntry>().swap(m_arrEntries);
@@ -128,8 +126,20 @@ void CSSContainer::fnClear() {
   m_nMask = 0;
   m_arena.fnClear();
   m_nLast = -1;
-  m_pImage = NULL;
-  m_nImage = 0;
+}
+
+bool CSSContainer::fnNameIs(const char* pRecord, const char* pName, size_t nName) {
+  return fnNameLength(pRecord) == nName && gfnSameBytes(fnName(pRecord), pName, nName);
+}
+
+const char* CSSContainer::fnNewRecord(const char* pName, uint32_t nName, const void* pData, uint32_t nData) {
+  if (static_cast<size_t>(nData) > static_cast<size_t>(-1) - 8 - nName) throw std::bad_alloc();
+  char* pRecord = m_arena.fnAlloc(8 + static_cast<size_t>(nName) + nData);
+  char* p = gfnWrite32(pRecord, nName);
+  if (nName != 0) memcpy(p, pName, nName);
+  p = gfnWrite32(p + nName, nData);
+  if (nData != 0) memcpy(p, pData, nData);
+  return pRecord;
 }
 
 void CSSContainer::fnReserve(size_t nCount) const {
@@ -154,8 +164,8 @@ void CSSContainer::fnReserve(size_t nCount) const {
         arrSlots[nSlot].m_nHash = nHash;
       }
       if (i < nEntries) {
-        const CEntry& entry = m_arrEntries[i];
-        arrHash[i % kPrefetch] = gfnHash(entry.m_pName, entry.m_nName);
+        const char* pRecord = m_arrEntries[i].m_pRecord;
+        arrHash[i % kPrefetch] = gfnHash(fnName(pRecord), fnNameLength(pRecord));
         __builtin_prefetch(&arrSlots[arrHash[i % kPrefetch] & nMask]);
       }
     }
@@ -181,10 +191,7 @@ size_t CSSContainer::fnProbe(const char* pName, uint32_t nName, uint32_t nHash) 
   for (;;) {
     const CSlot& slot = m_arrSlots[nSlot];
     if (slot.m_nEntry == 0) return nSlot;
-    if (slot.m_nHash == nHash) {
-      const CEntry& entry = m_arrEntries[slot.m_nEntry - 1];
-      if (entry.m_nName == nName && gfnSameBytes(entry.m_pName, pName, nName)) return nSlot;
-    }
+    if (slot.m_nHash == nHash && fnNameIs(m_arrEntries[slot.m_nEntry - 1].m_pRecord, pName, nName)) return nSlot;
     nSlot = (nSlot + 1) & m_nMask;
   }
 }
@@ -195,16 +202,10 @@ long CSSContainer::fnFind(const char* pName, size_t nName) const {
   // rewrites) its entries in the order of the file, so most look-ups end
   // here, without a hash. Names are unique, so a match is the entry.
   const size_t nLast = static_cast<size_t>(m_nLast + 1);  // 0 when nothing was found yet
-  if (m_nLast >= 0) {
-    const CEntry& last = m_arrEntries[nLast - 1];
-    if (last.m_nName == nName && gfnSameBytes(last.m_pName, pName, nName)) return m_nLast;
-  }
-  if (nLast < m_arrEntries.size()) {
-    const CEntry& next = m_arrEntries[nLast];
-    if (next.m_nName == nName && gfnSameBytes(next.m_pName, pName, nName)) {
-      m_nLast = static_cast<long>(nLast);
-      return m_nLast;
-    }
+  if (m_nLast >= 0 && fnNameIs(m_arrEntries[nLast - 1].m_pRecord, pName, nName)) return m_nLast;
+  if (nLast < m_arrEntries.size() && fnNameIs(m_arrEntries[nLast].m_pRecord, pName, nName)) {
+    m_nLast = static_cast<long>(nLast);
+    return m_nLast;
   }
   if (m_arrSlots.empty()) fnReserve(m_arrEntries.size());  // the index was dropped
   const CSlot& slot = m_arrSlots[fnProbe(pName, static_cast<uint32_t>(nName), gfnHash(pName, nName))];
@@ -225,15 +226,7 @@ long CSSContainer::fnCreate(const char* pName, size_t nName) {
   if (m_arrSlots[nSlot].m_nEntry != 0) return -1;  // the name exists
   if (m_arrEntries.size() == m_arrEntries.capacity()) m_arrEntries.reserve(m_arrEntries.size() * 2 + 16);
   CEntry entry;
-  entry.m_pName = "";  // an empty name needs no bytes, but a valid pointer
-  if (nName != 0) {
-    char* pCopy = m_arena.fnAlloc(nName);
-    memcpy(pCopy, pName, nName);
-    entry.m_pName = pCopy;
-  }
-  entry.m_pData = NULL;
-  entry.m_nName = static_cast<uint32_t>(nName);
-  entry.m_nData = 0;
+  entry.m_pRecord = fnNewRecord(pName, static_cast<uint32_t>(nName), NULL, 0);
   m_arrEntries.push_back(entry);
   m_arrSlots[nSlot].m_nEntry = static_cast<uint32_t>(m_arrEntries.size());
   m_arrSlots[nSlot].m_nHash = nHash;
@@ -244,16 +237,9 @@ long CSSContainer::fnCreate(const char* pName, size_t nName) {
 void CSSContainer::fnSetData(long nIndex, const void* pData, uint32_t nSize) {
   CEntry& entry = m_arrEntries[nIndex];
   // Writing the bytes an entry already holds (a save of values that did
-  // not change) keeps them where they are.
-  if (nSize == entry.m_nData && (nSize == 0 || memcmp(entry.m_pData, pData, nSize) == 0)) return;
-  const char* pCopy = NULL;
-  if (nSize != 0) {
-    char* p = m_arena.fnAlloc(nSize);
-    memcpy(p, pData, nSize);
-    pCopy = p;
-  }
-  entry.m_pData = pCopy;
-  entry.m_nData = nSize;
+  // not change) keeps its record where it is.
+  if (nSize == fnGetDataSize(nIndex) && (nSize == 0 || memcmp(fnGetData(nIndex), pData, nSize) == 0)) return;
+  entry.m_pRecord = fnNewRecord(fnName(entry.m_pRecord), fnNameLength(entry.m_pRecord), pData, nSize);
 }
 
 bool CSSContainer::fnParse(const char* pData, size_t nBody, uint32_t nCount) {
@@ -267,26 +253,19 @@ bool CSSContainer::fnParse(const char* pData, size_t nBody, uint32_t nCount) {
   uint32_t arrHash[kPrefetch];
   size_t nPos = SS_HEADER_SIZE;
   for (uint32_t i = 0; i < nCount; i++) {
-    // The fields go straight into the entry: an entry built aside and
-    // copied in would be read back before its stores were done.
+    const char* pRecord = pData + nPos;
     if (nBody - nPos < 4) return false;
     const uint32_t nName = gfnRead32(pData + nPos);
     nPos += 4;
     if (nName > nBody - nPos) return false;
-    const char* pName = pData + nPos;
     nPos += nName;
     if (nBody - nPos < 4) return false;
     const uint32_t nData = gfnRead32(pData + nPos);
     nPos += 4;
     if (nData > nBody - nPos) return false;
-    const char* pEntryData = pData + nPos;
     nPos += nData;
-    CEntry& entry = m_arrEntries.emplace_back();
-    entry.m_pName = pName;
-    entry.m_pData = pEntryData;
-    entry.m_nName = nName;
-    entry.m_nData = nData;
-    const uint32_t nHash = gfnHash(pName, nName);
+    m_arrEntries.emplace_back().m_pRecord = pRecord;
+    const uint32_t nHash = gfnHash(fnName(pRecord), nName);
     __builtin_prefetch(&m_arrSlots[nHash & m_nMask]);
     if (i >= kPrefetch && !fnIndexEntry(i - kPrefetch, arrHash[i % kPrefetch])) return false;
     arrHash[i % kPrefetch] = nHash;
@@ -297,8 +276,8 @@ bool CSSContainer::fnParse(const char* pData, size_t nBody, uint32_t nCount) {
 }
 
 bool CSSContainer::fnIndexEntry(uint32_t nIndex, uint32_t nHash) {
-  const CEntry& entry = m_arrEntries[nIndex];
-  size_t nSlot = fnProbe(entry.m_pName, entry.m_nName, nHash);
+  const char* pRecord = m_arrEntries[nIndex].m_pRecord;
+  size_t nSlot = fnProbe(fnName(pRecord), fnNameLength(pRecord), nHash);
   if (m_arrSlots[nSlot].m_nEntry != 0) return false;  // a name seen before
   m_arrSlots[nSlot].m_nEntry = nIndex + 1;
   m_arrSlots[nSlot].m_nHash = nHash;
@@ -330,8 +309,6 @@ int CSSContainer::fnLoad(const char* pData, size_t nSize) {
     fnClear();
     return SS_LOAD_DAMAGED;
   }
-  m_pImage = pData;
-  m_nImage = nSize;
   return SS_LOAD_OK;
 }
 
@@ -339,20 +316,11 @@ size_t CSSContainer::fnImageSize() const {
   const size_t nMax = static_cast<size_t>(-1);
   size_t nSize = SS_HEADER_SIZE + SS_CHECKSUM_SIZE;
   for (const CEntry& entry : m_arrEntries) {
-    size_t nEntry = SS_ENTRY_OVERHEAD + static_cast<size_t>(entry.m_nName) + entry.m_nData;
-    if (nEntry < SS_ENTRY_OVERHEAD || nMax - nSize < nEntry) return 0;
-    nSize += nEntry;
+    size_t nRecord = fnRecordSize(entry.m_pRecord);
+    if (nMax - nSize < nRecord) return 0;
+    nSize += nRecord;
   }
   return nSize;
-}
-
-bool CSSContainer::fnIntact(const CEntry& entry) const {
-  if (m_pImage == NULL) return false;
-  // Addresses as numbers: an entry in the arena points into another object.
-  const uintptr_t nName = reinterpret_cast<uintptr_t>(entry.m_pName);
-  const uintptr_t nBegin = reinterpret_cast<uintptr_t>(m_pImage) + SS_HEADER_SIZE + 4;
-  const uintptr_t nEnd = reinterpret_cast<uintptr_t>(m_pImage) + m_nImage;
-  return nName >= nBegin && nName < nEnd && entry.m_pData == entry.m_pName + entry.m_nName + 4;
 }
 
 void CSSContainer::fnSerialise(char* pOut, size_t nSize) const {
@@ -361,42 +329,26 @@ void CSSContainer::fnSerialise(char* pOut, size_t nSize) const {
   p += sizeof g_szMagic - 1;
   p = gfnWrite32(p, SS_FORMAT_VERSION);
   p = gfnWrite32(p, static_cast<uint32_t>(m_arrEntries.size()));
+  // Records that follow each other in memory (those of the image loaded or
+  // adopted that no write replaced) go out in one copy.
   const size_t nEntries = m_arrEntries.size();
   for (size_t i = 0; i < nEntries;) {
-    const CEntry& entry = m_arrEntries[i];
-    if (fnIntact(entry)) {
-      // The run of intact entries that follow each other in the image.
-      const char* pBegin = entry.m_pName - 4;
-      const char* pEnd = entry.m_pData + entry.m_nData;
-      for (i++; i < nEntries && m_arrEntries[i].m_pName == pEnd + 4 && fnIntact(m_arrEntries[i]); i++)
-        pEnd = m_arrEntries[i].m_pData + m_arrEntries[i].m_nData;
-      memcpy(p, pBegin, static_cast<size_t>(pEnd - pBegin));
-      p += pEnd - pBegin;
-      continue;
-    }
-    p = gfnWrite32(p, entry.m_nName);
-    if (entry.m_nName != 0) memcpy(p, entry.m_pName, entry.m_nName);
-    p += entry.m_nName;
-    p = gfnWrite32(p, entry.m_nData);
-    if (entry.m_nData != 0) memcpy(p, entry.m_pData, entry.m_nData);
-    p += entry.m_nData;
-    i++;
+    const char* pBegin = m_arrEntries[i].m_pRecord;
+    const char* pEnd = pBegin + fnRecordSize(pBegin);
+    for (i++; i < nEntries && m_arrEntries[i].m_pRecord == pEnd; i++) pEnd += fnRecordSize(pEnd);
+    memcpy(p, pBegin, static_cast<size_t>(pEnd - pBegin));
+    p += pEnd - pBegin;
   }
   gfnWrite64(p, XXH3_64bits(pOut, nSize - SS_CHECKSUM_SIZE));
 }
 
-void CSSContainer::fnAdopt(const char* pImage, size_t nSize) {
+void CSSContainer::fnAdopt(const char* pImage) {
   const char* p = pImage + SS_HEADER_SIZE;
   for (CEntry& entry : m_arrEntries) {
-    p += 4;
-    entry.m_pName = p;
-    p += entry.m_nName + 4;
-    entry.m_pData = p;
-    p += entry.m_nData;
+    entry.m_pRecord = p;
+    p += fnRecordSize(p);
   }
   m_arena.fnClear();
-  m_pImage = pImage;
-  m_nImage = nSize;
 }
 
 }  // namespace zossfile

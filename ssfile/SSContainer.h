@@ -3,10 +3,13 @@
 //
 // CSSContainer reads a container image with fnLoad (every length bounded by
 // what remains, magic, version, checksum, no duplicate names, nothing left
-// over) and writes one with fnSerialise, in one buffer. An entry is 24
-// bytes: loaded entries point into the caller's image, which must outlive
-// the container; the bytes of entries that are created or written live in
-// an arena of the container until fnAdopt points them all into a new image.
+// over) and writes one with fnSerialise, in one buffer. An entry is the
+// address of its record, 8 bytes: a record is the entry exactly as the
+// format lays it out (name length, name, data length, data). Loaded entries
+// point into the caller's image, which must outlive the container; a
+// created or written entry gets a record of its own in an arena of the
+// container until fnAdopt points them all into a new image. Records that
+// follow each other in memory are written out with one copy.
 // Look-ups by name try the entry last found and the one after it, then a
 // hash index (a short name gets a multiply-mix hash, a longer one XXH3).
 // fnLoad builds the index, which is what finds a duplicate name; the owner
@@ -39,6 +42,13 @@ const size_t SS_HEADER_SIZE = 16;   // magic, version, count
 const size_t SS_CHECKSUM_SIZE = 8;  // the trailing XXH3-64
 const size_t SS_ENTRY_OVERHEAD = 8; // the two lengths of one entry
 const uint32_t SS_MAX_LENGTH = 0xFFFFFFFFu;  // a name, a datum, the count
+
+// A length field of the format (u32, least significant byte first).
+inline uint32_t gfnReadLength(const char* p) {
+  const unsigned char* pb = reinterpret_cast<const unsigned char*>(p);
+  return static_cast<uint32_t>(pb[0]) | static_cast<uint32_t>(pb[1]) << 8 |
+         static_cast<uint32_t>(pb[2]) << 16 | static_cast<uint32_t>(pb[3]) << 24;
+}
 
 // Results of fnLoad.
 enum {
@@ -75,35 +85,36 @@ class CSSContainer {
   // Sets entry nIndex's bytes to exactly these.
   void fnSetData(long nIndex, const void* pData, uint32_t nSize);
   size_t fnGetCount() const { return m_arrEntries.size(); }
-  uint32_t fnGetDataSize(long nIndex) const { return m_arrEntries[nIndex].m_nData; }
-  const char* fnGetData(long nIndex) const { return m_arrEntries[nIndex].m_pData; }
+  uint32_t fnGetDataSize(long nIndex) const {
+    const char* pRecord = m_arrEntries[nIndex].m_pRecord;
+    return gfnReadLength(pRecord + 4 + gfnReadLength(pRecord));
+  }
+  const char* fnGetData(long nIndex) const {
+    const char* pRecord = m_arrEntries[nIndex].m_pRecord;
+    return pRecord + 8 + gfnReadLength(pRecord);
+  }
 
   // The size of the serialised image, or 0 when it would not fit in memory.
   size_t fnImageSize() const;
-  // Writes the image into pOut, which holds fnImageSize() bytes. Runs of
-  // entries that still lie in the image last loaded or adopted, unchanged
-  // and one after the other, are copied from it whole.
+  // Writes the image into pOut, which holds fnImageSize() bytes.
   void fnSerialise(char* pOut, size_t nSize) const;
   // Points every entry into pImage, an image of this container that
   // fnSerialise has just written, and frees the bytes of created and
   // written entries. The image must outlive the container or the next
   // fnAdopt/fnLoad.
-  void fnAdopt(const char* pImage, size_t nSize);
+  void fnAdopt(const char* pImage);
 
  private:
-  // One entry: where its name and data are, in an image or in m_arena.
+  // One entry: the address of its record, in an image or in m_arena.
   struct CEntry {
-    const char* m_pName;  // the name's bytes
-    const char* m_pData;  // the data's bytes (NULL or anything when m_nData is 0)
-    uint32_t m_nName;     // length of the name
-    uint32_t m_nData;     // length of the data
+    const char* m_pRecord;  // name length (u32), name, data length (u32), data
   };
   // One place of the open-addressing index.
   struct CSlot {
     uint32_t m_nEntry;  // entry index + 1; 0 for an empty place
     uint32_t m_nHash;   // the entry name's hash
   };
-  // The bytes of created and written entries, in blocks that never move.
+  // The records of created and written entries, in blocks that never move.
   class CArena {
    public:
     CArena() : m_pFree(NULL), m_nFree(0) {}
@@ -118,10 +129,18 @@ class CSSContainer {
   };
 
   void fnClear();
-  // TRUE when the entry's name and data are still those of the image, the
-  // data right after its name, so that its bytes there (lengths included)
-  // are its serialised form.
-  bool fnIntact(const CEntry& entry) const;
+  // Parts of a record.
+  static uint32_t fnNameLength(const char* pRecord) { return gfnReadLength(pRecord); }
+  static const char* fnName(const char* pRecord) { return pRecord + 4; }
+  static size_t fnRecordSize(const char* pRecord) {
+    const uint32_t nName = gfnReadLength(pRecord);
+    return 8 + static_cast<size_t>(nName) + gfnReadLength(pRecord + 4 + nName);
+  }
+  // TRUE when the record's name is the nName bytes at pName.
+  static bool fnNameIs(const char* pRecord, const char* pName, size_t nName);
+  // A record of that name and data in the arena; std::bad_alloc when
+  // memory is exhausted.
+  const char* fnNewRecord(const char* pName, uint32_t nName, const void* pData, uint32_t nData);
   // Reads nCount entries from pData[SS_HEADER_SIZE..nBody); FALSE on damage.
   bool fnParse(const char* pData, size_t nBody, uint32_t nCount);
   // Puts entry nIndex, of hash nHash, into the index; FALSE when its name
@@ -143,8 +162,6 @@ class CSSContainer {
   mutable size_t m_nMask;                 // m_arrSlots.size() - 1 (a power of two minus one)
   CArena m_arena;                         // bytes of created and written entries
   mutable long m_nLast;                   // the entry last found or created, or -1
-  const char* m_pImage;                   // the image last loaded or adopted, or NULL
-  size_t m_nImage;                        // its size
 };
 
 }  // namespace zossfile

@@ -173,7 +173,7 @@ int CSSFile::Commit() {
   // From here on every entry lives in the new image, which says exactly
   // what the container holds whether or not it reached the disk: the file
   // service's bytes when it kept the image, this open's own otherwise.
-  m_container.fnAdopt(pImage ? pImage.get() : m_file.GetData(), nSize);
+  m_container.fnAdopt(pImage ? pImage.get() : m_file.GetData());
   m_pImage = std::move(pImage);
   return nResult == ZO_FILE_OK ? 1 : 0;
 }
