@@ -400,7 +400,8 @@ BOOL CzoUndefData::fnInternalLoad() {
       if (batch.IsOpen()) {
         // A file gone since fnLoad reads as empty (size 0, every count 0).
         run.m_nBudget = static_cast<int64_t>(batch.GetFileSize());
-        bResult = sfnLoadAll(run, m_arrEntries);
+        // A read that could not be made gave an empty text: the load fails.
+        bResult = sfnLoadAll(run, m_arrEntries) && !batch.HasFailed();
       }
     } else {
       int nOpen = ssFileOpen(m_strFile, SSFILE_ACCESS, 0, SSFILE_MODE_READ, &pFile);

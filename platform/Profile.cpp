@@ -29,7 +29,7 @@ struct CProfileBatchState {
   CFileTransaction m_file;   // the lock and the bytes read
   CIniModel m_model;         // the parsed file with the batch's edits
   bool m_bOpen = false;      // the lock was taken and the file read
-  bool m_bFailed = false;    // a write was refused or failed: Commit() fails
+  bool m_bFailed = false;    // a write was refused or failed, or a read failed: Commit() fails
   bool m_bRegistered = false;  // this batch is the one the registry names
 };
 
@@ -209,6 +209,14 @@ extern "C" DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LP
   } catch (CException* e) {
     e->Delete();
   }
+  // The read could not be made, and its empty text is no answer: inside a
+  // batch, the batch fails, so that neither a caller that checks it nor
+  // its Commit() takes that text for the file's.
+  try {
+    CProfileBatchState* pBatch = fnFindBatchOf(lpFileName);
+    if (pBatch != NULL) pBatch->m_bFailed = true;
+  } catch (std::bad_alloc&) {
+  }
   return fnCopyText(lpReturnedString, nSize, "", 0);
 }
 
@@ -253,6 +261,8 @@ CProfileBatch::~CProfileBatch() {
 }
 
 BOOL CProfileBatch::IsOpen() const { return m_pImpl != NULL && m_pImpl->m_bOpen; }
+
+BOOL CProfileBatch::HasFailed() const { return m_pImpl == NULL || m_pImpl->m_bFailed; }
 
 BOOL CProfileBatch::Existed() const { return IsOpen() && m_pImpl->m_file.Existed(); }
 

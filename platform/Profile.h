@@ -47,7 +47,9 @@ ZOPLATFORM_API BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyNam
 // this thread with the same path are served from memory. Commit() writes the
 // file once, atomically and durably, and returns TRUE when it reached the
 // disk (or nothing had changed). A write refused or failed inside the batch
-// makes Commit() fail. Destroyed without Commit(), the batch changes nothing.
+// makes Commit() fail, and so does a read that could not be made (memory ran
+// out): it gives the empty text, and HasFailed() tells. Destroyed without
+// Commit(), the batch changes nothing.
 class ZOPLATFORM_API CProfileBatch {
  public:
   explicit CProfileBatch(LPCSTR pszFile);
@@ -61,6 +63,9 @@ class ZOPLATFORM_API CProfileBatch {
   BOOL Existed() const;
   // Size in bytes of the file as the batch read it (0 when missing).
   size_t GetFileSize() const;
+  // TRUE once a call inside the batch failed (a write refused or failed, a
+  // read that could not be made): Commit() will fail.
+  BOOL HasFailed() const;
   // Writes the changes once; TRUE when they are on disk. The batch ends.
   BOOL Commit();
 

@@ -14,13 +14,16 @@
 #include "ReliabilitySupport.h"
 #include "TempDir.h"
 
-// This program's operator new can refuse the next large allocation: the
-// copy of a large value into the container.
+// This program's operator new can refuse the next large allocation (the
+// copy of a large value into the container), or the k-th large one from now
+// (g_nFailLargeIn counts them down).
 static std::atomic<bool> g_bFailNextLarge(false);
+static std::atomic<long> g_nFailLargeIn(0);
 static const size_t kLarge = 64 * 1024;
 
 void* operator new(size_t nSize) {
   if (nSize >= kLarge && g_bFailNextLarge.exchange(false)) throw std::bad_alloc();
+  if (nSize >= kLarge && g_nFailLargeIn.load() > 0 && --g_nFailLargeIn == 0) throw std::bad_alloc();
   void* p = malloc(nSize != 0 ? nSize : 1);
   if (p == NULL) throw std::bad_alloc();
   return p;
@@ -71,6 +74,45 @@ TEST(ReliabilityRegression, ContainerSaveFailsWhenAWriteIsLost) {
   CString strBack;
   ASSERT_EQ(1, again.fnGetString("big", strBack));
   EXPECT_EQ(100000, strBack.GetLength());
+}
+
+// An INI load whose engine runs out of memory in a read (the file's bytes,
+// its lines, the check of a long section's names) fails and stays pending;
+// it never takes the empty text of that read for the file's.
+TEST(ReliabilityRegression, IniLoadFailsWhenTheEngineRunsOutOfMemory) {
+  zotest::CTempDir dir;
+  const std::string strDir = dir.Path() + "/";
+  std::string strExpected;
+  {
+    CRelStore store(Backend::Ini);
+    store.fnLoad(strDir.c_str(), "d");
+    ASSERT_EQ(1, zorel::FillStore(store, 1, 40000));
+    ASSERT_EQ(1, store.fnSave());
+    strExpected = store.Snapshot();
+  }
+  const std::string strFile = zotest::ReadBytes(dir.File("Nd"));
+  bool bReachedAll = false;
+  for (long k = 1; k < 20 && !bReachedAll; ++k) {
+    SCOPED_TRACE(k);
+    CRelStore store(Backend::Ini);
+    store.SetAutoSave(FALSE);
+    store.fnLoad(strDir.c_str(), "d");
+    g_nFailLargeIn = k;
+    BOOL bLoaded = store.fnInternalLoad();
+    const bool bReached = g_nFailLargeIn.exchange(0) == 0;
+    if (!bReached) {
+      bReachedAll = true;
+      EXPECT_TRUE(bLoaded);
+      EXPECT_EQ(strExpected, store.Snapshot());
+      continue;
+    }
+    EXPECT_FALSE(bLoaded) << "a load that lost a read reported success";
+    EXPECT_TRUE(store.IsPending());
+    ASSERT_TRUE(store.fnInternalLoad()) << "the retry";
+    EXPECT_EQ(strExpected, store.Snapshot());
+  }
+  EXPECT_TRUE(bReachedAll) << "more large allocations than the test tries";
+  EXPECT_EQ(strFile, zotest::ReadBytes(dir.File("Nd")));
 }
 
 }  // namespace
