@@ -142,6 +142,41 @@ const char* CSSContainer::fnNewRecord(const char* pName, uint32_t nName, const v
   return pRecord;
 }
 
+inline size_t CSSContainer::fnProbeIn(const CSlot* pSlots, size_t nMask, const char* pName, uint32_t nName,
+                               uint32_t nHash) const {
+  size_t nSlot = nHash & nMask;
+  for (;;) {
+    const CSlot& slot = pSlots[nSlot];
+    if (slot.m_nEntry == 0) return nSlot;
+    if (slot.m_nHash == nHash && fnNameIs(m_arrEntries[slot.m_nEntry - 1].m_pRecord, pName, nName)) return nSlot;
+    nSlot = (nSlot + 1) & nMask;
+  }
+}
+
+inline bool CSSContainer::CIndexFill::fnAdd(uint32_t iEntry, uint32_t nHash) {
+  __builtin_prefetch(&m_pSlots[nHash & m_nMask]);
+  bool bOk = true;
+  if (m_nAdded >= kPrefetch) bOk = fnInsert(m_arrPending[m_nAdded % kPrefetch]);
+  m_arrPending[m_nAdded % kPrefetch] = CSlot{iEntry + 1, nHash};
+  m_nAdded++;
+  return bOk;
+}
+
+bool CSSContainer::CIndexFill::fnFinish() {
+  for (size_t i = m_nAdded > kPrefetch ? m_nAdded - kPrefetch : 0; i < m_nAdded; i++)
+    if (!fnInsert(m_arrPending[i % kPrefetch])) return false;
+  m_nAdded = 0;
+  return true;
+}
+
+inline bool CSSContainer::CIndexFill::fnInsert(const CSlot& entry) {
+  const char* pRecord = m_container.m_arrEntries[entry.m_nEntry - 1].m_pRecord;
+  size_t nSlot = m_container.fnProbeIn(m_pSlots, m_nMask, fnName(pRecord), fnNameLength(pRecord), entry.m_nHash);
+  if (m_pSlots[nSlot].m_nEntry != 0) return false;  // a name seen before
+  m_pSlots[nSlot] = entry;
+  return true;
+}
+
 void CSSContainer::fnReserve(size_t nCount) const {
   size_t nSlots = 16;
   while (nSlots - nSlots / 4 < nCount) nSlots *= 2;
@@ -150,25 +185,13 @@ void CSSContainer::fnReserve(size_t nCount) const {
   std::vector<CSlot> arrSlots(nSlots, CSlot{0, 0});
   size_t nMask = nSlots - 1;
   if (bDropped) {
-    // Names are unique (fnLoad and fnCreate refuse a second one), so each
-    // entry takes the first empty slot of its probe sequence.
-    // Each entry's slot is fetched kPrefetch entries before it is filled.
-    uint32_t arrHash[kPrefetch];
-    const size_t nEntries = m_arrEntries.size();
-    for (size_t i = 0; i < nEntries + kPrefetch; i++) {
-      if (i >= kPrefetch) {
-        const uint32_t nHash = arrHash[i % kPrefetch];
-        size_t nSlot = nHash & nMask;
-        while (arrSlots[nSlot].m_nEntry != 0) nSlot = (nSlot + 1) & nMask;
-        arrSlots[nSlot].m_nEntry = static_cast<uint32_t>(i - kPrefetch + 1);
-        arrSlots[nSlot].m_nHash = nHash;
-      }
-      if (i < nEntries) {
-        const char* pRecord = m_arrEntries[i].m_pRecord;
-        arrHash[i % kPrefetch] = gfnHash(fnName(pRecord), fnNameLength(pRecord));
-        __builtin_prefetch(&arrSlots[arrHash[i % kPrefetch] & nMask]);
-      }
+    // Names are unique (fnLoad and fnCreate refuse a second one).
+    CIndexFill fill(*this, arrSlots, nMask);
+    for (size_t i = 0; i < m_arrEntries.size(); i++) {
+      const char* pRecord = m_arrEntries[i].m_pRecord;
+      fill.fnAdd(static_cast<uint32_t>(i), gfnHash(fnName(pRecord), fnNameLength(pRecord)));
     }
+    fill.fnFinish();
   } else {
     for (const CSlot& slot : m_arrSlots) {
       if (slot.m_nEntry == 0) continue;
@@ -186,15 +209,6 @@ void CSSContainer::fnDropIndex() {
   m_nMask = 0;
 }
 
-size_t CSSContainer::fnProbe(const char* pName, uint32_t nName, uint32_t nHash) const {
-  size_t nSlot = nHash & m_nMask;
-  for (;;) {
-    const CSlot& slot = m_arrSlots[nSlot];
-    if (slot.m_nEntry == 0) return nSlot;
-    if (slot.m_nHash == nHash && fnNameIs(m_arrEntries[slot.m_nEntry - 1].m_pRecord, pName, nName)) return nSlot;
-    nSlot = (nSlot + 1) & m_nMask;
-  }
-}
 
 long CSSContainer::fnFind(const char* pName, size_t nName) const {
   if (m_arrEntries.empty() || nName > SS_MAX_LENGTH) return -1;
@@ -208,7 +222,7 @@ long CSSContainer::fnFind(const char* pName, size_t nName) const {
     return m_nLast;
   }
   if (m_arrSlots.empty()) fnReserve(m_arrEntries.size());  // the index was dropped
-  const CSlot& slot = m_arrSlots[fnProbe(pName, static_cast<uint32_t>(nName), gfnHash(pName, nName))];
+  const CSlot& slot = m_arrSlots[fnProbeIn(m_arrSlots.data(), m_nMask, pName, static_cast<uint32_t>(nName), gfnHash(pName, nName))];
   if (slot.m_nEntry == 0) return -1;
   m_nLast = static_cast<long>(slot.m_nEntry - 1);
   return m_nLast;
@@ -222,7 +236,7 @@ long CSSContainer::fnCreate(const char* pName, size_t nName) {
   // nothing can fail any more. fnReserve also builds a dropped index.
   fnReserve(m_arrEntries.size() + 1);
   uint32_t nHash = gfnHash(pName, nName);
-  size_t nSlot = fnProbe(pName, static_cast<uint32_t>(nName), nHash);
+  size_t nSlot = fnProbeIn(m_arrSlots.data(), m_nMask, pName, static_cast<uint32_t>(nName), nHash);
   if (m_arrSlots[nSlot].m_nEntry != 0) return -1;  // the name exists
   if (m_arrEntries.size() == m_arrEntries.capacity()) m_arrEntries.reserve(m_arrEntries.size() * 2 + 16);
   CEntry entry;
@@ -245,12 +259,7 @@ void CSSContainer::fnSetData(long nIndex, const void* pData, uint32_t nSize) {
 bool CSSContainer::fnParse(const char* pData, size_t nBody, uint32_t nCount) {
   m_arrEntries.reserve(nCount);
   fnReserve(nCount);
-  // Entries go into the index kPrefetch entries after they are read, their
-  // slot fetched meanwhile: the table is far larger than a cache, and the
-  // slots of a walk in file order are all over it. They go in in file
-  // order all the same, so the index is the one inserting them at once
-  // would give.
-  uint32_t arrHash[kPrefetch];
+  CIndexFill fill(*this, m_arrSlots, m_nMask);
   size_t nPos = SS_HEADER_SIZE;
   for (uint32_t i = 0; i < nCount; i++) {
     const char* pRecord = pData + nPos;
@@ -265,23 +274,10 @@ bool CSSContainer::fnParse(const char* pData, size_t nBody, uint32_t nCount) {
     if (nData > nBody - nPos) return false;
     nPos += nData;
     m_arrEntries.emplace_back().m_pRecord = pRecord;
-    const uint32_t nHash = gfnHash(fnName(pRecord), nName);
-    __builtin_prefetch(&m_arrSlots[nHash & m_nMask]);
-    if (i >= kPrefetch && !fnIndexEntry(i - kPrefetch, arrHash[i % kPrefetch])) return false;
-    arrHash[i % kPrefetch] = nHash;
+    if (!fill.fnAdd(i, gfnHash(fnName(pRecord), nName))) return false;
   }
-  for (uint32_t i = nCount > kPrefetch ? nCount - kPrefetch : 0; i < nCount; i++)
-    if (!fnIndexEntry(i, arrHash[i % kPrefetch])) return false;
+  if (!fill.fnFinish()) return false;
   return nPos == nBody;  // nothing may be left over
-}
-
-bool CSSContainer::fnIndexEntry(uint32_t nIndex, uint32_t nHash) {
-  const char* pRecord = m_arrEntries[nIndex].m_pRecord;
-  size_t nSlot = fnProbe(fnName(pRecord), fnNameLength(pRecord), nHash);
-  if (m_arrSlots[nSlot].m_nEntry != 0) return false;  // a name seen before
-  m_arrSlots[nSlot].m_nEntry = nIndex + 1;
-  m_arrSlots[nSlot].m_nHash = nHash;
-  return true;
 }
 
 int CSSContainer::fnLoad(const char* pData, size_t nSize) {

@@ -109,6 +109,8 @@ class CSSContainer {
   struct CEntry {
     const char* m_pRecord;  // name length (u32), name, data length (u32), data
   };
+  // How many entries ahead of its insertion an entry's slot is fetched.
+  static const uint32_t kPrefetch = 16;
   // One place of the open-addressing index.
   struct CSlot {
     uint32_t m_nEntry;  // entry index + 1; 0 for an empty place
@@ -143,19 +145,37 @@ class CSSContainer {
   const char* fnNewRecord(const char* pName, uint32_t nName, const void* pData, uint32_t nData);
   // Reads nCount entries from pData[SS_HEADER_SIZE..nBody); FALSE on damage.
   bool fnParse(const char* pData, size_t nBody, uint32_t nCount);
-  // Puts entry nIndex, of hash nHash, into the index; FALSE when its name
-  // is there already.
-  bool fnIndexEntry(uint32_t nIndex, uint32_t nHash);
   // Sizes the slot table for nCount entries (load at most three quarters),
   // and builds it from the entries when it was dropped; on std::bad_alloc
   // the table is as it was.
   void fnReserve(size_t nCount) const;
-  // The slot holding the entry of that name and hash, or the empty slot
-  // where it would go.
-  size_t fnProbe(const char* pName, uint32_t nName, uint32_t nHash) const;
+  // The slot of the table at pSlots (nMask its size less one) holding the
+  // entry of that name and hash, or the empty slot where it would go.
+  size_t fnProbeIn(const CSlot* pSlots, size_t nMask, const char* pName, uint32_t nName, uint32_t nHash) const;
 
-  // How many entries ahead of its insertion an entry's slot is fetched.
-  static const uint32_t kPrefetch = 16;
+  // Fills a slot table with entries in the order they are added, each
+  // kPrefetch entries after its slot was fetched: the table is far larger
+  // than a cache, and the slots of entries in file order are all over it.
+  // The table comes out as inserting them at once would make it.
+  class CIndexFill {
+   public:
+    CIndexFill(const CSSContainer& container, std::vector<CSlot>& arrSlots, size_t nMask)
+        : m_container(container), m_pSlots(arrSlots.data()), m_nMask(nMask), m_nAdded(0) {}
+    // Adds entry iEntry of hash nHash; FALSE when an entry added before it
+    // has the name of one added earlier still (only found in arrears).
+    bool fnAdd(uint32_t iEntry, uint32_t nHash);
+    // Puts the entries still pending in; FALSE as fnAdd.
+    bool fnFinish();
+
+   private:
+    bool fnInsert(const CSlot& entry);
+
+    const CSSContainer& m_container;
+    CSlot* m_pSlots;  // the table, nMask + 1 slots
+    size_t m_nMask;
+    CSlot m_arrPending[kPrefetch];  // the entries added, not yet in the table
+    size_t m_nAdded;                // entries added so far
+  };
 
   std::vector<CEntry> m_arrEntries;       // the entries in creation order
   mutable std::vector<CSlot> m_arrSlots;  // the index over the names; empty when dropped
