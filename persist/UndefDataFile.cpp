@@ -167,56 +167,32 @@ BOOL sfnLoadStrings(CLoadRun& run, CPtrArray& arr) {
   return TRUE;
 }
 
-// Int lists (kind 2).
-BOOL sfnLoadIntArrays(CLoadRun& run, CPtrArray& arr) {
-  int nCount = sfnReadCount(run, "ia_c");
-  if (!sfnTakeCount(run, nCount)) return FALSE;
-  CGrowOnce grow(arr, nCount);
-  const CString strSection("ia_v");
-  for (int i = 0; i < nCount; i++) {
-    CUndefIntArrayItem* pItem = NULL;
-    try {
-      pItem = new CUndefIntArrayItem(run.m_strEmpty);
-      const CString& strName = pItem->fnGetName();
-      sfnPositionKey(run.m_strKey, "n", i);
-      gfnReadStringInto(strSection, run.m_strKey, run.m_strEmpty, *run.m_pstrFile, run.m_pFile, pItem->fnGetName());
-      sfnPositionKey(run.m_strKey, "c", i);
-      int nElements = gfnReadInt(strSection, run.m_strKey, 0, *run.m_pstrFile, run.m_pFile);
-      if (!sfnTakeCount(run, nElements)) {
-        delete pItem;
-        return FALSE;
-      }
-      pItem->fnSetGrowBy(nElements);
-      for (int j = 0; j < nElements; j++) {
-        sfnElementKey(run.m_strKey, "iv_", strName, j);
-        // An element left out would be lost at the next save: a failed
-        // append breaks the pass off like any other failure.
-        if (pItem->fnAdd(gfnReadInt(strSection, run.m_strKey, 0, *run.m_pstrFile, run.m_pFile)) < 0) {
-          delete pItem;
-          return FALSE;
-        }
-      }
-      pItem->fnSetGrowBy(0);
-      arr.Add(static_cast<CUndefItem*>(pItem));
-    } catch (CException* e) {
-      e->Delete();
-      delete pItem;
-      return FALSE;
-    }
-  }
+// Reads element j of a list in place and appends it; FALSE when it could
+// not be appended. An element left out would be lost at the next save, so
+// a failed append breaks the pass off like any other failure.
+BOOL sfnLoadElement(CLoadRun& run, const CString& strSection, CUndefIntArrayItem* pItem, int /*j*/) {
+  return pItem->fnAdd(gfnReadInt(strSection, run.m_strKey, 0, *run.m_pstrFile, run.m_pFile)) >= 0;
+}
+BOOL sfnLoadElement(CLoadRun& run, const CString& strSection, CUndefStringArrayItem* pItem, int j) {
+  // The element is appended empty and read in place.
+  if (pItem->fnAdd(run.m_strEmpty) < 0) return FALSE;
+  gfnReadStringInto(strSection, run.m_strKey, run.m_strEmpty, *run.m_pstrFile, run.m_pFile, pItem->fnElementAt(j));
   return TRUE;
 }
 
-// String lists (kind 3).
-BOOL sfnLoadStringArrays(CLoadRun& run, CPtrArray& arr) {
-  int nCount = sfnReadCount(run, "sa_c");
+// Lists of one kind (int lists, kind 2; string lists, kind 3): the count
+// under pszCount, then each list's name, element count and elements, the
+// element keys made of pszElement, the list's name and the position.
+template <class TItem>
+BOOL sfnLoadLists(CLoadRun& run, CPtrArray& arr, LPCTSTR pszCount, LPCTSTR pszSection, LPCTSTR pszElement) {
+  int nCount = sfnReadCount(run, pszCount);
   if (!sfnTakeCount(run, nCount)) return FALSE;
   CGrowOnce grow(arr, nCount);
-  const CString strSection("sa_v");
+  const CString strSection(pszSection);
   for (int i = 0; i < nCount; i++) {
-    CUndefStringArrayItem* pItem = NULL;
+    TItem* pItem = NULL;
     try {
-      pItem = new CUndefStringArrayItem(run.m_strEmpty);
+      pItem = new TItem(run.m_strEmpty);
       const CString& strName = pItem->fnGetName();
       sfnPositionKey(run.m_strKey, "n", i);
       gfnReadStringInto(strSection, run.m_strKey, run.m_strEmpty, *run.m_pstrFile, run.m_pFile, pItem->fnGetName());
@@ -228,14 +204,11 @@ BOOL sfnLoadStringArrays(CLoadRun& run, CPtrArray& arr) {
       }
       pItem->fnSetGrowBy(nElements);
       for (int j = 0; j < nElements; j++) {
-        sfnElementKey(run.m_strKey, "sv_", strName, j);
-        // The element is appended empty and read in place.
-        if (pItem->fnAdd(run.m_strEmpty) < 0) {
+        sfnElementKey(run.m_strKey, pszElement, strName, j);
+        if (!sfnLoadElement(run, strSection, pItem, j)) {
           delete pItem;
           return FALSE;
         }
-        gfnReadStringInto(strSection, run.m_strKey, run.m_strEmpty, *run.m_pstrFile, run.m_pFile,
-                          pItem->fnElementAt(j));
       }
       pItem->fnSetGrowBy(0);
       arr.Add(static_cast<CUndefItem*>(pItem));
@@ -251,7 +224,8 @@ BOOL sfnLoadStringArrays(CLoadRun& run, CPtrArray& arr) {
 // Every kind, in the order of the kind numbers.
 BOOL sfnLoadAll(CLoadRun& run, CPtrArray* arrEntries) {
   return sfnLoadInts(run, arrEntries[0]) && sfnLoadStrings(run, arrEntries[1]) &&
-         sfnLoadIntArrays(run, arrEntries[2]) && sfnLoadStringArrays(run, arrEntries[3]);
+         sfnLoadLists<CUndefIntArrayItem>(run, arrEntries[2], "ia_c", "ia_v", "iv_") &&
+         sfnLoadLists<CUndefStringArrayItem>(run, arrEntries[3], "sa_c", "sa_v", "sv_");
 }
 
 // The bytes an INI read trims from both ends of a value.
@@ -322,49 +296,32 @@ BOOL sfnSaveStrings(CSaveRun& run, CPtrArray& arr) {
   return TRUE;
 }
 
-// Int lists (kind 2): name, element count, then the elements by name.
-BOOL sfnSaveIntArrays(CSaveRun& run, CPtrArray& arr) {
-  sfnWriteCount(run, "ia_c", arr.GetSize());
-  const CString strSection("ia_v");
-  for (int i = 0; i < arr.GetSize(); i++) {
-    try {
-      CUndefIntArrayItem* pItem = static_cast<CUndefIntArrayItem*>(static_cast<CUndefItem*>(arr[i]));
-      const CString& strName = pItem->fnGetName();
-      sfnPositionKey(run.m_strKey, "n", i);
-      sfnWriteText(run, strSection, strName);
-      int nElements = pItem->fnGetSize();
-      sfnPositionKey(run.m_strKey, "c", i);
-      gfnWriteInt(strSection, run.m_strKey, nElements, *run.m_pstrFile, run.m_pFile);
-      pItem->fnSetGrowBy(nElements);
-      for (int j = 0; j < nElements; j++) {
-        sfnElementKey(run.m_strKey, "iv_", strName, j);
-        gfnWriteInt(strSection, run.m_strKey, pItem->fnGetAt(j), *run.m_pstrFile, run.m_pFile);
-      }
-    } catch (CException* e) {
-      e->Delete();
-      return FALSE;
-    }
-  }
-  return TRUE;
+// Writes element j of a list.
+void sfnSaveElement(CSaveRun& run, const CString& strSection, CUndefIntArrayItem* pItem, int j) {
+  gfnWriteInt(strSection, run.m_strKey, pItem->fnGetAt(j), *run.m_pstrFile, run.m_pFile);
+}
+void sfnSaveElement(CSaveRun& run, const CString& strSection, CUndefStringArrayItem* pItem, int j) {
+  sfnWriteText(run, strSection, pItem->fnElementAt(j));
 }
 
-// String lists (kind 3).
-BOOL sfnSaveStringArrays(CSaveRun& run, CPtrArray& arr) {
-  sfnWriteCount(run, "sa_c", arr.GetSize());
-  const CString strSection("sa_v");
+// Lists of one kind (kinds 2 and 3): the count, then each list's name,
+// element count and elements by name, in one guarded pass per list.
+template <class TItem>
+BOOL sfnSaveLists(CSaveRun& run, CPtrArray& arr, LPCTSTR pszCount, LPCTSTR pszSection, LPCTSTR pszElement) {
+  sfnWriteCount(run, pszCount, arr.GetSize());
+  const CString strSection(pszSection);
   for (int i = 0; i < arr.GetSize(); i++) {
     try {
-      CUndefStringArrayItem* pItem = static_cast<CUndefStringArrayItem*>(static_cast<CUndefItem*>(arr[i]));
+      TItem* pItem = static_cast<TItem*>(static_cast<CUndefItem*>(arr[i]));
       const CString& strName = pItem->fnGetName();
       sfnPositionKey(run.m_strKey, "n", i);
       sfnWriteText(run, strSection, strName);
       int nElements = pItem->fnGetSize();
       sfnPositionKey(run.m_strKey, "c", i);
       gfnWriteInt(strSection, run.m_strKey, nElements, *run.m_pstrFile, run.m_pFile);
-      pItem->fnSetGrowBy(nElements);
       for (int j = 0; j < nElements; j++) {
-        sfnElementKey(run.m_strKey, "sv_", strName, j);
-        sfnWriteText(run, strSection, pItem->fnElementAt(j));
+        sfnElementKey(run.m_strKey, pszElement, strName, j);
+        sfnSaveElement(run, strSection, pItem, j);
       }
     } catch (CException* e) {
       e->Delete();
@@ -376,7 +333,8 @@ BOOL sfnSaveStringArrays(CSaveRun& run, CPtrArray& arr) {
 
 BOOL sfnSaveAll(CSaveRun& run, CPtrArray* arrEntries) {
   return sfnSaveInts(run, arrEntries[0]) && sfnSaveStrings(run, arrEntries[1]) &&
-         sfnSaveIntArrays(run, arrEntries[2]) && sfnSaveStringArrays(run, arrEntries[3]);
+         sfnSaveLists<CUndefIntArrayItem>(run, arrEntries[2], "ia_c", "ia_v", "iv_") &&
+         sfnSaveLists<CUndefStringArrayItem>(run, arrEntries[3], "sa_c", "sa_v", "sv_");
 }
 
 }  // namespace
