@@ -140,13 +140,8 @@ void gfnIniWriteInt(const CString& strSection, const CString& strKey, int nValue
 int gfnIniReadInt(const CString& strSection, const CString& strKey, int nDefault, const CString& strFile) {
   char achBuffer[kIniBufferSize];
   achBuffer[0] = '\0';
-  DWORD dwCopied = GetPrivateProfileStringA(strSection, strKey, "", achBuffer, kIniBufferSize, strFile);
-  // The text is zero-terminated within the buffer; should it ever fill the
-  // buffer, atoi reads a copy that is.
-  if (dwCopied >= static_cast<DWORD>(kIniBufferSize)) {
-    CString strText(achBuffer, kIniBufferSize - 1);
-    return sfnAtoi(strText);
-  }
+  // The profile function ends its text with a zero within the buffer.
+  GetPrivateProfileStringA(strSection, strKey, "", achBuffer, kIniBufferSize, strFile);
   if (achBuffer[0] == '\0') return nDefault;
   return sfnAtoi(achBuffer);
 }

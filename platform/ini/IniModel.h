@@ -9,7 +9,9 @@
 // after the one found last first (reads mostly go through a file in order)
 // and builds the section's key table (ASCII-case-folded hashes in an
 // open-addressing table of line numbers) only when that guess fails, so a
-// look-up costs a compare or a hash probe and no allocation. Edits change the model in
+// look-up costs a compare or a hash probe and no allocation (but for one
+// check of a section's names for repeats, once a walk in order passes 32
+// of its lines). Edits change the model in
 // place (replace one line, add one at the end of a section, add a section at
 // the end, drop lines) in O(1) amortised each; Serialize() writes the whole
 // file back in one linear pass, every line not edited byte for byte. The
