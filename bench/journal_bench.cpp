@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "BenchData.h"
-#include "BenchEnv.h"
+#include "BenchMain.h"
 #include "peers/Durable.h"
 #include "peers/InihPeer.h"
 #include "zoUnData.h"
@@ -130,15 +130,8 @@ void FnJournalLimit(benchmark::State& state, size_t nLines) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The batch's section is named after its local time of day.
-  setenv("TZ", "UTC", 1);
-  tzset();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  if (!FnInitBenchDir("journal_bench")) return 1;
-  benchmark::AddCustomContext("zo_build_type", ZO_BUILD_TYPE);
-  benchmark::AddCustomContext("zo_fsync", "on: the journal's flush and the limit fsync the file and the folder");
-  benchmark::AddCustomContext("zo_bench_dir", FnBenchDir() + " on " + FnFileSystemName(FnBenchDir()));
+  if (!FnStartBench(&argc, argv, "journal_bench", "on: the journal's flush and the limit fsync the file and the folder"))
+    return 1;
   benchmark::AddCustomContext("zo_journal_base_bytes", std::to_string(FnJournalFiles().m_strBase.size()));
   for (size_t n : {size_t(1), size_t(100), size_t(10000)}) {
     benchmark::RegisterBenchmark(("journal_flush/" + std::to_string(n)).c_str(),

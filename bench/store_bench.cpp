@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "BenchEnv.h"
+#include "BenchMain.h"
 #include "StoreFiles.h"
 #include "SysCalls.h"
 #include "peers/PeerBenchmarks.h"
@@ -175,16 +175,10 @@ void FnRegisterLookupBenchmarks(size_t n) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("TZ", "UTC", 1);
-  tzset();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  if (!FnInitBenchDir("store_bench")) return 1;
-
-  benchmark::AddCustomContext("zo_build_type", ZO_BUILD_TYPE);
-  benchmark::AddCustomContext("zo_fsync", "on: the store's saves, the peers' saves and the limits all "
-                                          "fsync the file and the folder (SQLite: synchronous=FULL)");
-  benchmark::AddCustomContext("zo_bench_dir", FnBenchDir() + " on " + FnFileSystemName(FnBenchDir()));
+  if (!FnStartBench(&argc, argv, "store_bench",
+                    "on: the store's saves, the peers' saves and the limits all "
+                    "fsync the file and the folder (SQLite: synchronous=FULL)"))
+    return 1;
   for (size_t n : g_arrSizes) {
     CDataSet& set = FnDataSet(n);
     CStorePath path = FnStorePath(set.m_strDir, "data", ".ctr");
