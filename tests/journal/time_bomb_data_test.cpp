@@ -114,7 +114,7 @@ class JournalTest : public ::testing::Test {
   }
 
   // The folder as initTimeBomb takes it: Folder() + "N" + "journal.ini".
-  std::string Folder() const { return m_dir.Path() + "/"; }
+  std::string Folder() const { return m_dir.Dir(); }
   std::string FilePath() const { return m_dir.File("Njournal.ini"); }
   BOOL Open(CTestJournal& journal, int nDelay = 60) {
     return journal.initTimeBomb(Folder().c_str(), "journal.ini", nDelay);

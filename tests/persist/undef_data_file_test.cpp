@@ -23,13 +23,13 @@ using zotest::FileExists;
 using zotest::IntBytes;
 using zotest::ReadBytes;
 using zotest::ReadEntries;
-using zotest::TempFolder;
+using zotest::CTempDir;
 using zotest::WriteBytes;
 using zotest::WriteEntries;
 
 class UndefDataFileTest : public testing::TestWithParam<Backend> {
  protected:
-  std::string DataPath() const { return m_dir.Path("Nd"); }
+  std::string DataPath() const { return m_dir.File("Nd"); }
   void Open(CTestStore& store) { ASSERT_EQ(TRUE, store.fnLoad(m_dir.Dir().c_str(), "d")); }
   bool Ini() const { return GetParam() == Backend::Ini; }
 
@@ -98,7 +98,7 @@ class UndefDataFileTest : public testing::TestWithParam<Backend> {
     EXPECT_TRUE(store.fnGetStringFromArray("names2", 0, str) && str == "z");
   }
 
-  TempFolder m_dir;  // holds the data file
+  CTempDir m_dir;  // holds the data file
 };
 
 TEST_P(UndefDataFileTest, RoundTripKeepsEveryValueAtItsPosition) {
@@ -346,7 +346,7 @@ TEST_P(UndefDataFileTest, PathWithoutBackslashSavesInTheCurrentFolder) {
     EXPECT_EQ(1, store.fnSave());
   }
   ASSERT_EQ(0, chdir(szOld));
-  EXPECT_TRUE(FileExists(m_dir.Path("Nhere")));
+  EXPECT_TRUE(FileExists(m_dir.File("Nhere")));
 }
 
 // Memory fails at each allocation of a load in turn: the load fails (store
@@ -398,14 +398,14 @@ TEST_P(UndefDataFileTest, FailedAllocationInSaveLeavesOldFileOrNewFile) {
   std::string strOld = ReadBytes(DataPath());
   std::string strNew;
   {
-    TempFolder other;
+    CTempDir other;
     CTestStore store(GetParam());
     ASSERT_EQ(TRUE, store.fnLoad(other.Dir().c_str(), "d"));
     Fill(store);
     ASSERT_EQ(1, store.fnSetInt("old", 2));
     ASSERT_EQ(1, store.fnSave());
     store.SetAutoSave(FALSE);
-    if (Ini()) strNew = ReadBytes(other.Path("Nd"));
+    if (Ini()) strNew = ReadBytes(other.File("Nd"));
   }
   for (long k = 1;; k++) {
     SCOPED_TRACE(testing::Message() << "k " << k);
@@ -451,7 +451,7 @@ TEST_P(UndefDataFileTest, FailedAllocationInSaveLeavesOldFileOrNewFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, UndefDataFileTest, testing::Values(Backend::Ini, Backend::Container),
-                         zotest::BackendName);
+                         zotest::BackendParamName);
 
 // Regressions: the guarantees that replace the original's faults.
 class UndefDataFileRegression : public UndefDataFileTest {
@@ -546,6 +546,6 @@ TEST_P(UndefDataFileRegression, UnreadableFileFailsLoadWithoutWriting) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, UndefDataFileRegression, testing::Values(Backend::Ini, Backend::Container),
-                         zotest::BackendName);
+                         zotest::BackendParamName);
 
 }  // namespace

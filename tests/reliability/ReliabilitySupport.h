@@ -1,7 +1,6 @@
 // tests/reliability/ReliabilitySupport.h — what the reliability suites share:
-// the quick and long modes, a seeded random source, a store whose whole
-// content can be taken as one canonical text, stores and journals filled in
-// a known way, and forked children.
+// the quick and long modes, a seeded random source, stores and journals
+// filled in a known way, and forked children.
 //
 // Quick mode (the default) is what ctest runs; ZO_RELIABILITY_LONG=1 selects
 // the long mode with more trials and the full sizes. ZO_RELIABILITY_SEED
@@ -23,8 +22,9 @@
 #include <random>
 #include <string>
 
-#include "StoreSnapshot.h"
+#include "Backend.h"
 #include "TempDir.h"
+#include "TestStore.h"
 #include "UndefItem.h"
 #include "zoTimeBombData.h"
 #include "zoUndefData.h"
@@ -45,21 +45,8 @@ inline unsigned Seed() {
   return psz != nullptr ? static_cast<unsigned>(strtoul(psz, nullptr, 10)) : 20240611u;
 }
 
-enum class Backend { Ini, Container };
-inline const char* BackendName(Backend backend) { return backend == Backend::Ini ? "Ini" : "Container"; }
-
-// A store on a chosen back end whose entries can be read as one text.
-class CRelStore : public CzoUndefData {
- public:
-  explicit CRelStore(Backend backend) { m_bUseProfile = backend == Backend::Ini; }
-  void SetAutoSave(BOOL b) { m_bAutoSave = b; }
-  BOOL IsPending() const { return m_bPendingLoad; }
-  BOOL IsModified() const { return m_bModified; }
-  using CzoUndefData::fnInternalLoad;
-
-  // Every entry of every kind, in order, as one canonical text.
-  std::string Snapshot() { return zotest::StoreSnapshot(m_arrEntries); }
-};
+using zotest::Backend;
+using zotest::CTestStore;
 
 // Fills a store with a content that depends on nVersion: ints, strings, an
 // int list and a string list, nValues values in all (mostly list elements).

@@ -15,8 +15,8 @@
 
 namespace {
 
-using zorel::Backend;
-using zorel::CRelStore;
+using zotest::Backend;
+using zotest::CTestStore;
 
 const int kWriters = 8;
 
@@ -38,7 +38,7 @@ int FillWriter(CzoUndefData& store, int w) {
 
 // WRITER_OK when the store is one writer's whole store (or empty: no
 // writer has saved yet), WRITER_LOAD when it cannot be read.
-int CheckWhole(CRelStore& store) {
+int CheckWhole(CTestStore& store) {
   int w = -1;
   if (!store.fnGetInt("who", w)) return store.fnInternalLoad() ? WRITER_OK : WRITER_LOAD;
   int n = 0;
@@ -57,7 +57,7 @@ int CheckWhole(CRelStore& store) {
 class ConcurrentTest : public testing::TestWithParam<Backend> {
  protected:
   void SetUp() override { zorel::UseUtc(); }
-  std::string Dir() const { return m_dir.Path() + "/"; }
+  std::string Dir() const { return m_dir.Dir(); }
   zotest::CTempDir m_dir;
 };
 
@@ -69,13 +69,13 @@ TEST_P(ConcurrentTest, EveryLoadShowsOneWritersWholeStore) {
     arrPids.push_back(zorel::Spawn([&, w] {
       for (int r = 0; r < nRounds; r++) {
         {
-          CRelStore store(backend);
+          CTestStore store(backend);
           store.SetAutoSave(FALSE);
           store.fnLoad(Dir().c_str(), "shared");
           if (!FillWriter(store, w)) return static_cast<int>(WRITER_FILL);
           if (store.fnSave() != 1) return static_cast<int>(WRITER_SAVE);
         }
-        CRelStore reader(backend);
+        CTestStore reader(backend);
         reader.SetAutoSave(FALSE);
         reader.fnLoad(Dir().c_str(), "shared");
         int nCheck = CheckWhole(reader);
@@ -86,22 +86,22 @@ TEST_P(ConcurrentTest, EveryLoadShowsOneWritersWholeStore) {
     ASSERT_GT(arrPids.back(), 0);
   }
   for (int w = 0; w < kWriters; w++) EXPECT_EQ(WRITER_OK, zorel::Reap(arrPids[w])) << "writer " << w;
-  CRelStore store(backend);
+  CTestStore store(backend);
   store.SetAutoSave(FALSE);
   store.fnLoad(Dir().c_str(), "shared");
   int w = -1;
   ASSERT_EQ(1, store.fnGetInt("who", w));
   EXPECT_EQ(WRITER_OK, CheckWhole(store));
-  zorel::Figure(std::string("concurrent saves, ") + zorel::BackendName(backend), kWriters * nRounds);
+  zorel::Figure(std::string("concurrent saves, ") + zotest::BackendName(backend), kWriters * nRounds);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ConcurrentTest, testing::Values(Backend::Ini, Backend::Container),
-                         [](const testing::TestParamInfo<Backend>& info) { return zorel::BackendName(info.param); });
+                         zotest::BackendParamName);
 
 TEST(ConcurrentJournalTest, EveryLineOnceAndCountsEqualLines) {
   zorel::UseUtc();
   zotest::CTempDir dir;
-  std::string strDir = dir.Path() + "/";
+  std::string strDir = dir.Dir();
   int nRounds = zorel::Trials(10, 100);
   const int nLines = 5;
   const int nHours[] = {10, 11};

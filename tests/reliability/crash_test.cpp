@@ -20,8 +20,8 @@
 
 namespace {
 
-using zorel::Backend;
-using zorel::CRelStore;
+using zotest::Backend;
+using zotest::CTestStore;
 using zotest::ReadBytes;
 using zotest::WriteBytes;
 
@@ -39,25 +39,25 @@ const int kStoreValues = 4000;
 
 Operation StoreSave(Backend backend, int nValues) {
   Operation op;
-  op.strName = std::string("store save, ") + zorel::BackendName(backend);
+  op.strName = std::string("store save, ") + zotest::BackendName(backend);
   const char* pszName = backend == Backend::Ini ? "d" : "c";
   op.strFile = std::string("N") + pszName;
   op.Seed = [backend, nValues, pszName](const std::string& strDir) {
-    CRelStore store(backend);
+    CTestStore store(backend);
     store.SetAutoSave(FALSE);
     store.fnLoad(strDir.c_str(), pszName);
     EXPECT_EQ(1, zorel::FillStore(store, 1, nValues));
     EXPECT_EQ(1, store.fnSave());
   };
   op.Run = [backend, nValues, pszName](const std::string& strDir) {
-    CRelStore store(backend);
+    CTestStore store(backend);
     store.SetAutoSave(FALSE);
     store.fnLoad(strDir.c_str(), pszName);
     if (!zorel::FillStore(store, 2, nValues)) return 0;
     return store.fnSave() ? 1 : 0;
   };
   op.Loads = [backend, pszName](const std::string& strDir) {
-    CRelStore store(backend);
+    CTestStore store(backend);
     store.SetAutoSave(FALSE);
     store.fnLoad(strDir.c_str(), pszName);
     int n = 0;
@@ -114,7 +114,7 @@ class CrashTest : public testing::Test {
   void SetUp() override { zorel::UseUtc(); }
   void TearDown() override { zoResetSysFaults(); }
 
-  std::string Dir() const { return m_dir.Path() + "/"; }
+  std::string Dir() const { return m_dir.Dir(); }
 
   // Seeds the folder, records the old bytes, runs the operation once in a
   // scratch folder to learn the new bytes, and puts the old file back.
@@ -124,7 +124,7 @@ class CrashTest : public testing::Test {
     ASSERT_NE("<missing>", m_strOld) << op.strName;
     zotest::CTempDir scratch;
     WriteBytes(scratch.File(op.strFile), m_strOld);
-    ASSERT_EQ(1, op.Run(scratch.Path() + "/")) << op.strName;
+    ASSERT_EQ(1, op.Run(scratch.Dir())) << op.strName;
     m_strNew = ReadBytes(scratch.File(op.strFile));
     ASSERT_NE(m_strOld, m_strNew) << op.strName;
   }

@@ -19,8 +19,8 @@
 
 namespace {
 
-using zorel::Backend;
-using zorel::CRelStore;
+using zotest::Backend;
+using zotest::CTestStore;
 using zotest::ReadBytes;
 using zotest::WriteBytes;
 
@@ -57,12 +57,12 @@ class CStoreOp : public CFaultOp {
   CStoreOp(Backend backend, Kind kind) : m_backend(backend), m_kind(kind) {}
   std::string Name() const override {
     static const char* const pszKinds[] = {"set of a new name", "replace", "append", "load", "save"};
-    return std::string("store ") + pszKinds[m_kind] + ", " + zorel::BackendName(m_backend);
+    return std::string("store ") + pszKinds[m_kind] + ", " + zotest::BackendName(m_backend);
   }
   std::string File() const override { return m_backend == Backend::Ini ? "Nd" : "Nc"; }
   const char* Second() const { return m_backend == Backend::Ini ? "d" : "c"; }
   void Seed(const std::string& strDir) override {
-    CRelStore store(m_backend);
+    CTestStore store(m_backend);
     store.SetAutoSave(FALSE);
     store.fnLoad(strDir.c_str(), Second());
     EXPECT_EQ(1, zorel::FillStore(store, 1, kValues));
@@ -73,7 +73,7 @@ class CStoreOp : public CFaultOp {
     // are the caller's, not the operation's.
     m_strName = m_kind == Set ? "fresh" : m_kind == Replace ? "str1" : m_kind == Append ? "names" : "int1";
     m_strValue = m_kind == Append ? "one more" : "a new value";
-    m_pStore.reset(new CRelStore(m_backend));
+    m_pStore.reset(new CTestStore(m_backend));
     m_pStore->SetAutoSave(FALSE);
     m_pStore->fnLoad(strDir.c_str(), Second());
     int n = 0;
@@ -118,7 +118,7 @@ class CStoreOp : public CFaultOp {
  private:
   Backend m_backend;
   Kind m_kind;
-  std::unique_ptr<CRelStore> m_pStore;  // the object under test
+  std::unique_ptr<CTestStore> m_pStore;  // the object under test
   CString m_strName;                    // the name Run passes
   CString m_strValue;                   // the value Run passes
 };
@@ -188,7 +188,7 @@ class FaultTest : public testing::Test {
     zoFailAllocAfter(0);
     zoResetSysFaults();
   }
-  std::string Dir() const { return m_dir.Path() + "/"; }
+  std::string Dir() const { return m_dir.Dir(); }
 
   // Learns the old and the new bytes of the operation's file.
   void Learn(CFaultOp& op) {

@@ -15,13 +15,13 @@
 
 namespace {
 
-using zorel::Backend;
-using zorel::CRelStore;
+using zotest::Backend;
+using zotest::CTestStore;
 
 class LimitsTest : public testing::TestWithParam<Backend> {
  protected:
   void SetUp() override { zorel::UseUtc(); }
-  std::string Dir() const { return m_dir.Path() + "/"; }
+  std::string Dir() const { return m_dir.Dir(); }
   zotest::CTempDir m_dir;
 };
 
@@ -33,14 +33,14 @@ TEST_P(LimitsTest, ManyValuesSaveAndLoad) {
       [&] {
         std::string strFirst;
         {
-          CRelStore store(backend);
+          CTestStore store(backend);
           store.SetAutoSave(FALSE);
           store.fnLoad(Dir().c_str(), "big");
           if (!zorel::FillStore(store, 3, nValues)) return 2;
           if (store.fnSave() != 1) return 3;
           strFirst = store.Snapshot();
         }
-        CRelStore again(backend);
+        CTestStore again(backend);
         again.SetAutoSave(FALSE);
         again.fnLoad(Dir().c_str(), "big");
         if (again.fnInternalLoad() != 1) return 4;
@@ -48,19 +48,19 @@ TEST_P(LimitsTest, ManyValuesSaveAndLoad) {
       },
       &nRssKb);
   EXPECT_EQ(0, nCode);
-  zorel::Figure(std::string("peak KiB, ") + std::to_string(nValues) + " values, " + zorel::BackendName(backend), nRssKb);
+  zorel::Figure(std::string("peak KiB, ") + std::to_string(nValues) + " values, " + zotest::BackendName(backend), nRssKb);
 }
 
 TEST_P(LimitsTest, LongNamesAndValues) {
   Backend backend = GetParam();
-  CRelStore store(backend);
+  CTestStore store(backend);
   store.SetAutoSave(FALSE);
   store.fnLoad(Dir().c_str(), "long");
   if (backend == Backend::Container) {
     CString strName(std::string(1 << 20, 'n').c_str()), strValue(std::string(1 << 20, 'v').c_str());
     ASSERT_EQ(1, store.fnSetString(strName, strValue));
     ASSERT_EQ(1, store.fnSave());
-    CRelStore again(backend);
+    CTestStore again(backend);
     again.SetAutoSave(FALSE);
     again.fnLoad(Dir().c_str(), "long");
     CString str;
@@ -72,7 +72,7 @@ TEST_P(LimitsTest, LongNamesAndValues) {
     EXPECT_EQ(0, store.fnSetString("n", std::string(1024, 'v').c_str()));
     EXPECT_EQ(0, store.fnSetString(std::string(1024, 'n').c_str(), "v"));
     ASSERT_EQ(1, store.fnSave());
-    CRelStore again(backend);
+    CTestStore again(backend);
     again.SetAutoSave(FALSE);
     again.fnLoad(Dir().c_str(), "long");
     CString str;
@@ -83,12 +83,12 @@ TEST_P(LimitsTest, LongNamesAndValues) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, LimitsTest, testing::Values(Backend::Ini, Backend::Container),
-                         [](const testing::TestParamInfo<Backend>& info) { return zorel::BackendName(info.param); });
+                         zotest::BackendParamName);
 
 TEST(LimitsJournalTest, SectionPastTenThousandLines) {
   zorel::UseUtc();
   zotest::CTempDir dir;
-  std::string strDir = dir.Path() + "/";
+  std::string strDir = dir.Dir();
   const int nLines = 10050;
   {
     CzoTimeBombData journal;
@@ -137,12 +137,12 @@ TEST(LimitsPathTest, PathOfVeryManyComponents) {
   // Only the folders whose paths the system takes can be made; the builder
   // tries the rest and returns, without a stack frame per folder.
   gfnBuildFolders(strPath.c_str());
-  CRelStore store(Backend::Container);
+  CTestStore store(Backend::Container);
   store.SetAutoSave(FALSE);
   EXPECT_EQ(1, store.fnLoad(strPath.c_str(), "x"));
   EXPECT_EQ(1, store.fnSetInt("a", 1));
   EXPECT_EQ(0, store.fnSave());
-  CRelStore ini(Backend::Ini);
+  CTestStore ini(Backend::Ini);
   ini.SetAutoSave(FALSE);
   EXPECT_EQ(1, ini.fnLoad(strPath.c_str(), "x"));
   EXPECT_EQ(1, ini.fnSetInt("a", 1));

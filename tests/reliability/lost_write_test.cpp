@@ -45,14 +45,14 @@ __attribute__((noinline)) void operator delete[](void* p, size_t) noexcept { fre
 
 namespace {
 
-using zorel::Backend;
-using zorel::CRelStore;
+using zotest::Backend;
+using zotest::CTestStore;
 
 TEST(ReliabilityRegression, ContainerSaveFailsWhenAWriteIsLost) {
   zotest::CTempDir dir;
-  const std::string strDir = dir.Path() + "/";
+  const std::string strDir = dir.Dir();
   {
-    CRelStore store(Backend::Container);
+    CTestStore store(Backend::Container);
     store.fnLoad(strDir.c_str(), "d");
     ASSERT_EQ(1, store.fnSetInt("n", 1));
     ASSERT_EQ(1, store.fnSave());
@@ -60,7 +60,7 @@ TEST(ReliabilityRegression, ContainerSaveFailsWhenAWriteIsLost) {
   const std::string strOld = zotest::ReadBytes(dir.File("Nd"));
   const CString strLarge(std::string(100000, 'x').c_str());
   {
-    CRelStore store(Backend::Container);
+    CTestStore store(Backend::Container);
     store.fnLoad(strDir.c_str(), "d");
     ASSERT_EQ(1, store.fnSetString("big", strLarge));
     g_bFailNextLarge = true;
@@ -69,7 +69,7 @@ TEST(ReliabilityRegression, ContainerSaveFailsWhenAWriteIsLost) {
     EXPECT_EQ(strOld, zotest::ReadBytes(dir.File("Nd"))) << "a save that lost a write changed the file";
     EXPECT_TRUE(store.IsModified()) << "the failed flush is retried";
   }  // the destructor's flush writes it now
-  CRelStore again(Backend::Container);
+  CTestStore again(Backend::Container);
   again.fnLoad(strDir.c_str(), "d");
   CString strBack;
   ASSERT_EQ(1, again.fnGetString("big", strBack));
@@ -81,10 +81,10 @@ TEST(ReliabilityRegression, ContainerSaveFailsWhenAWriteIsLost) {
 // it never takes the empty text of that read for the file's.
 TEST(ReliabilityRegression, IniLoadFailsWhenTheEngineRunsOutOfMemory) {
   zotest::CTempDir dir;
-  const std::string strDir = dir.Path() + "/";
+  const std::string strDir = dir.Dir();
   std::string strExpected;
   {
-    CRelStore store(Backend::Ini);
+    CTestStore store(Backend::Ini);
     store.fnLoad(strDir.c_str(), "d");
     ASSERT_EQ(1, zorel::FillStore(store, 1, 40000));
     ASSERT_EQ(1, store.fnSave());
@@ -94,7 +94,7 @@ TEST(ReliabilityRegression, IniLoadFailsWhenTheEngineRunsOutOfMemory) {
   bool bReachedAll = false;
   for (long k = 1; k < 20 && !bReachedAll; ++k) {
     SCOPED_TRACE(k);
-    CRelStore store(Backend::Ini);
+    CTestStore store(Backend::Ini);
     store.SetAutoSave(FALSE);
     store.fnLoad(strDir.c_str(), "d");
     g_nFailLargeIn = k;

@@ -8,8 +8,8 @@
 
 namespace {
 
-using zorel::Backend;
-using zorel::CRelStore;
+using zotest::Backend;
+using zotest::CTestStore;
 
 // Found by store_fuzz: a hand-edited INI data file may hold a string wrapped
 // in quotes inside the pair that the profile read drops (v0="'q'"). The load
@@ -27,9 +27,9 @@ TEST(ReliabilityRegression, IniLoadSaveKeepsQuotedText) {
                      "n2=\" u \"\r\nv2=\"  padded \"\r\nn3=w\r\nv3=\"" + strLong + "\"\r\n");
   std::string strFirst;
   {
-    CRelStore store(Backend::Ini);
+    CTestStore store(Backend::Ini);
     store.SetAutoSave(FALSE);
-    store.fnLoad((dir.Path() + "/").c_str(), "d");
+    store.fnLoad(dir.Dir().c_str(), "d");
     ASSERT_EQ(1, store.fnInternalLoad());
     strFirst = store.Snapshot();
     ASSERT_NE(std::string::npos, strFirst.find("s=3:'q'")) << strFirst;
@@ -37,9 +37,9 @@ TEST(ReliabilityRegression, IniLoadSaveKeepsQuotedText) {
     ASSERT_NE(std::string::npos, strFirst.find("w=1023:'x")) << strFirst;
     ASSERT_EQ(1, store.fnSave());
   }
-  CRelStore again(Backend::Ini);
+  CTestStore again(Backend::Ini);
   again.SetAutoSave(FALSE);
-  again.fnLoad((dir.Path() + "/").c_str(), "d");
+  again.fnLoad(dir.Dir().c_str(), "d");
   ASSERT_EQ(1, again.fnInternalLoad());
   EXPECT_EQ(strFirst, again.Snapshot());
 }

@@ -1,6 +1,6 @@
-// tests/store/UndefTestSupport.h — what the store's suites share: a store
-// that exposes its flags and picks its back end, a temporary folder, and
-// container entries read and written through ssFileOpen.
+// tests/store/UndefTestSupport.h — what the store's suites share beside the
+// common test tools: CRLF text, int entry bytes, and container entries read
+// and written through ssFileOpen.
 #ifndef ZOUNDATA_TESTS_STORE_UNDEFTESTSUPPORT_H_
 #define ZOUNDATA_TESTS_STORE_UNDEFTESTSUPPORT_H_
 
@@ -13,46 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include "Backend.h"
 #include "TempDir.h"
+#include "TestStore.h"
 #include "zoSSFile.h"
 #include "zoUndefData.h"
 
 namespace zotest {
-
-enum class Backend { Ini, Container };
-
-inline std::string BackendName(const testing::TestParamInfo<Backend>& info) {
-  return info.param == Backend::Ini ? "Ini" : "Container";
-}
-
-// A store whose back end is chosen at construction and whose protected
-// state the tests may look at.
-class CTestStore : public CzoUndefData {
- public:
-  explicit CTestStore(Backend backend = Backend::Container) { m_bUseProfile = backend == Backend::Ini; }
-  explicit CTestStore(BOOL bUseProfile) { m_bUseProfile = bUseProfile; }
-  BOOL IsPending() const { return m_bPendingLoad; }
-  BOOL IsModified() const { return m_bModified; }
-  void SetAutoSave(BOOL bAutoSave) { m_bAutoSave = bAutoSave; }
-  const CString& File() const { return m_strFile; }
-  int CountOf(int nKind) const { return m_arrEntries[nKind].GetSize(); }
-  using CzoUndefData::fnFindIndex;
-  using CzoUndefData::fnInternalLoad;
-  using CzoUndefData::fnInternalSave;
-  using CzoUndefData::fnIsOpened;
-  using CzoUndefData::fnRelease;
-};
-
-// A fresh folder (the shared CTempDir), named the way fnLoad takes it.
-class TempFolder {
- public:
-  // The folder, with a trailing '/': fnLoad(Dir(), "x") names Dir() + "Nx".
-  std::string Dir() const { return m_dir.Path() + "/"; }
-  std::string Path(const std::string& strName) const { return m_dir.File(strName); }
-
- private:
-  CTempDir m_dir;  // removed with everything in it
-};
 
 inline bool FileExists(const std::string& strPath) { return std::filesystem::exists(strPath); }
 

@@ -14,12 +14,12 @@ using zotest::Backend;
 using zotest::CTestStore;
 using zotest::FileExists;
 using zotest::ReadBytes;
-using zotest::TempFolder;
+using zotest::CTempDir;
 
 class UndefDataTest : public testing::TestWithParam<Backend> {
  protected:
   // The data file that fnLoad(m_dir.Dir(), strName) points at.
-  std::string DataPath(const std::string& strName = "data") const { return m_dir.Path("N" + strName); }
+  std::string DataPath(const std::string& strName = "data") const { return m_dir.File("N" + strName); }
   // A store of this back end pointed at DataPath(strName).
   void Open(CTestStore& store, const std::string& strName = "data") {
     ASSERT_EQ(TRUE, store.fnLoad(m_dir.Dir().c_str(), strName.c_str()));
@@ -31,7 +31,7 @@ class UndefDataTest : public testing::TestWithParam<Backend> {
     ASSERT_TRUE(store.fnSetInt("seed", 1));
   }
 
-  TempFolder m_dir;  // holds every data file of the test
+  CTempDir m_dir;  // holds every data file of the test
 };
 
 TEST_P(UndefDataTest, UnboundStoreRefusesEveryOperation) {
@@ -341,7 +341,7 @@ TEST_P(UndefDataTest, PathRuleAppliesToTheDataFile) {
   EXPECT_EQ(strExpect, std::string(store.File()));
   ASSERT_EQ(1, store.fnSetInt("x", 1));
   EXPECT_EQ(1, store.fnSave());
-  EXPECT_TRUE(FileExists(m_dir.Path("Na_b")));
+  EXPECT_TRUE(FileExists(m_dir.File("Na_b")));
 }
 
 TEST_P(UndefDataTest, SaveMakesMissingFolders) {
@@ -349,7 +349,7 @@ TEST_P(UndefDataTest, SaveMakesMissingFolders) {
   ASSERT_EQ(TRUE, store.fnLoad((m_dir.Dir() + "one/two/").c_str(), "d"));
   ASSERT_EQ(1, store.fnSetString("x", "y"));
   EXPECT_EQ(1, store.fnSave());
-  EXPECT_TRUE(FileExists(m_dir.Path("one/two/Nd")));
+  EXPECT_TRUE(FileExists(m_dir.File("one/two/Nd")));
 }
 
 // Allocation fails at each step of a set and of an append in turn: the call
@@ -420,7 +420,7 @@ TEST_P(UndefDataTest, FailedAllocationInSetOrAppendLeavesStoreAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, UndefDataTest, testing::Values(Backend::Ini, Backend::Container),
-                         zotest::BackendName);
+                         zotest::BackendParamName);
 
 // Regressions: the guarantees that replace the original's faults.
 class UndefDataRegression : public UndefDataTest {
@@ -483,7 +483,7 @@ TEST_P(UndefDataRegression, FileVanishedSinceLoadLoadsEmpty) {
 
 TEST_P(UndefDataRegression, FailedFlushIsRetried) {
   // The data file's folder cannot be made while a plain file holds its name.
-  std::string strBlocker = m_dir.Path("sub");
+  std::string strBlocker = m_dir.File("sub");
   zotest::WriteBytes(strBlocker, "x");
   {
     CTestStore store(GetParam());
@@ -494,7 +494,7 @@ TEST_P(UndefDataRegression, FailedFlushIsRetried) {
     EXPECT_TRUE(store.IsModified()) << "a failed flush keeps the change pending";
     std::remove(strBlocker.c_str());
   }  // the destructor's flush writes it now
-  ASSERT_TRUE(FileExists(m_dir.Path("sub/Nd")));
+  ASSERT_TRUE(FileExists(m_dir.File("sub/Nd")));
   CTestStore check(GetParam());
   ASSERT_EQ(TRUE, check.fnLoad((m_dir.Dir() + "sub/").c_str(), "d"));
   int n = 0;
@@ -570,7 +570,7 @@ TEST_P(UndefDataRegression, DestructorNeverThrows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, UndefDataRegression, testing::Values(Backend::Ini, Backend::Container),
-                         zotest::BackendName);
+                         zotest::BackendParamName);
 
 // Text an INI file cannot carry, by operation. The container back end takes
 // every one of these and gives it back as written.
@@ -655,7 +655,7 @@ bool fnHolds(CTestStore& store, const TextCase& tc) {
 
 TEST(UndefDataIniRegression, RefusesTextTheIniFileCannotCarry) {
   for (const TextCase& tc : kUncarriable) {
-    TempFolder dir;
+    CTempDir dir;
     CTestStore store(Backend::Ini);
     ASSERT_EQ(TRUE, store.fnLoad(dir.Dir().c_str(), "d"));
     BOOL bResult = TRUE;
@@ -670,7 +670,7 @@ TEST(UndefDataIniRegression, RefusesTextTheIniFileCannotCarry) {
 TEST(UndefDataIniRegression, ContainerCarriesWhatIniRefuses) {
   for (const TextCase& tc : kUncarriable) {
     if (tc.nOp == 2 && tc.strText.find('\0') != std::string::npos) continue;  // read up to NUL
-    TempFolder dir;
+    CTempDir dir;
     {
       CTestStore store(Backend::Container);
       ASSERT_EQ(TRUE, store.fnLoad(dir.Dir().c_str(), "d"));
@@ -687,7 +687,7 @@ TEST(UndefDataIniRegression, ContainerCarriesWhatIniRefuses) {
 TEST(UndefDataIniRegression, CarriableTextRoundTripsInBothBackEnds) {
   for (Backend backend : {Backend::Ini, Backend::Container}) {
     for (const TextCase& tc : kCarriable) {
-      TempFolder dir;
+      CTempDir dir;
       {
         CTestStore store(backend);
         ASSERT_EQ(TRUE, store.fnLoad(dir.Dir().c_str(), "d"));
@@ -706,7 +706,7 @@ TEST(UndefDataIniRegression, CarriableTextRoundTripsInBothBackEnds) {
 // without regard to case: two lists of one kind may not differ by case only.
 TEST(UndefDataIniRegression, RefusesListNamesEqualButForCase) {
   for (Backend backend : {Backend::Ini, Backend::Container}) {
-    TempFolder dir;
+    CTempDir dir;
     BOOL bIni = backend == Backend::Ini;
     {
       CTestStore store(backend);

@@ -1,5 +1,6 @@
 // tests/support/TempDir.h — a unique folder for one test, under $TMPDIR (or
-// /tmp), removed with everything in it when the object goes.
+// /tmp), removed with everything in it when the object goes; its paths in
+// POSIX and Windows form and its listing. Brings the file-bytes pair along.
 #ifndef ZOUNDATA_TESTS_SUPPORT_TEMPDIR_H_
 #define ZOUNDATA_TESTS_SUPPORT_TEMPDIR_H_
 
@@ -7,12 +8,12 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "FileBytes.h"
 
 namespace zotest {
 
@@ -40,6 +41,9 @@ class CTempDir {
 
   // The folder's POSIX path.
   const std::string& Path() const { return m_strPath; }
+  // The folder with a trailing '/', the way fnLoad takes it: fnLoad(Dir(),
+  // "x") names Dir() + "Nx".
+  std::string Dir() const { return m_strPath + "/"; }
   // The POSIX path of a name inside the folder.
   std::string File(const std::string& strName) const { return m_strPath + "/" + strName; }
   // The same in Windows form ('\\' separators), as the library builds paths.
@@ -63,19 +67,6 @@ class CTempDir {
  private:
   std::string m_strPath;  // the folder; empty when it could not be made
 };
-
-// The bytes of a file, or "<missing>" when it cannot be opened.
-inline std::string ReadBytes(const std::string& strPath) {
-  std::ifstream in(strPath, std::ios::binary);
-  if (!in) return "<missing>";
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Replaces the file with exactly these bytes.
-inline void WriteBytes(const std::string& strPath, const std::string& strBytes) {
-  std::ofstream out(strPath, std::ios::binary | std::ios::trunc);
-  out.write(strBytes.data(), static_cast<std::streamsize>(strBytes.size()));
-}
 
 }  // namespace zotest
 

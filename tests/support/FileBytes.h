@@ -1,0 +1,27 @@
+// tests/support/FileBytes.h — a file's whole bytes, read and written, for
+// the suites' fixtures and checks.
+#ifndef ZOUNDATA_TESTS_SUPPORT_FILEBYTES_H_
+#define ZOUNDATA_TESTS_SUPPORT_FILEBYTES_H_
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace zotest {
+
+// The bytes of a file, or "<missing>" when it cannot be opened.
+inline std::string ReadBytes(const std::string& strPath) {
+  std::ifstream in(strPath, std::ios::binary);
+  if (!in) return "<missing>";
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Replaces the file with exactly these bytes.
+inline void WriteBytes(const std::string& strPath, const std::string& strBytes) {
+  std::ofstream out(strPath, std::ios::binary | std::ios::trunc);
+  out.write(strBytes.data(), static_cast<std::streamsize>(strBytes.size()));
+}
+
+}  // namespace zotest
+
+#endif  // ZOUNDATA_TESTS_SUPPORT_FILEBYTES_H_
