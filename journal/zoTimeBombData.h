@@ -21,6 +21,7 @@
 #define ZOUNDATA_JOURNAL_ZOTIMEBOMBDATA_H_
 
 #include "afx.h"
+#include "zoUnDataExport.h"
 
 class ZOUNDATA_API CzoTimeBombData {
  public:

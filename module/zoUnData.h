@@ -7,16 +7,10 @@
 #define ZOUNDATA_MODULE_ZOUNDATA_H_
 
 #include "afx.h"
-#include "zoSSFile.h"
-#include "zoVersion.h"
-#if __has_include("zoUndefData.h")
-#include "zoUndefData.h"
-#endif
-#if __has_include("zoTimeBombData.h")
-#include "zoTimeBombData.h"
-#endif
-#if __has_include("zoBuildFolders.h")
 #include "zoBuildFolders.h"
-#endif
+#include "zoSSFile.h"
+#include "zoTimeBombData.h"
+#include "zoUndefData.h"
+#include "zoVersion.h"
 
 #endif  // ZOUNDATA_MODULE_ZOUNDATA_H_

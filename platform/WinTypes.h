@@ -8,7 +8,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "zoExport.h"
+#include "zoPlatformExport.h"
 
 typedef int32_t BOOL;
 typedef uint32_t DWORD;

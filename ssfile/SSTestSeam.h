@@ -8,6 +8,7 @@
 #define ZOUNDATA_SSFILE_SSTESTSEAM_H_
 
 #include "WinTypes.h"
+#include "zoSSFileExport.h"
 
 extern "C" {
 // Sets the lock wait of later write opens, in milliseconds (-1: as long as

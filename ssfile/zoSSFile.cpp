@@ -32,7 +32,7 @@ std::atomic<int> g_nLockWaitMs(5000);
 
 class CSSFile : public ISSFile {
  public:
-  explicit CSSFile(BOOL bWrite) : m_bWrite(bWrite), m_bLost(FALSE), m_bBroken(FALSE) {}
+  explicit CSSFile(BOOL bWrite) : m_bWrite(bWrite), m_bLost(FALSE), m_bBroken(FALSE), m_nFileSize(0) {}
 
   // Opens the file; 0 or a negative SSFILE_E_ result.
   int fnOpen(LPCSTR pszPath);
@@ -44,6 +44,7 @@ class CSSFile : public ISSFile {
   int Read(LPCSTR pszName, void* pBuffer, DWORD dwCount, DWORD dwOffset) override;
   int Write(LPCSTR pszName, const void* pData, DWORD dwCount) override;
   int Commit() override;
+  size_t GetFileSize() override { return m_nFileSize; }
 
  private:
   ~CSSFile() override {}
@@ -54,6 +55,7 @@ class CSSFile : public ISSFile {
   BOOL m_bWrite;                      // a write open (mode 50)
   BOOL m_bLost;                       // a Create or Write failed: Commit() refuses
   BOOL m_bBroken;                     // a look-up could not rebuild the index: every call fails
+  size_t m_nFileSize;                 // the size of the file the open read
   CFileTransaction m_file;            // the lock, and the bytes read that loaded entries point into
   std::unique_ptr<char[]> m_pImage;   // the image of the last Commit(), which entries then point into
   zossfile::CSSContainer m_container; // the entries and their index
@@ -76,6 +78,7 @@ int CSSFile::fnOpen(LPCSTR pszPath) {
   int nResult = m_bWrite ? m_file.Open(pszPath, g_nLockWaitMs.load()) : m_file.ReadOnly(pszPath);
   if (nResult != ZO_FILE_OK) return gfnOpenResult(nResult, m_bWrite);
   if (!m_file.Existed()) return m_bWrite ? 0 : SSFILE_E_NOTFOUND;
+  m_nFileSize = m_file.GetSize();
   switch (m_container.fnLoad(m_file.GetData(), m_file.GetSize())) {
     case zossfile::SS_LOAD_OK:
       m_container.fnDropIndex();  // checked; look-ups in file order need no index

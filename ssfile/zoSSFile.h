@@ -15,6 +15,7 @@
 #define ZOUNDATA_SSFILE_ZOSSFILE_H_
 
 #include "WinTypes.h"
+#include "zoSSFileExport.h"
 
 // The open modes.
 enum {
@@ -61,6 +62,10 @@ class ISSFile {
   // Create of a new name or a Write of this open has failed: a commit never
   // writes a container that lacks a change it was asked for.
   virtual int Commit() = 0;
+  // The size in bytes of the file as the open read it (0 for a write open
+  // that started empty): what bounds the counts its content may claim, as
+  // the profile batch's size does for an INI file. Never fails.
+  virtual size_t GetFileSize() = 0;
 
  protected:
   virtual ~ISSFile() {}

@@ -1,6 +1,6 @@
 // store/zoUndefData.cpp — CzoUndefData: the entry lists, their lookups and
 // the fourteen value operations. The data file's layout and the two file
-// procedures are in persist/UndefDataFile.cpp.
+// procedures are in UndefDataFile.cpp.
 #include "StdAfx.h"
 #include "zoUndefData.h"
 

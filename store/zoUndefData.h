@@ -45,6 +45,7 @@
 #define ZOUNDATA_STORE_ZOUNDEFDATA_H_
 
 #include "afx.h"
+#include "zoUnDataExport.h"
 
 class ZOUNDATA_API CzoUndefData {
  public:

@@ -3,6 +3,7 @@
 #define ZOUNDATA_UTIL_ZOBUILDFOLDERS_H_
 
 #include "afx.h"
+#include "zoUnDataExport.h"
 
 // Creates the folder strPath and every missing folder above it, outermost
 // first. Each "//" becomes one backslash (left to right, no overlap); then

@@ -23,7 +23,7 @@ namespace zotest {
 
 // One logged call.
 struct CSSCall {
-  std::string m_strOp;    // "Release", "Exists", "Create", "GetSize", "Read", "Write" or "Commit"
+  std::string m_strOp;    // "Release", "Exists", "Create", "GetSize", "Read", "Write", "Commit" or "GetFileSize"
   std::string m_strName;  // the entry name as passed (up to its zero)
   std::string m_strData;  // Write: the bytes handed over
   DWORD m_dwCount;        // Read and Write: the count
@@ -45,6 +45,7 @@ class CFakeSSFile : public ISSFile {
   std::string m_strPartial;                          // bytes a failing Read leaves in the buffer
   bool m_bFailWrite = false;                         // Write reports 0 and changes nothing
   int m_nCommitResult = 1;                           // what Commit reports
+  size_t m_nFileSize = 0;                            // what GetFileSize reports
   std::vector<CSSCall> m_arrCalls;                   // every call, in order
   int m_nReleases = 0;                               // number of Release calls
 
@@ -118,6 +119,10 @@ class CFakeSSFile : public ISSFile {
   int Commit() override {
     Log("Commit", nullptr);
     return m_nCommitResult;
+  }
+  size_t GetFileSize() override {
+    Log("GetFileSize", nullptr);
+    return m_nFileSize;
   }
 
  private:

@@ -1,4 +1,4 @@
-// tests/persist/undef_data_file_test.cpp — the store's data-file layout and
+// tests/store/undef_data_file_test.cpp — the store's data-file layout and
 // its load and save procedures: the exact bytes of both back ends, hand-made
 // files, element keys, counts, foreign data kept, allocation failure at
 // every step of a load and a save, and the all-or-nothing save.
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../store/UndefTestSupport.h"
+#include "UndefTestSupport.h"
 #include "SysCalls.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// persist/UndefDataFile.cpp — the store's data-file layout: the load and
+// store/UndefDataFile.cpp — the store's data-file layout: the load and
 // save procedures of CzoUndefData.
 //
 // Section "m" holds the four counts ("i_c", "s_c", "ia_c", "sa_c"); sections
@@ -17,7 +17,6 @@
 #include <limits.h>
 #include <string.h>
 
-#include "FileService.h"
 #include "ProfileAccess.h"
 #include "UndefItem.h"
 #include "zoBuildFolders.h"
@@ -364,12 +363,11 @@ BOOL CzoUndefData::fnInternalLoad() {
     } else {
       int nOpen = ssFileOpen(m_strFile, SSFILE_ACCESS, 0, SSFILE_MODE_READ, &pFile);
       if (nOpen >= 0) {
-        // The open has read and checked the whole file; its size bounds the
-        // counts (a file replaced since only ever bounds them by a real
-        // file; a failed query fails this load, and the next one retries).
+        // The open has read and checked the whole file; the size of what it
+        // read bounds the counts.
         run.m_pFile = pFile;
-        run.m_nBudget = zoGetFileSize(m_strFile);
-        if (run.m_nBudget >= 0) bResult = sfnLoadAll(run, m_arrEntries);
+        run.m_nBudget = static_cast<int64_t>(pFile->GetFileSize());
+        bResult = sfnLoadAll(run, m_arrEntries);
       } else {
         pFile = NULL;
         // A file gone since fnLoad loads as an empty store, as in the INI
