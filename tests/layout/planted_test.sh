@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# tests/layout/planted_test.sh — check_includes.sh passes a small tree laid
+# out as ours, and fails, naming the fault, on each fault planted into a copy
+# of it: a cycle between two folders, an include against the table, a
+# platform service header, an internal header of the storage library and a
+# system header in the library, and an include of a header no folder holds.
+# Usage: planted_test.sh <check_includes.sh>
+set -euo pipefail
+check=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# The clean tree: each folder a header that includes what it may.
+clean=$work/clean
+plant() {  # plant <tree> <file> <line>: adds a line to a file of the tree
+  mkdir -p "$(dirname "$1/$2")"
+  echo "$3" >>"$1/$2"
+}
+plant "$clean" platform/WinTypes.h '#include "zoPlatformExport.h"'
+plant "$clean" platform/afx.h '#include "WinTypes.h"'
+plant "$clean" platform/FileService.h '#include "WinTypes.h"'
+plant "$clean" platform/FileService.cpp '#include <unistd.h>'
+plant "$clean" ssfile/SSContainer.h '#include <stdint.h>'
+plant "$clean" ssfile/zoSSFile.h '#include "WinTypes.h"'
+plant "$clean" ssfile/zoSSFile.cpp '#include "FileService.h"'
+plant "$clean" ssfile/zoSSFile.cpp '#include "SSContainer.h"'
+plant "$clean" persist/StdAfx.h '#include "afx.h"'
+plant "$clean" persist/ProfileAccess.h '#include "zoSSFile.h"'
+plant "$clean" persist/ProfileAccess.cpp '#include "StdAfx.h"'
+plant "$clean" util/StdAfx.h '#include "afx.h"'
+plant "$clean" util/zoBuildFolders.h '#include "zoUnDataExport.h"'
+plant "$clean" store/StdAfx.h '#include "afx.h"'
+plant "$clean" store/zoUndefData.h '#include "afx.h"'
+plant "$clean" store/zoUndefData.cpp '#include "StdAfx.h"'
+plant "$clean" store/zoUndefData.cpp '#include "ProfileAccess.h"'
+plant "$clean" store/zoUndefData.cpp '#include "zoBuildFolders.h"'
+plant "$clean" store/zoUndefData.cpp '#include <string.h>'
+plant "$clean" journal/zoTimeBombData.cpp '#include "ProfileAccess.h"'
+plant "$clean" module/zoUnData.h '#include "zoUndefData.h"'
+plant "$clean" tools/zoundata.cpp '#include "zoUnData.h"'
+
+status=0
+if ! out=$(bash "$check" "$clean" 2>&1); then
+  echo "the clean tree fails:"$'\n'"$out"
+  status=1
+fi
+
+# Each fault: a name, the file and line planted, and what the report says.
+faults=(
+  "cycle|ssfile/zoSSFile.cpp|#include \"ProfileAccess.h\"|in a cycle"
+  "cycle through three folders|platform/afx.h|#include \"zoBuildFolders.h\"|in a cycle"
+  "include against the table|util/DataPath.cpp|#include \"zoUndefData.h\"|which util/ may not include"
+  "platform service header|store/UndefDataFile.cpp|#include \"FileService.h\"|platform's services"
+  "internal storage header|persist/ProfileAccess.cpp|#include \"SSContainer.h\"|internal header of the storage library"
+  "system header in the library|journal/zoTimeBombData.cpp|#include <unistd.h>|not a standard C or C++ header"
+  "header no folder holds|store/zoUndefData.cpp|#include \"Missing.h\"|which no folder holds"
+)
+for fault in "${faults[@]}"; do
+  IFS='|' read -r name file line expect <<<"$fault"
+  tree=$work/planted
+  rm -rf "$tree"
+  cp -r "$clean" "$tree"
+  plant "$tree" "$file" "$line"
+  if out=$(bash "$check" "$tree" 2>&1); then
+    echo "$name: the check passes a tree with '$line' in $file"
+    status=1
+  elif ! grep -qF "$expect" <<<"$out"; then
+    echo "$name: the check fails without saying '$expect':"$'\n'"$out"
+    status=1
+  else
+    echo "$name: found"
+  fi
+done
+exit $status
