@@ -16,11 +16,13 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "FaultWalk.h"
 #include "TempDir.h"
 #include "zoTimeBombData.h"
 
@@ -653,29 +655,30 @@ TEST_F(JournalTest, UnconvertibleTimesAreRefused) {
   EXPECT_FALSE(other.checkTimbBombDate(Local(2007, 6, 2, 0, 0, 0)));
 }
 
+// A destructor cannot let an exception out: the journal's flush on
+// destruction catches what it raises.
+static_assert(std::is_nothrow_destructible<CzoTimeBombData>::value, "the journal's destructor never throws");
+
 // Every allocation of a destructor's flush fails in turn: the destructor
 // never throws, and the file holds all of the batch or none of it.
 TEST_F(JournalTest, DestructorNeverThrowsAndWritesAllOrNothing) {
   const std::string strFull = Crlf("[101500]\ncount=2\n0000=a\n0001=b\n");
-  for (long k = 1; k < 10000; k++) {
-    SCOPED_TRACE(k);
+  zotest::WalkFaults(zotest::AllocFault(), [&](zotest::CFaultRun& run) {
     std::filesystem::remove(FilePath());
     CTestJournal* pJournal = new CTestJournal;
     ASSERT_TRUE(Open(*pJournal));
     ASSERT_EQ(0, pJournal->fnAddBombString(Local(2007, 6, 1, 10, 15, 0), "a"));
     ASSERT_EQ(1, pJournal->fnAddBombString(Local(2007, 6, 1, 10, 15, 0), "b"));
-    zoFailAllocAfter(k);
+    run.Arm();
     delete pJournal;
-    const bool bReached = !zoAllocFaultPending();
-    zoFailAllocAfter(0);
+    const bool bReached = run.Disarm();
     const std::string strBytes = Bytes();
     EXPECT_TRUE(strBytes == "<missing>" || strBytes == strFull) << strBytes;
     EXPECT_LE(m_dir.Names().size(), 1u) << "no temporary file left behind";
     if (!bReached) {
       EXPECT_EQ(strFull, strBytes);
-      break;
     }
-  }
+  });
 }
 
 // Every allocation of fnUpdateData fails in turn: the exception (if any)
@@ -683,21 +686,19 @@ TEST_F(JournalTest, DestructorNeverThrowsAndWritesAllOrNothing) {
 TEST_F(JournalTest, FailedFlushKeepsLinesAndTheFileUnchanged) {
   const std::string strOld = "[101500]\ncount=1\n0000=old\n";
   const std::string strFull = "[101500]\ncount=3\n0000=old\n0001=a\n0002=b\n";
-  for (long k = 1; k < 10000; k++) {
-    SCOPED_TRACE(k);
+  zotest::WalkFaults(zotest::AllocFault(), [&](zotest::CFaultRun& run) {
     WriteBytes(FilePath(), strOld);
     CTestJournal journal;
     ASSERT_TRUE(Open(journal));
     journal.fnAddBombString(Local(2007, 6, 1, 10, 15, 0), "a");
     journal.fnAddBombString(Local(2007, 6, 1, 10, 15, 0), "b");
-    zoFailAllocAfter(k);
+    run.Arm();
     try {
       journal.fnUpdateData();
     } catch (CException* e) {
       e->Delete();
     }
-    const bool bReached = !zoAllocFaultPending();
-    zoFailAllocAfter(0);
+    run.Disarm();
     if (journal.Pending() == 0) {
       EXPECT_EQ(strFull, Bytes());
     } else {
@@ -706,8 +707,7 @@ TEST_F(JournalTest, FailedFlushKeepsLinesAndTheFileUnchanged) {
       journal.fnUpdateData();  // the retry writes them once
       EXPECT_EQ(strFull, Bytes());
     }
-    if (!bReached) break;
-  }
+  });
 }
 
 TEST_F(JournalTest, FailedAppendReturnsMinusOneAndKeepsTheBatchTime) {

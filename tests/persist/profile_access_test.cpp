@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeSSFile.h"
+#include "FaultWalk.h"
 #include "ProfileAccess.h"
 #include "TempDir.h"
 
@@ -232,19 +233,16 @@ TEST(ProfileAccessContainerTest, FailedAllocationPassesThrough) {
   CFakeSSFile file;
   file.m_mapEntries["sk"] = "value";
   int nFailures = 0;
-  for (long k = 1; k < 20; k++) {
-    zoFailAllocAfter(k);
+  zotest::WalkFaults(zotest::AllocFault(), [&](zotest::CFaultRun& run) {
+    run.Arm();
     try {
       CString str = gfnReadString("s", "k", "dflt", "", &file);
-      EXPECT_STREQ("value", str) << k;
+      EXPECT_STREQ("value", str);
     } catch (CException* e) {
       e->Delete();
       nFailures++;
     }
-    bool bDone = !zoAllocFaultPending();
-    zoFailAllocAfter(0);
-    if (!bDone) break;
-  }
+  });
   EXPECT_GT(nFailures, 0);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AfxColl.h"
+#include "FaultWalk.h"
 
 namespace {
 
@@ -132,13 +133,13 @@ TEST(CStringArrayTest, SlotsRemovalAndAssignment) {
 template <class ARRAY, class SNAP>
 void WalkAllocFaults(const char* pszWhat, const std::function<void(ARRAY&)>& fnSetup,
                      const std::function<void(ARRAY&)>& fnOp, SNAP fnSnap) {
-  for (long k = 1;; k++) {
-    ASSERT_LT(k, 100) << pszWhat;
+  SCOPED_TRACE(pszWhat);
+  long nReached = zotest::WalkFaults(zotest::AllocFault(), [&](zotest::CFaultRun& run) {
     ARRAY arr;
     fnSetup(arr);
     auto snapBefore = fnSnap(arr);
     int nRoom = arr.GetAllocSize();
-    zoFailAllocAfter(k);
+    run.Arm();
     bool bThrown = false;
     try {
       fnOp(arr);
@@ -146,17 +147,15 @@ void WalkAllocFaults(const char* pszWhat, const std::function<void(ARRAY&)>& fnS
       bThrown = true;
       e->Delete();
     }
-    bool bReached = !zoAllocFaultPending();
-    zoFailAllocAfter(0);
-    if (!bReached) {
-      EXPECT_FALSE(bThrown) << pszWhat << " k=" << k;
-      EXPECT_GT(k, 1) << pszWhat << ": no allocation at all";
+    if (!run.Disarm()) {
+      EXPECT_FALSE(bThrown);
       return;
     }
-    EXPECT_TRUE(bThrown) << pszWhat << " k=" << k;
-    EXPECT_EQ(nRoom, arr.GetAllocSize()) << pszWhat << " k=" << k;
-    EXPECT_EQ(snapBefore, fnSnap(arr)) << pszWhat << " k=" << k;
-  }
+    EXPECT_TRUE(bThrown);
+    EXPECT_EQ(nRoom, arr.GetAllocSize());
+    EXPECT_EQ(snapBefore, fnSnap(arr));
+  });
+  EXPECT_GT(nReached, 0) << "no allocation at all";
 }
 
 std::vector<std::string> SnapStrings(const CStringArray& arr) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "AfxString.h"
+#include "FaultWalk.h"
 #include "Mbcs.h"
 
 namespace {
@@ -291,13 +292,13 @@ TEST_F(CStringTest, BufferAccess) {
 // give strExpected. fnSetup builds the string before each run.
 void WalkAllocFaults(const char* pszWhat, const std::function<void(CString&)>& fnSetup,
                      const std::function<void(CString&)>& fnOp, const std::string& strExpected) {
-  for (long k = 1;; k++) {
-    ASSERT_LT(k, 100) << pszWhat;
+  SCOPED_TRACE(pszWhat);
+  long nReached = zotest::WalkFaults(zotest::AllocFault(), [&](zotest::CFaultRun& run) {
     CString str;
     fnSetup(str);
     std::string strBefore = Bytes(str);
     LPCTSTR pBefore = str;
-    zoFailAllocAfter(k);
+    run.Arm();
     bool bThrown = false;
     try {
       fnOp(str);
@@ -305,18 +306,16 @@ void WalkAllocFaults(const char* pszWhat, const std::function<void(CString&)>& f
       bThrown = true;
       e->Delete();
     }
-    bool bReached = !zoAllocFaultPending();
-    zoFailAllocAfter(0);
-    if (!bReached) {
-      EXPECT_FALSE(bThrown) << pszWhat << " k=" << k;
-      EXPECT_EQ(strExpected, Bytes(str)) << pszWhat << " k=" << k;
-      EXPECT_GT(k, 1) << pszWhat << ": no allocation at all";
+    if (!run.Disarm()) {
+      EXPECT_FALSE(bThrown);
+      EXPECT_EQ(strExpected, Bytes(str));
       return;
     }
-    EXPECT_TRUE(bThrown) << pszWhat << " k=" << k;
-    EXPECT_EQ(strBefore, Bytes(str)) << pszWhat << " k=" << k;
-    EXPECT_EQ(pBefore, static_cast<LPCTSTR>(str)) << pszWhat << " k=" << k;
-  }
+    EXPECT_TRUE(bThrown);
+    EXPECT_EQ(strBefore, Bytes(str));
+    EXPECT_EQ(pBefore, static_cast<LPCTSTR>(str));
+  });
+  EXPECT_GT(nReached, 0) << "no allocation at all";
 }
 
 TEST_F(CStringTest, FailedAllocationLeavesStringAsItWas) {

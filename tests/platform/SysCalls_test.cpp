@@ -16,37 +16,27 @@
 #include "Direct.h"
 #include "Mbcs.h"
 #include "SysCalls.h"
+#include "TempDir.h"
 
 namespace {
 
 // A fresh temporary folder per test, removed afterwards.
 class SysCallsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char szTemplate[] = "/tmp/zoPlatformXXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(szTemplate));
-    m_strDir = szTemplate;
-  }
   void TearDown() override {
     zoResetSysFaults();
     _setmbcp(65001);
-    std::string strCmd = "rm -rf '" + m_strDir + "'";
-    EXPECT_EQ(0, system(strCmd.c_str()));
   }
   // The Windows form of a path under the folder.
-  std::string Win(const std::string& strRel) const {
-    std::string str = m_strDir + "\\" + strRel;
-    for (char& ch : str)
-      if (ch == '/') ch = '\\';
-    return str;
-  }
-  std::string Posix(const std::string& strRel) const { return m_strDir + "/" + strRel; }
+  std::string Win(const std::string& strRel) const { return m_dir.WinFile(strRel); }
+  std::string Posix(const std::string& strRel) const { return m_dir.File(strRel); }
   static bool IsDir(const std::string& strPath) {
     struct stat st;
     return stat(strPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   }
 
-  std::string m_strDir;  // the test's folder, POSIX form
+  zotest::CTempDir m_dir;                     // the test's folder, removed after it
+  const std::string m_strDir = m_dir.Path();  // its POSIX form
 };
 
 TEST_F(SysCallsTest, MkdirCreatesOneFolder) {

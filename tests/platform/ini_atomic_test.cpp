@@ -1,60 +1,51 @@
 // tests/platform/ini_atomic_test.cpp — a write made to fail at every step of
 // the replacement leaves the old file byte-identical and no temporary file.
 #include <errno.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "FaultWalk.h"
 #include "Profile.h"
 #include "SysCalls.h"
 #include "ini_test_support.h"
 
 namespace {
 
-struct CKind {
-  int nKind;          // the call made to fail
-  const char* pszName;  // for the messages
-};
-
-const CKind g_arrKinds[] = {{ZO_SYS_OPEN, "open"},     {ZO_SYS_WRITE, "write"},
-                            {ZO_SYS_FSYNC, "fsync"},   {ZO_SYS_RENAME, "rename"},
-                            {ZO_SYS_DIRSYNC, "dirsync"}, {ZO_SYS_LOCK, "flock"},
-                            {ZO_SYS_READ, "read"},     {ZO_SYS_STAT, "stat"}};
+// The calls of a replacement, each made to fail in turn.
+const int g_arrKinds[] = {ZO_SYS_OPEN,   ZO_SYS_WRITE, ZO_SYS_FSYNC, ZO_SYS_RENAME,
+                          ZO_SYS_DIRSYNC, ZO_SYS_LOCK,  ZO_SYS_READ,  ZO_SYS_STAT};
 
 class IniAtomicTest : public CIniTempDir {
  protected:
-  void TearDown() override {
-    zoResetSysFaults();
-    CIniTempDir::TearDown();
-  }
+  void TearDown() override { zoResetSysFaults(); }
 
   // Runs fnWrite with the k-th call of each kind failing, k = 1, 2, ... until
   // a run no longer reaches the fault; each failed run must leave the folder
   // exactly as strBefore (empty: no file) and report failure.
   template <typename F>
   void EveryStep(const std::string& strBefore, bool bExists, F fnWrite) {
-    for (const CKind& kind : g_arrKinds) {
-      for (long k = 1; k < 100; ++k) {
+    for (int nKind : g_arrKinds) {
+      zotest::WalkFaults(zotest::SysFault(nKind, EIO), [&](zotest::CFaultRun& run) {
         if (bExists)
           Put(m_strFile, strBefore);
         else
           unlink(m_strFile.c_str());
-        zoFailSysCall(kind.nKind, k, EIO, FALSE);
+        run.Arm();
         BOOL bResult = fnWrite();
-        bool bReached = !zoSysFaultPending(kind.nKind);
-        zoResetSysFaults();
-        if (!bReached) {
-          EXPECT_TRUE(bResult) << kind.pszName << " #" << k << ": nothing failed";
-          break;
+        if (!run.Disarm()) {
+          EXPECT_TRUE(bResult) << "nothing failed";
+          return;
         }
-        EXPECT_FALSE(bResult) << kind.pszName << " #" << k;
+        EXPECT_FALSE(bResult);
         std::vector<std::string> arrExpected;
         if (bExists) arrExpected.push_back("t.ini");
-        EXPECT_EQ(List(), arrExpected) << kind.pszName << " #" << k;
+        EXPECT_EQ(List(), arrExpected);
         if (bExists) {
-          EXPECT_EQ(Get(m_strFile), strBefore) << kind.pszName << " #" << k;
+          EXPECT_EQ(Get(m_strFile), strBefore);
         }
-      }
+      });
     }
   }
 };

@@ -1,40 +1,24 @@
-// tests/platform/ini_test_support.h — a fresh folder per test and whole-file
-// helpers for the INI engine's suites.
+// tests/platform/ini_test_support.h — the INI engine's and the file
+// service's fixture: the shared temporary folder with an INI file named in
+// it, and the shared file-bytes pair under the names these suites use.
 #ifndef ZOUNDATA_TESTS_PLATFORM_INI_TEST_SUPPORT_H_
 #define ZOUNDATA_TESTS_PLATFORM_INI_TEST_SUPPORT_H_
 
-#include <dirent.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "FileBytes.h"
+#include "TempDir.h"
+
 class CIniTempDir : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char szTemplate[] = "/tmp/zo_ini_XXXXXX";
-    ASSERT_NE(mkdtemp(szTemplate), nullptr);
-    m_strDir = szTemplate;
-    m_strFile = m_strDir + "/t.ini";
-  }
-  void TearDown() override {
-    std::string strCmd = "rm -rf '" + m_strDir + "'";
-    ASSERT_EQ(system(strCmd.c_str()), 0);
-  }
-  static void Put(const std::string& strPath, const std::string& strData) {
-    std::ofstream(strPath, std::ios::binary) << strData;
-  }
-  static std::string Get(const std::string& strPath) {
-    std::ifstream in(strPath, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
+  static void Put(const std::string& strPath, const std::string& strData) { zotest::WriteBytes(strPath, strData); }
+  // The file's bytes; "<missing>" when there is none.
+  static std::string Get(const std::string& strPath) { return zotest::ReadBytes(strPath); }
   static bool Exists(const std::string& strPath) {
     struct stat st;
     return stat(strPath.c_str(), &st) == 0;
@@ -43,18 +27,12 @@ class CIniTempDir : public ::testing::Test {
     struct stat st;
     return stat(strPath.c_str(), &st) == 0 ? st.st_ino : 0;
   }
-  // Names in the folder, so that a leftover temporary file shows.
-  std::vector<std::string> List() const {
-    std::vector<std::string> arr;
-    DIR* pDir = opendir(m_strDir.c_str());
-    while (struct dirent* p = readdir(pDir))
-      if (std::string(p->d_name) != "." && std::string(p->d_name) != "..") arr.push_back(p->d_name);
-    closedir(pDir);
-    return arr;
-  }
+  // Names in the folder, sorted, so that a leftover temporary file shows.
+  std::vector<std::string> List() const { return m_dir.Names(); }
 
-  std::string m_strDir;   // a fresh folder for each test
-  std::string m_strFile;  // the INI file in it
+  zotest::CTempDir m_dir;                       // a fresh folder for each test, removed after it
+  const std::string m_strDir = m_dir.Path();  // its path
+  std::string m_strFile = m_dir.File("t.ini");  // the INI file in it (a test may point it elsewhere)
 };
 
 #endif  // ZOUNDATA_TESTS_PLATFORM_INI_TEST_SUPPORT_H_

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "AfxException.h"
+#include "FaultWalk.h"
 #include "ReliabilitySupport.h"
 #include "SysCalls.h"
 
@@ -205,18 +206,16 @@ class FaultTest : public testing::Test {
     m_strNew = ReadBytes(Dir() + op.File());
   }
 
-  // One run with the fault armed by arm(), which tells whether it is still
-  // pending afterwards. TRUE when the fault was reached.
-  bool Trial(CFaultOp& op, const std::string& strFault, const std::function<void()>& arm,
-             const std::function<bool()>& pending, const std::function<void()>& disarm, bool bUnlinkMayFail) {
+  // One run of a fault walk: the operation with the run's fault armed, then
+  // the result, the file's bytes, the folder and a retry checked.
+  void Trial(CFaultOp& op, zotest::CFaultRun& run, bool bUnlinkMayFail) {
     WriteBytes(Dir() + op.File(), m_strOld);
     op.Prepare(Dir());
-    if (testing::Test::HasFatalFailure()) return false;
-    arm();
+    if (testing::Test::HasFatalFailure()) return;
+    run.Arm();
     int nResult = op.Run();
-    bool bReached = !pending();
-    disarm();
-    std::string strWhat = op.Name() + ", " + strFault;
+    run.Disarm();
+    std::string strWhat = op.Name() + ", " + run.Label();
     EXPECT_TRUE(op.Allowed(nResult)) << strWhat << ": result " << nResult;
     std::string strNow = ReadBytes(Dir() + op.File());
     if (nResult == 1 && op.Writes()) {
@@ -230,7 +229,6 @@ class FaultTest : public testing::Test {
     EXPECT_TRUE(op.Retry(nResult)) << strWhat << ": the object does not work afterwards";
     op.Finish();
     EXPECT_EQ(m_strNew, ReadBytes(Dir() + op.File())) << strWhat << ": after the retry";
-    return bReached;
   }
 
   zotest::CTempDir m_dir;
@@ -242,16 +240,11 @@ TEST_F(FaultTest, EveryAllocationFailingInTurn) {
   for (const auto& pOp : AllOps(false)) {
     Learn(*pOp);
     if (HasFatalFailure()) return;
-    long k = 1;
-    for (;; k++) {
-      bool bReached = Trial(
-          *pOp, "allocation " + std::to_string(k), [k] { zoFailAllocAfter(k); },
-          [] { return zoAllocFaultPending() != FALSE; }, [] { zoFailAllocAfter(0); }, false);
-      if (HasFatalFailure() || !bReached) break;
-      nFaults++;
-      ASSERT_LT(k, 200000) << pOp->Name();
-    }
-    EXPECT_GT(k, 1) << pOp->Name() << ": no allocation reached";
+    long nReached = zotest::WalkFaults(zotest::AllocFault(),
+                                       [&](zotest::CFaultRun& run) { Trial(*pOp, run, false); });
+    if (HasFatalFailure()) return;
+    nFaults += nReached;
+    EXPECT_GT(nReached, 0) << pOp->Name() << ": no allocation reached";
   }
   zorel::Figure("allocation faults injected", nFaults);
 }
@@ -259,7 +252,6 @@ TEST_F(FaultTest, EveryAllocationFailingInTurn) {
 TEST_F(FaultTest, EveryFileCallFailingInTurn) {
   static const int nKinds[] = {ZO_SYS_OPEN,  ZO_SYS_READ, ZO_SYS_WRITE, ZO_SYS_FSYNC, ZO_SYS_DIRSYNC,
                                ZO_SYS_RENAME, ZO_SYS_LOCK, ZO_SYS_STAT,  ZO_SYS_UNLINK};
-  static const char* const pszKinds[] = {"open", "read", "write", "fsync", "dirsync", "rename", "lock", "mkdir", "stat", "unlink"};
   static const int nErrnos[] = {ENOSPC, EIO, EACCES};
   long long nFaults = 0;
   for (const auto& pOp : AllOps(true)) {
@@ -267,18 +259,11 @@ TEST_F(FaultTest, EveryFileCallFailingInTurn) {
     if (HasFatalFailure()) return;
     for (int nKind : nKinds)
       for (int nErrno : nErrnos)
-        for (BOOL bForGood : {FALSE, TRUE}) {
-          for (long k = 1;; k++) {
-            std::string strFault = std::string(pszKinds[nKind]) + " call " + std::to_string(k) + " failing " +
-                                   (bForGood ? "for good" : "once") + " with " + strerror(nErrno);
-            bool bReached = Trial(
-                *pOp, strFault, [=] { zoFailSysCall(nKind, k, nErrno, bForGood); },
-                [=] { return zoSysFaultPending(nKind) != FALSE; }, [] { zoResetSysFaults(); },
-                nKind == ZO_SYS_UNLINK);
-            if (HasFatalFailure() || !bReached) break;
-            nFaults++;
-            ASSERT_LT(k, 1000) << pOp->Name() << ", " << strFault;
-          }
+        for (bool bForGood : {false, true}) {
+          nFaults += zotest::WalkFaults(zotest::SysFault(nKind, nErrno, bForGood), [&](zotest::CFaultRun& run) {
+            Trial(*pOp, run, nKind == ZO_SYS_UNLINK);
+          });
+          if (HasFatalFailure()) return;
         }
   }
   zorel::Figure("file-system faults injected", nFaults);

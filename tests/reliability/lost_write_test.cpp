@@ -11,6 +11,7 @@
 #include <new>
 #include <string>
 
+#include "FaultWalk.h"
 #include "ReliabilitySupport.h"
 #include "TempDir.h"
 
@@ -91,27 +92,22 @@ TEST(ReliabilityRegression, IniLoadFailsWhenTheEngineRunsOutOfMemory) {
     strExpected = store.Snapshot();
   }
   const std::string strFile = zotest::ReadBytes(dir.File("Nd"));
-  bool bReachedAll = false;
-  for (long k = 1; k < 20 && !bReachedAll; ++k) {
-    SCOPED_TRACE(k);
+  zotest::WalkFaults(zotest::CountdownFault("large allocation", g_nFailLargeIn), [&](zotest::CFaultRun& run) {
     CTestStore store(Backend::Ini);
     store.SetAutoSave(FALSE);
     store.fnLoad(strDir.c_str(), "d");
-    g_nFailLargeIn = k;
+    run.Arm();
     BOOL bLoaded = store.fnInternalLoad();
-    const bool bReached = g_nFailLargeIn.exchange(0) == 0;
-    if (!bReached) {
-      bReachedAll = true;
+    if (!run.Disarm()) {
       EXPECT_TRUE(bLoaded);
       EXPECT_EQ(strExpected, store.Snapshot());
-      continue;
+      return;
     }
     EXPECT_FALSE(bLoaded) << "a load that lost a read reported success";
     EXPECT_TRUE(store.IsPending());
     ASSERT_TRUE(store.fnInternalLoad()) << "the retry";
     EXPECT_EQ(strExpected, store.Snapshot());
-  }
-  EXPECT_TRUE(bReachedAll) << "more large allocations than the test tries";
+  });
   EXPECT_EQ(strFile, zotest::ReadBytes(dir.File("Nd")));
 }
 

@@ -20,6 +20,9 @@
 #include <xxhash.h>
 
 #include "AfxException.h"
+#include "FaultWalk.h"
+#include "FileBytes.h"
+#include "TempDir.h"
 #include "SSTestSeam.h"
 #include "SysCalls.h"
 #include "zoSSFile.h"
@@ -47,18 +50,6 @@ struct CReleaser {
 };
 typedef std::unique_ptr<ISSFile, CReleaser> CFilePtr;
 typedef std::vector<std::pair<std::string, std::string>> CEntries;
-
-std::string gfnSlurp(const std::string& strPath) {
-  std::ifstream in(strPath, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-void gfnSpit(const std::string& strPath, const std::string& strBytes) {
-  std::ofstream out(strPath, std::ios::binary | std::ios::trunc);
-  out.write(strBytes.data(), static_cast<std::streamsize>(strBytes.size()));
-}
 
 void gfnPut32(std::string& str, uint32_t n) {
   for (int i = 0; i < 4; i++) str.push_back(static_cast<char>((n >> (8 * i)) & 0xFF));
@@ -98,11 +89,6 @@ std::string gfnReadEntry(ISSFile* pFile, const std::string& strName) {
 class SSFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string strTemplate = ::testing::TempDir() + "zossfile_XXXXXX";
-    std::vector<char> arrTemplate(strTemplate.begin(), strTemplate.end());
-    arrTemplate.push_back('\0');
-    ASSERT_NE(mkdtemp(arrTemplate.data()), nullptr);
-    m_strDir = arrTemplate.data();
     m_strPath = m_strDir + "/data.zoss";
     zoResetSysFaults();
     m_nOldWait = ssFileSetLockWait(2000);
@@ -111,8 +97,6 @@ class SSFileTest : public ::testing::Test {
   void TearDown() override {
     zoResetSysFaults();
     ssFileSetLockWait(m_nOldWait);
-    std::error_code ec;
-    std::filesystem::remove_all(m_strDir, ec);
   }
 
   CFilePtr fnOpen(int nMode, int* pnResult = NULL) {
@@ -153,14 +137,10 @@ class SSFileTest : public ::testing::Test {
     }
   }
 
-  std::vector<std::string> fnFolderNames() const {
-    std::vector<std::string> arrNames;
-    for (const auto& item : std::filesystem::directory_iterator(m_strDir))
-      arrNames.push_back(item.path().filename().string());
-    return arrNames;
-  }
+  std::vector<std::string> fnFolderNames() const { return m_dir.Names(); }
 
-  std::string m_strDir;   // a fresh folder for each test
+  zotest::CTempDir m_dir;                     // a fresh folder for each test, removed after it
+  const std::string m_strDir = m_dir.Path();  // its path
   std::string m_strPath;  // the container's path in it
   int m_nOldWait = 0;     // the lock wait before the test
 };
@@ -266,7 +246,7 @@ TEST_F(SSFileTest, WritesTheDocumentedImage) {
       0x00, 0x00, 0x68, 0x65, 0x6c, 0x6c, 0x6f, 0x05, 0x00, 0x00, 0x00, 0x65,
       0x6d, 0x70, 0x74, 0x79, 0x00, 0x00, 0x00, 0x00, 0x0f, 0x4e, 0xd4, 0xb4,
       0x4a, 0x2f, 0xbd, 0xd5};
-  EXPECT_EQ(gfnSlurp(m_strPath),
+  EXPECT_EQ(zotest::ReadBytes(m_strPath),
             std::string(reinterpret_cast<const char*>(s_abExpected), sizeof s_abExpected));
 }
 
@@ -276,7 +256,7 @@ TEST_F(SSFileTest, EmptyContainerRoundTrips) {
     ASSERT_TRUE(pFile);
     ASSERT_TRUE(pFile->Commit());
   }
-  EXPECT_EQ(gfnSlurp(m_strPath).size(), 24u);
+  EXPECT_EQ(zotest::ReadBytes(m_strPath).size(), 24u);
   CFilePtr pFile = fnOpen(SSFILE_MODE_READ);
   ASSERT_TRUE(pFile);
   EXPECT_FALSE(pFile->Exists(""));
@@ -390,7 +370,7 @@ TEST_F(SSFileTest, EntriesFromTheFileOutliveCommits) {
 
 TEST_F(SSFileTest, ReadOpenRefusesChanges) {
   fnSave({{"a", "old"}});
-  std::string strBefore = gfnSlurp(m_strPath);
+  std::string strBefore = zotest::ReadBytes(m_strPath);
   CFilePtr pFile = fnOpen(SSFILE_MODE_READ);
   ASSERT_TRUE(pFile);
   EXPECT_FALSE(pFile->Create("b"));
@@ -398,7 +378,7 @@ TEST_F(SSFileTest, ReadOpenRefusesChanges) {
   EXPECT_FALSE(pFile->Write("a", "new", 3));
   EXPECT_EQ(gfnReadEntry(pFile.get(), "a"), "old");
   EXPECT_FALSE(pFile->Commit());
-  EXPECT_EQ(gfnSlurp(m_strPath), strBefore);
+  EXPECT_EQ(zotest::ReadBytes(m_strPath), strBefore);
 }
 
 TEST_F(SSFileTest, WriteOpenKeepsEntriesNotWrittenAgain) {
@@ -421,7 +401,7 @@ TEST_F(SSFileTest, PathsInWindowsFormAreTranslated) {
 
 TEST_F(SSFileTest, BadArgumentsAreRefused) {
   fnSave({{"a", "b"}});
-  const std::string strBefore = gfnSlurp(m_strPath);
+  const std::string strBefore = zotest::ReadBytes(m_strPath);
   const char* pszPath = m_strPath.c_str();
   struct {
     const char* pszName;
@@ -454,7 +434,7 @@ TEST_F(SSFileTest, BadArgumentsAreRefused) {
     EXPECT_EQ(pFile, nullptr) << c.pszName;
   }
   EXPECT_EQ(ssFileOpen(pszPath, SSFILE_ACCESS, 0, 17, NULL), SSFILE_E_BADARG);
-  EXPECT_EQ(gfnSlurp(m_strPath), strBefore);
+  EXPECT_EQ(zotest::ReadBytes(m_strPath), strBefore);
 }
 
 TEST_F(SSFileTest, MissingFile) {
@@ -487,10 +467,10 @@ TEST_F(SSFileTest, ForeignFilesAreRefusedAndKept) {
       {"seven bytes of the magic", "ZOSSFIL"},
   };
   for (const auto& c : s_cases) {
-    gfnSpit(m_strPath, c.second);
+    zotest::WriteBytes(m_strPath, c.second);
     EXPECT_EQ(fnOpenResult(SSFILE_MODE_READ), SSFILE_E_FOREIGN) << c.first;
     EXPECT_EQ(fnOpenResult(SSFILE_MODE_WRITE), SSFILE_E_FOREIGN) << c.first;
-    EXPECT_EQ(gfnSlurp(m_strPath), c.second) << c.first;
+    EXPECT_EQ(zotest::ReadBytes(m_strPath), c.second) << c.first;
   }
 }
 
@@ -524,13 +504,13 @@ TEST_F(SSFileTest, DamagedStructureIsRefused) {
       {"too short for a checksum", std::string("ZOSSFILE\x01\0\0\0\0\0\0\0", 16)},
   };
   for (const auto& c : s_cases) {
-    gfnSpit(m_strPath, c.second);
+    zotest::WriteBytes(m_strPath, c.second);
     EXPECT_EQ(fnOpenResult(SSFILE_MODE_READ), SSFILE_E_DAMAGED) << c.first;
     EXPECT_EQ(fnOpenResult(SSFILE_MODE_WRITE), SSFILE_E_DAMAGED) << c.first;
-    EXPECT_EQ(gfnSlurp(m_strPath), c.second) << c.first;
+    EXPECT_EQ(zotest::ReadBytes(m_strPath), c.second) << c.first;
   }
   // The hand-built images are right when nothing is wrong with them.
-  gfnSpit(m_strPath, gfnImage(1, 2, strA + gfnEntry("b", "")));
+  zotest::WriteBytes(m_strPath, gfnImage(1, 2, strA + gfnEntry("b", "")));
   fnExpectEntries({{"a", "1"}, {"b", ""}});
 }
 
@@ -539,19 +519,19 @@ class SSFileDamageTest : public SSFileTest {
   void SetUp() override {
     SSFileTest::SetUp();
     fnSave({{"i_va", std::string("\x01\0\0\0", 4)}, {"s_vb", "text"}, {"", ""}});
-    m_strGood = gfnSlurp(m_strPath);
+    m_strGood = zotest::ReadBytes(m_strPath);
     ASSERT_EQ(m_strGood.size(), 16u + 16 + 16 + 8 + 8u);
   }
 
   // Both modes refuse the image, with the result expected, and leave it.
   void fnExpectRefused(const std::string& strImage, const std::string& strCase) {
-    gfnSpit(m_strPath, strImage);
+    zotest::WriteBytes(m_strPath, strImage);
     int nExpected = strImage.size() >= 8 && strImage.compare(0, 8, "ZOSSFILE") == 0
                         ? SSFILE_E_DAMAGED
                         : SSFILE_E_FOREIGN;
     EXPECT_EQ(fnOpenResult(SSFILE_MODE_READ), nExpected) << strCase;
     EXPECT_EQ(fnOpenResult(SSFILE_MODE_WRITE), nExpected) << strCase;
-    EXPECT_EQ(gfnSlurp(m_strPath), strImage) << strCase;
+    EXPECT_EQ(zotest::ReadBytes(m_strPath), strImage) << strCase;
   }
 
   std::string m_strGood;  // a small, sound container
@@ -579,11 +559,11 @@ TEST_F(SSFileDamageTest, EveryFlippedByteIsRefused) {
 // the commit reported success.
 TEST_F(SSFileTest, ExhaustedMemoryFailsCleanly) {
   fnSave({{"a", "old"}, {"b", "kept"}});
-  const std::string strOld = gfnSlurp(m_strPath);
-  for (long k = 1;; k++) {
-    SCOPED_TRACE("allocation " + std::to_string(k));
-    g_nNewCountdown = k;
+  const std::string strOld = zotest::ReadBytes(m_strPath);
+  const zotest::CFaultKind kind = zotest::CountdownFault("allocation", g_nNewCountdown);
+  zotest::WalkFaults(kind, [&](zotest::CFaultRun& run) {
     ISSFile* pFile = NULL;
+    run.Arm();
     int nOpen = ssFileOpen(m_strPath.c_str(), SSFILE_ACCESS, 0, SSFILE_MODE_WRITE, &pFile);
     int nCreate = 0, nWrite = 0, nCommit = 0;
     if (nOpen >= 0) {
@@ -592,15 +572,15 @@ TEST_F(SSFileTest, ExhaustedMemoryFailsCleanly) {
       nCommit = pFile->Commit();
       pFile->Release();
     }
-    bool bFired = g_nNewCountdown.exchange(0) <= 0;
+    bool bFired = run.Disarm();
     if (nOpen < 0) {
       EXPECT_EQ(nOpen, SSFILE_E_NOMEM);
       EXPECT_EQ(pFile, nullptr);
     }
     if (!nCommit) {
       EXPECT_TRUE(bFired);
-      EXPECT_EQ(gfnSlurp(m_strPath), strOld);
-      continue;
+      EXPECT_EQ(zotest::ReadBytes(m_strPath), strOld);
+      return;
     }
     // A commit never writes a container that lacks a change it was asked
     // for: once a Create or a Write failed, Commit fails too.
@@ -611,24 +591,22 @@ TEST_F(SSFileTest, ExhaustedMemoryFailsCleanly) {
     ASSERT_TRUE(pReader);
     EXPECT_NE(0, pReader->Exists("c"));
     pReader.reset();
-    if (!bFired) break;
-    gfnSpit(m_strPath, strOld);
-  }
-  for (long k = 1;; k++) {
-    SCOPED_TRACE("read open, allocation " + std::to_string(k));
-    g_nNewCountdown = k;
+    if (bFired) zotest::WriteBytes(m_strPath, strOld);
+  });
+  SCOPED_TRACE("read open");
+  zotest::WalkFaults(kind, [&](zotest::CFaultRun& run) {
     ISSFile* pFile = NULL;
+    run.Arm();
     int nOpen = ssFileOpen(m_strPath.c_str(), SSFILE_ACCESS, 0, SSFILE_MODE_READ, &pFile);
-    bool bFired = g_nNewCountdown.exchange(0) <= 0;
+    run.Disarm();
     if (nOpen < 0) {
       EXPECT_EQ(nOpen, SSFILE_E_NOMEM);
       EXPECT_EQ(pFile, nullptr);
-      continue;
+      return;
     }
     EXPECT_EQ(gfnReadEntry(pFile, "b"), "kept");
     pFile->Release();
-    if (!bFired) break;
-  }
+  });
 }
 
 // An open frees its name index once the file is checked; a look-up that the
@@ -675,7 +653,7 @@ TEST_F(SSFileTest, LookUpsOutOfFileOrderFindEveryEntry) {
 TEST_F(SSFileTest, FailedIndexRebuildFailsEveryLaterCall) {
   const CEntries entries = {{"a", "1"}, {"b", "2"}, {"c", "3"}};
   fnSave(entries);
-  const std::string strOld = gfnSlurp(m_strPath);
+  const std::string strOld = zotest::ReadBytes(m_strPath);
   {
     // A read open cannot report "not found for lack of memory" as a result:
     // the look-up throws the class library's memory exception instead of
@@ -713,7 +691,7 @@ TEST_F(SSFileTest, FailedIndexRebuildFailsEveryLaterCall) {
     }
     EXPECT_FALSE(pFile->Commit());
     pFile.reset();
-    EXPECT_EQ(gfnSlurp(m_strPath), strOld);
+    EXPECT_EQ(zotest::ReadBytes(m_strPath), strOld);
   }
   fnExpectEntries(entries);
 }
@@ -722,20 +700,20 @@ TEST_F(SSFileTest, FailedIndexRebuildFailsEveryLaterCall) {
 
 TEST_F(SSFileTest, ReleaseWithoutCommitChangesNothing) {
   fnSave({{"a", "old"}});
-  const std::string strBefore = gfnSlurp(m_strPath);
+  const std::string strBefore = zotest::ReadBytes(m_strPath);
   {
     CFilePtr pFile = fnOpen(SSFILE_MODE_WRITE);
     ASSERT_TRUE(pFile);
     ASSERT_TRUE(pFile->Write("a", "new", 3));
     ASSERT_TRUE(pFile->Create("b"));
   }
-  EXPECT_EQ(gfnSlurp(m_strPath), strBefore);
+  EXPECT_EQ(zotest::ReadBytes(m_strPath), strBefore);
   EXPECT_EQ(fnFolderNames(), std::vector<std::string>{"data.zoss"});
 }
 
 TEST_F(SSFileTest, FailedCommitLeavesTheOldFile) {
   fnSave({{"a", "old"}});
-  const std::string strBefore = gfnSlurp(m_strPath);
+  const std::string strBefore = zotest::ReadBytes(m_strPath);
   const struct {
     int nKind;
     int nErrno;
@@ -754,13 +732,13 @@ TEST_F(SSFileTest, FailedCommitLeavesTheOldFile) {
     EXPECT_FALSE(pFile->Commit()) << c.pszName;
     EXPECT_FALSE(zoSysFaultPending(c.nKind)) << c.pszName;
     zoResetSysFaults();
-    EXPECT_EQ(gfnSlurp(m_strPath), strBefore) << c.pszName;
+    EXPECT_EQ(zotest::ReadBytes(m_strPath), strBefore) << c.pszName;
     EXPECT_EQ(fnFolderNames(), std::vector<std::string>{"data.zoss"}) << c.pszName;
     // The same object commits once the disk works again.
     ASSERT_TRUE(pFile->Commit()) << c.pszName;
     pFile.reset();
     fnExpectEntries({{"a", "new"}, {"b", ""}});
-    gfnSpit(m_strPath, strBefore);
+    zotest::WriteBytes(m_strPath, strBefore);
   }
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "FaultWalk.h"
 #include "UndefTestSupport.h"
 #include "SysCalls.h"
 
@@ -359,16 +360,13 @@ TEST_P(UndefDataFileTest, FailedAllocationInLoadKeepsFileAndRetries) {
     Fill(store);
   }
   std::string strBytes = ReadBytes(DataPath());
-  for (long k = 1;; k++) {
-    SCOPED_TRACE(testing::Message() << "k " << k);
-    bool bFired;
+  zotest::WalkFaults(zotest::AllocFault(), [&](zotest::CFaultRun& run) {
     {
       CTestStore store(GetParam());
       Open(store);
-      zoFailAllocAfter(k);
+      run.Arm();
       BOOL bResult = store.fnInternalLoad();
-      bFired = !zoAllocFaultPending();
-      zoFailAllocAfter(0);
+      run.Disarm();
       if (!bResult) {
         EXPECT_TRUE(store.IsPending());
         for (int nKind = 0; nKind < 4; nKind++) EXPECT_EQ(0, store.CountOf(nKind));
@@ -382,8 +380,7 @@ TEST_P(UndefDataFileTest, FailedAllocationInLoadKeepsFileAndRetries) {
     if (!Ini()) {
       EXPECT_TRUE(zotest::ContainerUnlocked(DataPath()));
     }
-    if (!bFired) break;
-  }
+  });
 }
 
 // Memory fails at each allocation of a save in turn: the save returns 0 or
@@ -407,8 +404,7 @@ TEST_P(UndefDataFileTest, FailedAllocationInSaveLeavesOldFileOrNewFile) {
     store.SetAutoSave(FALSE);
     if (Ini()) strNew = ReadBytes(other.File("Nd"));
   }
-  for (long k = 1;; k++) {
-    SCOPED_TRACE(testing::Message() << "k " << k);
+  zotest::WalkFaults(zotest::AllocFault(), [&](zotest::CFaultRun& run) {
     WriteBytes(DataPath(), strOld);
     CTestStore store(GetParam());
     store.SetAutoSave(FALSE);
@@ -418,7 +414,7 @@ TEST_P(UndefDataFileTest, FailedAllocationInSaveLeavesOldFileOrNewFile) {
     ASSERT_EQ(1, store.fnRemoveInt("old"));
     Fill(store);
     ASSERT_EQ(1, store.fnSetInt("old", 2));
-    zoFailAllocAfter(k);
+    run.Arm();
     BOOL bResult = FALSE;
     bool bThrown = false;
     try {
@@ -427,8 +423,7 @@ TEST_P(UndefDataFileTest, FailedAllocationInSaveLeavesOldFileOrNewFile) {
       e->Delete();
       bThrown = true;
     }
-    bool bFired = !zoAllocFaultPending();
-    zoFailAllocAfter(0);
+    bool bFired = run.Disarm();
     if (bResult) {
       EXPECT_FALSE(bThrown);
       if (Ini()) {
@@ -445,9 +440,8 @@ TEST_P(UndefDataFileTest, FailedAllocationInSaveLeavesOldFileOrNewFile) {
     }
     if (!bFired) {
       EXPECT_EQ(1, bResult);
-      break;
     }
-  }
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, UndefDataFileTest, testing::Values(Backend::Ini, Backend::Container),

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 
+#include "FaultWalk.h"
 #include "UndefTestSupport.h"
 
 namespace {
@@ -352,13 +354,73 @@ TEST_P(UndefDataTest, SaveMakesMissingFolders) {
   EXPECT_TRUE(FileExists(m_dir.File("one/two/Nd")));
 }
 
+// A set or an append under test, on a name new to the store or on the
+// list "old" of one element: the call, and what it leaves in the store when
+// it returned bResult. The texts are made before the fault is armed.
+struct GrowCase {
+  const char* pszWhat;
+  const char* pszName;
+  BOOL (*pfnRun)(CTestStore& store, const CString& strName, const CString& strValue);
+  void (*pfnCheck)(CTestStore& store, const CString& strName, const CString& strValue, BOOL bResult);
+};
+
+const char kNewName[] = "a new name long enough to allocate";
+
+const GrowCase kGrowCases[] = {
+    {"set int", kNewName, [](CTestStore& store, const CString& strName, const CString&) { return store.fnSetInt(strName, 5); },
+     [](CTestStore& store, const CString& strName, const CString&, BOOL bResult) {
+       int n = 0;
+       EXPECT_EQ(bResult ? 2 : 1, store.CountOf(0));
+       EXPECT_EQ(bResult, store.fnGetInt(strName, n));
+       if (bResult) {
+         EXPECT_EQ(5, n);
+       }
+     }},
+    {"set string", kNewName,
+     [](CTestStore& store, const CString& strName, const CString& strValue) { return store.fnSetString(strName, strValue); },
+     [](CTestStore& store, const CString& strName, const CString& strValue, BOOL bResult) {
+       CString str;
+       EXPECT_EQ(bResult ? 2 : 1, store.CountOf(1));
+       EXPECT_EQ(bResult, store.fnGetString(strName, str));
+       if (bResult) {
+         EXPECT_STREQ(strValue, str);
+       }
+     }},
+    {"add int", kNewName,
+     [](CTestStore& store, const CString& strName, const CString&) { return store.fnArrayAddInt(strName, 5); },
+     [](CTestStore& store, const CString& strName, const CString&, BOOL bResult) {
+       EXPECT_EQ(bResult ? 2 : 1, store.CountOf(2));
+       EXPECT_EQ(bResult ? 1 : 0, store.fnGetSizeOfIntArray(strName));
+     }},
+    {"add string", kNewName,
+     [](CTestStore& store, const CString& strName, const CString& strValue) {
+       return store.fnArrayAddString(strName, strValue);
+     },
+     [](CTestStore& store, const CString& strName, const CString&, BOOL bResult) {
+       EXPECT_EQ(bResult ? 2 : 1, store.CountOf(3));
+       EXPECT_EQ(bResult ? 1 : 0, store.fnGetSizeOfStringArray(strName));
+     }},
+    {"add int to a list", "old",
+     [](CTestStore& store, const CString& strName, const CString&) { return store.fnArrayAddInt(strName, 5); },
+     [](CTestStore& store, const CString&, const CString&, BOOL bResult) {
+       EXPECT_EQ(bResult ? 2 : 1, store.fnGetSizeOfIntArray("old"));
+     }},
+    {"add string to a list", "old",
+     [](CTestStore& store, const CString& strName, const CString& strValue) {
+       return store.fnArrayAddString(strName, strValue);
+     },
+     [](CTestStore& store, const CString&, const CString&, BOOL bResult) {
+       EXPECT_EQ(bResult ? 2 : 1, store.fnGetSizeOfStringArray("old"));
+     }},
+};
+
 // Allocation fails at each step of a set and of an append in turn: the call
 // returns 0 with the store as it was, or 1 with the value stored; nothing
 // leaks.
 TEST_P(UndefDataTest, FailedAllocationInSetOrAppendLeavesStoreAsItWas) {
-  enum { SET_INT, SET_STRING, ADD_INT, ADD_STRING, ADD_INT_EXISTING, ADD_STRING_EXISTING };
-  for (int nOp = SET_INT; nOp <= ADD_STRING_EXISTING; nOp++) {
-    for (long k = 1;; k++) {
+  for (const GrowCase& c : kGrowCases) {
+    SCOPED_TRACE(c.pszWhat);
+    zotest::WalkFaults(zotest::AllocFault(), [&](zotest::CFaultRun& run) {
       CTestStore store(GetParam());
       store.SetAutoSave(FALSE);
       Open(store);
@@ -366,56 +428,17 @@ TEST_P(UndefDataTest, FailedAllocationInSetOrAppendLeavesStoreAsItWas) {
       ASSERT_EQ(1, store.fnSetString("s", "t"));
       ASSERT_EQ(1, store.fnArrayAddInt("old", 1));
       ASSERT_EQ(1, store.fnArrayAddString("old", "x"));
-      const CString strName("a new name long enough to allocate");
+      const CString strName(c.pszName);
       const CString strValue("a new value long enough to allocate");
-      const CString strOld("old");
-      zoFailAllocAfter(k);
-      BOOL bResult = FALSE;
-      switch (nOp) {
-        case SET_INT: bResult = store.fnSetInt(strName, 5); break;
-        case SET_STRING: bResult = store.fnSetString(strName, strValue); break;
-        case ADD_INT: bResult = store.fnArrayAddInt(strName, 5); break;
-        case ADD_STRING: bResult = store.fnArrayAddString(strName, strValue); break;
-        case ADD_INT_EXISTING: bResult = store.fnArrayAddInt(strOld, 5); break;
-        case ADD_STRING_EXISTING: bResult = store.fnArrayAddString(strOld, strValue); break;
-      }
-      bool bFired = !zoAllocFaultPending();
-      zoFailAllocAfter(0);
-      SCOPED_TRACE(testing::Message() << "operation " << nOp << ", k " << k);
+      run.Arm();
+      BOOL bResult = c.pfnRun(store, strName, strValue);
+      bool bFired = run.Disarm();
       EXPECT_TRUE(store.IsModified());
-      int n = 0;
-      CString str;
-      switch (nOp) {
-        case SET_INT:
-          EXPECT_EQ(bResult ? 2 : 1, store.CountOf(0));
-          EXPECT_EQ(bResult, store.fnGetInt(strName, n));
-          if (bResult) {
-            EXPECT_EQ(5, n);
-          }
-          break;
-        case SET_STRING:
-          EXPECT_EQ(bResult ? 2 : 1, store.CountOf(1));
-          EXPECT_EQ(bResult, store.fnGetString(strName, str));
-          if (bResult) {
-            EXPECT_STREQ(strValue, str);
-          }
-          break;
-        case ADD_INT:
-          EXPECT_EQ(bResult ? 2 : 1, store.CountOf(2));
-          EXPECT_EQ(bResult ? 1 : 0, store.fnGetSizeOfIntArray(strName));
-          break;
-        case ADD_STRING:
-          EXPECT_EQ(bResult ? 2 : 1, store.CountOf(3));
-          EXPECT_EQ(bResult ? 1 : 0, store.fnGetSizeOfStringArray(strName));
-          break;
-        case ADD_INT_EXISTING: EXPECT_EQ(bResult ? 2 : 1, store.fnGetSizeOfIntArray("old")); break;
-        case ADD_STRING_EXISTING: EXPECT_EQ(bResult ? 2 : 1, store.fnGetSizeOfStringArray("old")); break;
-      }
+      c.pfnCheck(store, strName, strValue, bResult);
       if (!bFired) {
         EXPECT_EQ(TRUE, bResult);
-        break;
       }
-    }
+    });
   }
 }
 
@@ -508,14 +531,12 @@ TEST_P(UndefDataRegression, FailedFlushIsRetried) {
 TEST_P(UndefDataRegression, FlushCutShortByAnExceptionIsRetried) {
   Seed();
   BOOL bThrownOnce = FALSE;
-  for (long k = 1;; k++) {
-    SCOPED_TRACE("allocation " + std::to_string(k));
-    BOOL bReached = FALSE;
+  zotest::WalkFaults(zotest::AllocFault(), [&](zotest::CFaultRun& run) {
     {
       CTestStore store(GetParam());
       Open(store);
-      ASSERT_EQ(1, store.fnSetInt("x", static_cast<int>(k)));
-      zoFailAllocAfter(k);
+      ASSERT_EQ(1, store.fnSetInt("x", static_cast<int>(run.Call())));
+      run.Arm();
       try {
         store.fnUpdateData();
       } catch (CException* e) {
@@ -523,16 +544,14 @@ TEST_P(UndefDataRegression, FlushCutShortByAnExceptionIsRetried) {
         bThrownOnce = TRUE;
         EXPECT_TRUE(store.IsModified()) << "the change is still to be written";
       }
-      bReached = !zoAllocFaultPending();
-      zoFailAllocAfter(0);
+      run.Disarm();
     }  // the destructor flushes what is still modified
     CTestStore check(GetParam());
     Open(check);
     int n = 0;
     ASSERT_EQ(1, check.fnGetInt("x", n));
-    EXPECT_EQ(k, n);
-    if (!bReached) break;
-  }
+    EXPECT_EQ(run.Call(), n);
+  });
   EXPECT_TRUE(bThrownOnce) << "no allocation of the flush let an exception out";
 }
 
@@ -542,115 +561,132 @@ TEST_P(UndefDataRegression, SaveOfUnboundStoreFails) {
   EXPECT_EQ(0, store.fnInternalSave());
 }
 
+// A destructor cannot let an exception out: the store's flush on
+// destruction catches what it raises.
+static_assert(std::is_nothrow_destructible<CzoUndefData>::value, "the store's destructor never throws");
+
 // Memory runs out at each allocation of the destructor's flush in turn: the
 // destructor returns normally, nothing leaks, and the file holds either the
 // old contents or the new ones.
 TEST_P(UndefDataRegression, DestructorNeverThrows) {
   Seed();
   std::string strOld = ReadBytes(DataPath());
-  for (long k = 1;; k++) {
+  zotest::WalkFaults(zotest::AllocFault(), [&](zotest::CFaultRun& run) {
     CTestStore* pStore = new CTestStore(GetParam());
     Open(*pStore);
     ASSERT_EQ(1, pStore->fnSetInt("seed", 1));  // same contents, rewritten
     for (int i = 0; i < 3; i++) ASSERT_EQ(1, pStore->fnArrayAddString("list", "element"));
     ASSERT_EQ(1, pStore->fnRemoveStringArray("list"));
-    zoFailAllocAfter(k);
-    bool bThrown = false;
-    try {
-      delete pStore;
-    } catch (...) {
-      bThrown = true;
-    }
-    bool bFired = !zoAllocFaultPending();
-    zoFailAllocAfter(0);
-    EXPECT_FALSE(bThrown) << k;
-    EXPECT_EQ(strOld, ReadBytes(DataPath())) << k;
-    if (!bFired) break;
-  }
+    run.Arm();
+    delete pStore;
+    run.Disarm();
+    EXPECT_EQ(strOld, ReadBytes(DataPath()));
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, UndefDataRegression, testing::Values(Backend::Ini, Backend::Container),
                          zotest::BackendParamName);
 
-// Text an INI file cannot carry, by operation. The container back end takes
-// every one of these and gives it back as written.
+// Where a case's text goes: the call that stores it, and whether the store
+// holds it as written.
+struct TextSlot {
+  BOOL (*pfnApply)(CTestStore& store, const CString& str);
+  bool (*pfnHolds)(CTestStore& store, const CString& str);
+};
+
+// TRUE when the two texts have the same bytes, NULs included.
+bool fnSameBytes(const CString& strA, const CString& strB) {
+  return strA.GetLength() == strB.GetLength() && memcmp(strA, strB, strA.GetLength()) == 0;
+}
+
+const TextSlot kIntName = {[](CTestStore& store, const CString& str) { return store.fnSetInt(str, 1); },
+                           [](CTestStore& store, const CString& str) {
+                             int n = 0;
+                             return store.fnGetInt(str, n) && n == 1;
+                           }};
+const TextSlot kStringName = {[](CTestStore& store, const CString& str) { return store.fnSetString(str, "v"); },
+                              [](CTestStore& store, const CString& str) {
+                                CString strOut;
+                                return store.fnGetString(str, strOut) && strOut == "v";
+                              }};
+const TextSlot kStringValue = {[](CTestStore& store, const CString& str) { return store.fnSetString("n", str); },
+                               [](CTestStore& store, const CString& str) {
+                                 CString strOut;
+                                 return store.fnGetString("n", strOut) && fnSameBytes(strOut, str);
+                               }};
+const TextSlot kIntListName = {[](CTestStore& store, const CString& str) { return store.fnArrayAddInt(str, 1); },
+                               [](CTestStore& store, const CString& str) {
+                                 int n = 0;
+                                 return store.fnGetIntFromArray(str, 0, n) && n == 1;
+                               }};
+const TextSlot kStringListName = {
+    [](CTestStore& store, const CString& str) { return store.fnArrayAddString(str, "v"); },
+    [](CTestStore& store, const CString& str) {
+      CString strOut;
+      return store.fnGetStringFromArray(str, 0, strOut) && strOut == "v";
+    }};
+const TextSlot kListElement = {[](CTestStore& store, const CString& str) { return store.fnArrayAddString("l", str); },
+                               [](CTestStore& store, const CString& str) {
+                                 CString strOut;
+                                 return store.fnGetStringFromArray("l", 0, strOut) && fnSameBytes(strOut, str);
+                               }};
+
+// Text an INI file cannot carry, by where it goes. The container back end
+// takes every one of these and gives it back as written.
 struct TextCase {
-  const char* pszWhat;  // what is wrong with it in an INI file
-  int nOp;              // 0 fnSetInt name, 1 fnSetString name, 2 fnSetString value,
-                        // 3 fnArrayAddInt name, 4 fnArrayAddString name, 5 its value
-  std::string strText;  // the name or the value
+  const char* pszWhat;    // what is wrong with it in an INI file
+  const TextSlot& slot;   // where it goes
+  std::string strText;    // the name or the value
 };
 
 const TextCase kUncarriable[] = {
-    {"LF in an int name", 0, "a\nb"},
-    {"CR in an int name", 0, "a\rb"},
-    {"leading blank in a name", 0, " a"},
-    {"trailing tab in a name", 1, "a\t"},
-    {"quoted name", 1, "\"a\""},
-    {"CRLF in a value", 2, "line1\r\nline2"},
-    {"leading blank in a value", 2, " v"},
-    {"trailing blank in a value", 2, "v "},
-    {"double-quoted value", 2, "\"v\""},
-    {"single-quoted value", 2, "'v'"},
-    {"two quotes", 2, "\"\""},
-    {"NUL in a value", 2, std::string("v\0w", 3)},
-    {"value longer than a read gives back", 2, std::string(1024, 'x')},
-    {"name longer than a read gives back", 1, std::string(1024, 'n')},
-    {"'=' in an int list name", 3, "a=b"},
-    {"'=' in a string list name", 4, "=x"},
-    {"LF in a list name", 3, "l\n"},
-    {"blank around a list name", 4, " l"},
-    {"LF in a list element", 5, "e\nf"},
-    {"trailing blank in a list element", 5, "e "},
+    {"LF in an int name", kIntName, "a\nb"},
+    {"CR in an int name", kIntName, "a\rb"},
+    {"leading blank in a name", kIntName, " a"},
+    {"trailing tab in a name", kStringName, "a\t"},
+    {"quoted name", kStringName, "\"a\""},
+    {"CRLF in a value", kStringValue, "line1\r\nline2"},
+    {"leading blank in a value", kStringValue, " v"},
+    {"trailing blank in a value", kStringValue, "v "},
+    {"double-quoted value", kStringValue, "\"v\""},
+    {"single-quoted value", kStringValue, "'v'"},
+    {"two quotes", kStringValue, "\"\""},
+    {"NUL in a value", kStringValue, std::string("v\0w", 3)},
+    {"value longer than a read gives back", kStringValue, std::string(1024, 'x')},
+    {"name longer than a read gives back", kStringName, std::string(1024, 'n')},
+    {"'=' in an int list name", kIntListName, "a=b"},
+    {"'=' in a string list name", kStringListName, "=x"},
+    {"LF in a list name", kIntListName, "l\n"},
+    {"blank around a list name", kStringListName, " l"},
+    {"LF in a list element", kListElement, "e\nf"},
+    {"trailing blank in a list element", kListElement, "e "},
 };
 
 // Text that looks unusual but reads back as written in both back ends.
 const TextCase kCarriable[] = {
-    {"inner blanks", 2, "a  b\tc"},
-    {"one quote at one end", 2, "'abc"},
-    {"different quotes", 2, "\"abc'"},
-    {"a lone quote", 2, "\""},
-    {"'=' and brackets in a value", 2, "=[x]=;#"},
-    {"'=' in an int name", 0, "k=v"},
-    {"bracket name", 1, "[s]"},
-    {"longest value a read gives back", 2, std::string(1023, 'y')},
-    {"comment-like list name", 3, ";x#"},
-    {"bracketed list name", 4, "[x]"},
-    {"percent in a list name", 3, "50%"},
-    {"high bytes", 2, "\xe6\x97\xa5\xff"},
-    {"empty element", 5, ""},
+    {"inner blanks", kStringValue, "a  b\tc"},
+    {"one quote at one end", kStringValue, "'abc"},
+    {"different quotes", kStringValue, "\"abc'"},
+    {"a lone quote", kStringValue, "\""},
+    {"'=' and brackets in a value", kStringValue, "=[x]=;#"},
+    {"'=' in an int name", kIntName, "k=v"},
+    {"bracket name", kStringName, "[s]"},
+    {"longest value a read gives back", kStringValue, std::string(1023, 'y')},
+    {"comment-like list name", kIntListName, ";x#"},
+    {"bracketed list name", kStringListName, "[x]"},
+    {"percent in a list name", kIntListName, "50%"},
+    {"high bytes", kStringValue, "\xe6\x97\xa5\xff"},
+    {"empty element", kListElement, ""},
 };
 
-void fnApply(CTestStore& store, const TextCase& tc, BOOL& bResult) {
-  CString str(tc.strText.data(), static_cast<int>(tc.strText.size()));
-  switch (tc.nOp) {
-    case 0: bResult = store.fnSetInt(str, 1); break;
-    case 1: bResult = store.fnSetString(str, "v"); break;
-    case 2: bResult = store.fnSetString("n", str); break;
-    case 3: bResult = store.fnArrayAddInt(str, 1); break;
-    case 4: bResult = store.fnArrayAddString(str, "v"); break;
-    case 5: bResult = store.fnArrayAddString("l", str); break;
-  }
+// Stores the case's text where it goes: the call's result.
+BOOL fnApply(CTestStore& store, const TextCase& tc) {
+  return tc.slot.pfnApply(store, CString(tc.strText.data(), static_cast<int>(tc.strText.size())));
 }
 
 // TRUE when the store holds the case's text as written.
 bool fnHolds(CTestStore& store, const TextCase& tc) {
-  CString str(tc.strText.data(), static_cast<int>(tc.strText.size()));
-  CString strOut;
-  int n = 0;
-  switch (tc.nOp) {
-    case 0: return store.fnGetInt(str, n) && n == 1;
-    case 1: return store.fnGetString(str, strOut) && strOut == "v";
-    case 2:
-      return store.fnGetString("n", strOut) && strOut.GetLength() == str.GetLength() &&
-             memcmp(strOut, str, str.GetLength()) == 0;
-    case 3: return store.fnGetIntFromArray(str, 0, n) && n == 1;
-    case 4: return store.fnGetStringFromArray(str, 0, strOut) && strOut == "v";
-    case 5:
-      return store.fnGetStringFromArray("l", 0, strOut) && strOut.GetLength() == str.GetLength() &&
-             memcmp(strOut, str, str.GetLength()) == 0;
-  }
-  return false;
+  return tc.slot.pfnHolds(store, CString(tc.strText.data(), static_cast<int>(tc.strText.size())));
 }
 
 TEST(UndefDataIniRegression, RefusesTextTheIniFileCannotCarry) {
@@ -658,9 +694,7 @@ TEST(UndefDataIniRegression, RefusesTextTheIniFileCannotCarry) {
     CTempDir dir;
     CTestStore store(Backend::Ini);
     ASSERT_EQ(TRUE, store.fnLoad(dir.Dir().c_str(), "d"));
-    BOOL bResult = TRUE;
-    fnApply(store, tc, bResult);
-    EXPECT_EQ(0, bResult) << tc.pszWhat;
+    EXPECT_EQ(0, fnApply(store, tc)) << tc.pszWhat;
     EXPECT_FALSE(store.IsModified()) << tc.pszWhat;  // nothing stored, nothing to write
     EXPECT_FALSE(fnHolds(store, tc)) << tc.pszWhat;
     for (int nKind = 0; nKind < 4; nKind++) EXPECT_EQ(0, store.CountOf(nKind)) << tc.pszWhat;
@@ -669,14 +703,12 @@ TEST(UndefDataIniRegression, RefusesTextTheIniFileCannotCarry) {
 
 TEST(UndefDataIniRegression, ContainerCarriesWhatIniRefuses) {
   for (const TextCase& tc : kUncarriable) {
-    if (tc.nOp == 2 && tc.strText.find('\0') != std::string::npos) continue;  // read up to NUL
+    if (&tc.slot == &kStringValue && tc.strText.find('\0') != std::string::npos) continue;  // read up to NUL
     CTempDir dir;
     {
       CTestStore store(Backend::Container);
       ASSERT_EQ(TRUE, store.fnLoad(dir.Dir().c_str(), "d"));
-      BOOL bResult = FALSE;
-      fnApply(store, tc, bResult);
-      EXPECT_EQ(1, bResult) << tc.pszWhat;
+      EXPECT_EQ(1, fnApply(store, tc)) << tc.pszWhat;
     }
     CTestStore store(Backend::Container);
     ASSERT_EQ(TRUE, store.fnLoad(dir.Dir().c_str(), "d"));
@@ -691,9 +723,7 @@ TEST(UndefDataIniRegression, CarriableTextRoundTripsInBothBackEnds) {
       {
         CTestStore store(backend);
         ASSERT_EQ(TRUE, store.fnLoad(dir.Dir().c_str(), "d"));
-        BOOL bResult = FALSE;
-        fnApply(store, tc, bResult);
-        EXPECT_EQ(1, bResult) << tc.pszWhat;
+        EXPECT_EQ(1, fnApply(store, tc)) << tc.pszWhat;
       }
       CTestStore store(backend);
       ASSERT_EQ(TRUE, store.fnLoad(dir.Dir().c_str(), "d"));

@@ -2,6 +2,7 @@
 // kept, list growth and order, the guarded appends.
 #include <gtest/gtest.h>
 
+#include "FaultWalk.h"
 #include "UndefItem.h"
 
 namespace {
@@ -56,7 +57,8 @@ TEST(UndefItemTest, StringListGetAtReturnsACopy) {
 // keeps its count and its elements, or the append worked.
 TEST(UndefItemTest, FailedAppendLeavesListUnchanged) {
   for (int nStart : {0, 1, 5, 9}) {
-    for (long k = 1;; k++) {
+    SCOPED_TRACE(testing::Message() << "start " << nStart);
+    zotest::WalkFaults(zotest::AllocFault(), [&](zotest::CFaultRun& run) {
       CUndefIntArrayItem ints("i");
       CUndefStringArrayItem strs("s");
       for (int i = 0; i < nStart; i++) {
@@ -64,12 +66,10 @@ TEST(UndefItemTest, FailedAppendLeavesListUnchanged) {
         strs.fnAdd("x");
       }
       const CString strValue("a rather longer element text");
-      zoFailAllocAfter(k);
+      run.Arm();
       int nInt = ints.fnAdd(42);
       int nStr = strs.fnAdd(strValue);
-      bool bFired = !zoAllocFaultPending();
-      zoFailAllocAfter(0);
-      SCOPED_TRACE(testing::Message() << "start " << nStart << ", k " << k);
+      bool bFired = run.Disarm();
       EXPECT_TRUE(nInt == -1 || nInt == nStart);
       EXPECT_TRUE(nStr == -1 || nStr == nStart);
       EXPECT_FALSE(nInt == -1 && nStr == -1);  // one fault, one failure
@@ -85,9 +85,8 @@ TEST(UndefItemTest, FailedAppendLeavesListUnchanged) {
       if (!bFired) {
         EXPECT_EQ(nStart, nInt);
         EXPECT_EQ(nStart, nStr);
-        break;
       }
-    }
+    });
   }
 }
 

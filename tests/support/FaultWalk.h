@@ -3,7 +3,7 @@
 // path of the operation is taken once.
 //
 // A kind is an allocation (the platform allocator's fault), a system call
-// through the platform's system-call seam, or any countdown of a test's own.
+// through the platform's system-call seam, or a countdown of a test's own.
 // The walk hands each run a CFaultRun: the body sets up its fixture, arms the
 // fault just around the operation under test, disarms it, and then checks the
 // result, the folder and the bytes it expects. The walk ends after the first
@@ -16,6 +16,7 @@
 #include <errno.h>
 #include <string.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 
@@ -64,6 +65,14 @@ inline CFaultKind SysFault(int nKind, int nErrno = EIO, bool bForGood = false) {
                         " with " + strerror(nErrno);
   return CFaultKind{strName, [=](long k) { zoFailSysCall(nKind, k, nErrno, bForGood ? TRUE : FALSE); },
                     [=] { return zoSysFaultPending(nKind) != FALSE; }, [] { zoResetSysFaults(); }};
+}
+
+// A countdown of a test's own (an operator new of the test program, say):
+// arming sets it to k, the call that takes it from 1 to 0 fails, and the
+// fault is pending while it is above 0.
+inline CFaultKind CountdownFault(const std::string& strName, std::atomic<long>& nCountdown) {
+  return CFaultKind{strName, [&nCountdown](long k) { nCountdown = k; },
+                    [&nCountdown] { return nCountdown.load() > 0; }, [&nCountdown] { nCountdown = 0; }};
 }
 
 // One run of a walk, as its body sees it.
@@ -124,12 +133,13 @@ inline long WalkFaults(const CFaultKind& kind, const std::function<void(CFaultRu
       SCOPED_TRACE(run.Label());
       fnBody(run);
       run.Disarm();
+      if (testing::Test::HasFatalFailure()) return run.Reached() ? k : k - 1;
       if (!run.EverArmed()) {
-        ADD_FAILURE() << run.Label() << ": the run never armed its fault";
+        ADD_FAILURE() << "the run never armed its fault";
         return k - 1;
       }
     }
-    if (testing::Test::HasFatalFailure() || !run.Reached()) return run.Reached() ? k : k - 1;
+    if (!run.Reached()) return k - 1;
   }
   ADD_FAILURE() << kind.m_strName << ": still failing calls after " << nLimit << " runs";
   return nLimit;

@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include "FileBytes.h"
+#include "TempDir.h"
+
 namespace {
 
 // What one run of the tool gave.
@@ -29,42 +32,23 @@ std::string fnShellQuote(const std::string& str) {
   return strOut + "'";
 }
 
-std::string fnReadFile(const std::string& strPath) {
-  std::ifstream file(strPath, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-void fnWriteFile(const std::string& strPath, const std::string& strData) {
-  std::ofstream file(strPath, std::ios::binary | std::ios::trunc);
-  file << strData;
-}
-
 class ZoundataTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char szTemplate[] = "/tmp/zoundata-test-XXXXXX";
-    ASSERT_NE(mkdtemp(szTemplate), nullptr);
-    m_strDir = szTemplate;
-  }
-  void TearDown() override { std::filesystem::remove_all(m_strDir); }
-
-  std::string fnPath(const std::string& strName) const { return m_strDir + "/" + strName; }
+  std::string fnPath(const std::string& strName) const { return m_dir.File(strName); }
 
   // Runs the tool with these arguments (and this standard input), in the
   // temporary folder.
   SRun fnRun(const std::vector<std::string>& arrArgs, const std::string& strInput = "") {
     const std::string strIn = fnPath(".stdin"), strOut = fnPath(".stdout"), strErr = fnPath(".stderr");
-    fnWriteFile(strIn, strInput);
+    zotest::WriteBytes(strIn, strInput);
     std::string strCommand = "cd " + fnShellQuote(m_strDir) + " && " + fnShellQuote(ZO_TOOL_PATH);
     for (const std::string& strArg : arrArgs) strCommand += " " + fnShellQuote(strArg);
     strCommand += " <" + fnShellQuote(strIn) + " >" + fnShellQuote(strOut) + " 2>" + fnShellQuote(strErr);
     SRun run;
     const int nWait = system(strCommand.c_str());
     run.nStatus = WIFEXITED(nWait) ? WEXITSTATUS(nWait) : -1;
-    run.strOut = fnReadFile(strOut);
-    run.strErr = fnReadFile(strErr);
+    run.strOut = zotest::ReadBytes(strOut);
+    run.strErr = zotest::ReadBytes(strErr);
     return run;
   }
 
@@ -89,7 +73,8 @@ class ZoundataTest : public ::testing::Test {
     for (const char* psz : {"red", "", "blue"}) fnOk({"add", strFile, "string-list", "colours", psz, strBackEnd});
   }
 
-  std::string m_strDir;  // the test's temporary folder
+  zotest::CTempDir m_dir;                     // the test's temporary folder, removed after it
+  const std::string m_strDir = m_dir.Path();  // its path
 };
 
 // Each value command in each way of choosing the back end.
@@ -189,16 +174,16 @@ TEST_F(ZoundataTest, MissingFileCannotBeReadButSetCreatesAContainer) {
   EXPECT_FALSE(std::filesystem::exists(fnPath("none.dat")));
 
   fnOk({"set", "new.dat", "int", "n", "1"});
-  EXPECT_EQ(fnReadFile(fnPath("new.dat")).substr(0, 8), "ZOSSFILE");
+  EXPECT_EQ(zotest::ReadBytes(fnPath("new.dat")).substr(0, 8), "ZOSSFILE");
   fnOk({"set", "sub/folder/new.ini", "int", "n", "1", "--ini"});
-  EXPECT_NE(fnReadFile(fnPath("sub/folder/new.ini")).find("[m]"), std::string::npos);
+  EXPECT_NE(zotest::ReadBytes(fnPath("sub/folder/new.ini")).find("[m]"), std::string::npos);
 }
 
 TEST_F(ZoundataTest, DamagedContainerIsReportedAndNeverWritten) {
   fnMakeStore("store.dat", "--container");
-  std::string strData = fnReadFile(fnPath("store.dat"));
+  std::string strData = zotest::ReadBytes(fnPath("store.dat"));
   strData[strData.size() / 2] = static_cast<char>(strData[strData.size() / 2] ^ 0x40);
-  fnWriteFile(fnPath("store.dat"), strData);
+  zotest::WriteBytes(fnPath("store.dat"), strData);
 
   for (const std::vector<std::string>& arr : std::vector<std::vector<std::string>>{
            {"check", "store.dat"},
@@ -213,12 +198,12 @@ TEST_F(ZoundataTest, DamagedContainerIsReportedAndNeverWritten) {
     EXPECT_EQ(run.strOut, "");
     EXPECT_EQ(run.strErr.find("zoundata: store.dat: a damaged container file"), 0u) << run.strErr;
   }
-  EXPECT_EQ(fnReadFile(fnPath("store.dat")), strData);
+  EXPECT_EQ(zotest::ReadBytes(fnPath("store.dat")), strData);
   EXPECT_FALSE(std::filesystem::exists(fnPath("copy.ini")));
 }
 
 TEST_F(ZoundataTest, ForeignFileIsNoContainerAndNoStore) {
-  fnWriteFile(fnPath("notes.txt"), "just some notes\n");
+  zotest::WriteBytes(fnPath("notes.txt"), "just some notes\n");
   for (const char* pszCommand : {"check", "dump"}) {
     SRun run = fnRun({pszCommand, "notes.txt", "--container"});
     EXPECT_EQ(run.nStatus, 3) << pszCommand;
@@ -233,29 +218,29 @@ TEST_F(ZoundataTest, ForeignFileIsNoContainerAndNoStore) {
 
   // A container given as an INI file is refused, not parsed as text.
   fnOk({"set", "store.dat", "int", "n", "1"});
-  const std::string strBefore = fnReadFile(fnPath("store.dat"));
+  const std::string strBefore = zotest::ReadBytes(fnPath("store.dat"));
   run = fnRun({"set", "store.dat", "int", "n", "2", "--ini"});
   EXPECT_EQ(run.nStatus, 3);
   EXPECT_NE(run.strErr.find("is a container file"), std::string::npos) << run.strErr;
-  EXPECT_EQ(fnReadFile(fnPath("store.dat")), strBefore);
+  EXPECT_EQ(zotest::ReadBytes(fnPath("store.dat")), strBefore);
   EXPECT_EQ(fnRun({"journal-show", "store.dat"}).nStatus, 3);
 }
 
 TEST_F(ZoundataTest, CheckBoundsCountsAndNamesMissingKeys) {
   // A count no file of this size can hold: the store refuses to load it.
-  fnWriteFile(fnPath("huge.ini"), "[m]\r\ni_c=2000000000\r\ns_c=0\r\nia_c=0\r\nsa_c=0\r\n");
+  zotest::WriteBytes(fnPath("huge.ini"), "[m]\r\ni_c=2000000000\r\ns_c=0\r\nia_c=0\r\nsa_c=0\r\n");
   for (const char* pszCommand : {"check", "dump"}) {
     SRun run = fnRun({pszCommand, "huge.ini"});
     EXPECT_EQ(run.nStatus, 3) << pszCommand;
     EXPECT_EQ(run.strOut, "");
     EXPECT_NE(run.strErr.find("huge.ini: damaged: the count \"i_c\" is 2000000000"), std::string::npos) << run.strErr;
   }
-  fnWriteFile(fnPath("elems.ini"),
+  zotest::WriteBytes(fnPath("elems.ini"),
               "[m]\ni_c=0\ns_c=0\nia_c=1\nsa_c=0\n[ia_v]\nn0=ids\nc0=900000000\niv_ids_0=1\n");
   EXPECT_EQ(fnRun({"check", "elems.ini"}).nStatus, 3);
 
   // More elements counted than keys present: it loads, with defaults.
-  fnWriteFile(fnPath("short.ini"), "[m]\ni_c=0\ns_c=0\nia_c=1\nsa_c=0\n[ia_v]\nn0=ids\nc0=3\niv_ids_0=1\n");
+  zotest::WriteBytes(fnPath("short.ini"), "[m]\ni_c=0\ns_c=0\nia_c=1\nsa_c=0\n[ia_v]\nn0=ids\nc0=3\niv_ids_0=1\n");
   SRun run = fnRun({"check", "short.ini"});
   EXPECT_EQ(run.nStatus, 1) << run.strErr;
   EXPECT_NE(run.strOut.find("short.ini: loads as an INI file"), std::string::npos) << run.strOut;
