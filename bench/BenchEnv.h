@@ -26,7 +26,7 @@
 namespace zobench {
 
 // The sizes of the store workloads, in values.
-const size_t g_arrSizes[] = {1000, 10000, 100000};
+const size_t g_arrSizes[] = {1000, 10000, 100000, 1000000};
 
 struct CBenchDir {
   std::string m_strPath;  // the folder, without a trailing '/'
