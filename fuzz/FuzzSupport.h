@@ -10,9 +10,9 @@
 #include <string.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
+
+#include "FileBytes.h"
 
 namespace zofuzz {
 
@@ -27,14 +27,11 @@ inline const std::string& Folder() {
   return s_strFolder;
 }
 
-inline std::string ReadBytes(const std::string& strPath) {
-  std::ifstream in(strPath, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using zotest::ReadBytes;
+// A fresh file (a new one, never the old one rewritten) holding the n bytes at p.
 inline void WriteBytes(const std::string& strPath, const uint8_t* p, size_t n) {
   unlink(strPath.c_str());
-  std::ofstream out(strPath, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(p), static_cast<std::streamsize>(n));
+  zotest::WriteBytes(strPath, std::string(reinterpret_cast<const char*>(p), n));
 }
 
 // Reads the input from the front, a byte or a run at a time; zeros when spent.

@@ -9,27 +9,16 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "StoreSnapshot.h"
-#include "UndefItem.h"
-#include "zoUndefData.h"
+#include "TestStore.h"
 
 namespace {
 
-// The store with its entries readable as one text.
-class CFuzzStore : public CzoUndefData {
- public:
-  explicit CFuzzStore(BOOL bUseProfile) {
-    m_bUseProfile = bUseProfile;
-    m_bAutoSave = FALSE;
-  }
-  using CzoUndefData::fnInternalLoad;
-  int Count() const {
-    int n = 0;
-    for (int i = 0; i < 4; i++) n += m_arrEntries[i].GetSize();
-    return n;
-  }
-  std::string Snapshot() { return zotest::StoreSnapshot(m_arrEntries); }
-};
+// The number of entries of every kind the store holds.
+int fnCountEntries(const zotest::CTestStore& store) {
+  int n = 0;
+  for (int nKind = 0; nKind < 4; nKind++) n += store.CountOf(nKind);
+  return n;
+}
 
 }  // namespace
 
@@ -43,10 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
 
   std::string strFirst;
   {
-    CFuzzStore store(bIni);
+    zotest::CTestStore store(bIni);
+    store.SetAutoSave(FALSE);
     store.fnLoad(strDir.c_str(), "d");
     if (!store.fnInternalLoad()) {
-      FUZZ_CHECK(store.Count() == 0, "a failed load left entries");
+      FUZZ_CHECK(fnCountEntries(store) == 0, "a failed load left entries");
       FUZZ_CHECK(zofuzz::ReadBytes(strPath) == strFile, "a failed load changed the file");
       FUZZ_CHECK(store.fnSave() == 1, "a save with the load pending writes nothing and succeeds");
       FUZZ_CHECK(zofuzz::ReadBytes(strPath) == strFile, "a save with the load pending changed the file");
@@ -62,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
       return 0;
     }
   }
-  CFuzzStore again(bIni);
+  zotest::CTestStore again(bIni);
+  again.SetAutoSave(FALSE);
   again.fnLoad(strDir.c_str(), "d");
   FUZZ_CHECK(again.fnInternalLoad(), "the saved file does not load");
   FUZZ_CHECK(again.Snapshot() == strFirst, "the second load differs from the first:\n" + strFirst + "---\n" + again.Snapshot());

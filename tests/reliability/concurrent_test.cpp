@@ -96,7 +96,7 @@ TEST_P(ConcurrentTest, EveryLoadShowsOneWritersWholeStore) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ConcurrentTest, testing::Values(Backend::Ini, Backend::Container),
-                         zotest::BackendParamName);
+                         zotest::BackendParamName());
 
 TEST(ConcurrentJournalTest, EveryLineOnceAndCountsEqualLines) {
   zorel::UseUtc();

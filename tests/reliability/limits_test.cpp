@@ -83,7 +83,7 @@ TEST_P(LimitsTest, LongNamesAndValues) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, LimitsTest, testing::Values(Backend::Ini, Backend::Container),
-                         zotest::BackendParamName);
+                         zotest::BackendParamName());
 
 TEST(LimitsJournalTest, SectionPastTenThousandLines) {
   zorel::UseUtc();

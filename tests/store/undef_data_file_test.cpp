@@ -445,7 +445,7 @@ TEST_P(UndefDataFileTest, FailedAllocationInSaveLeavesOldFileOrNewFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, UndefDataFileTest, testing::Values(Backend::Ini, Backend::Container),
-                         zotest::BackendParamName);
+                         zotest::BackendParamName());
 
 // Regressions: the guarantees that replace the original's faults.
 class UndefDataFileRegression : public UndefDataFileTest {
@@ -540,6 +540,6 @@ TEST_P(UndefDataFileRegression, UnreadableFileFailsLoadWithoutWriting) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, UndefDataFileRegression, testing::Values(Backend::Ini, Backend::Container),
-                         zotest::BackendParamName);
+                         zotest::BackendParamName());
 
 }  // namespace

@@ -443,7 +443,7 @@ TEST_P(UndefDataTest, FailedAllocationInSetOrAppendLeavesStoreAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, UndefDataTest, testing::Values(Backend::Ini, Backend::Container),
-                         zotest::BackendParamName);
+                         zotest::BackendParamName());
 
 // Regressions: the guarantees that replace the original's faults.
 class UndefDataRegression : public UndefDataTest {
@@ -585,7 +585,7 @@ TEST_P(UndefDataRegression, DestructorNeverThrows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, UndefDataRegression, testing::Values(Backend::Ini, Backend::Container),
-                         zotest::BackendParamName);
+                         zotest::BackendParamName());
 
 // Where a case's text goes: the call that stores it, and whether the store
 // holds it as written.

@@ -5,19 +5,20 @@
 
 #include <string>
 
-#include <gtest/gtest.h>
-
 namespace zotest {
 
 enum class Backend { Ini, Container };
 
 inline const char* BackendName(Backend backend) { return backend == Backend::Ini ? "Ini" : "Container"; }
 
-// The name of a case of a suite instantiated over the back ends.
-inline std::string BackendParamName(const testing::TestParamInfo<Backend>& info) { return BackendName(info.param); }
-
-// Both back ends, for INSTANTIATE_TEST_SUITE_P.
-inline auto AllBackends() { return testing::Values(Backend::Ini, Backend::Container); }
+// Names the cases of a suite instantiated over the back ends: pass
+// zotest::BackendParamName() to INSTANTIATE_TEST_SUITE_P.
+struct BackendParamName {
+  template <class INFO>
+  std::string operator()(const INFO& info) const {
+    return BackendName(info.param);
+  }
+};
 
 }  // namespace zotest
 
