@@ -60,7 +60,8 @@ TEST_F(CStringTest, AssignAndAppendIncludingSelf) {
   EXPECT_STREQ("abcabc", str);
   str = static_cast<LPCTSTR>(str) + 2;  // from its own buffer
   EXPECT_STREQ("cabc", str);
-  str = str;
+  const CString& strSelf = str;  // through a reference, as self-assignment happens in practice
+  str = strSelf;
   EXPECT_STREQ("cabc", str);
   str += 'd';
   str = 'z';
