@@ -707,6 +707,7 @@ TEST_F(JournalTest, FailedFlushKeepsLinesAndTheFileUnchanged) {
       journal.fnUpdateData();  // the retry writes them once
       EXPECT_EQ(strFull, Bytes());
     }
+    EXPECT_EQ(std::vector<std::string>{"Njournal.ini"}, m_dir.Names()) << "nothing left beside the file";
   });
 }
 

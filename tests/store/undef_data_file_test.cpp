@@ -377,6 +377,7 @@ TEST_P(UndefDataFileTest, FailedAllocationInLoadKeepsFileAndRetries) {
       ExpectFilled(store);
     }
     EXPECT_EQ(strBytes, ReadBytes(DataPath()));
+    EXPECT_EQ(std::vector<std::string>{"Nd"}, m_dir.Names()) << "nothing left beside the file";
     if (!Ini()) {
       EXPECT_TRUE(zotest::ContainerUnlocked(DataPath()));
     }
@@ -435,6 +436,7 @@ TEST_P(UndefDataFileTest, FailedAllocationInSaveLeavesOldFileOrNewFile) {
     } else {
       EXPECT_EQ(strOld, ReadBytes(DataPath()));
     }
+    EXPECT_EQ(std::vector<std::string>{"Nd"}, m_dir.Names()) << "nothing left beside the file";
     if (!Ini()) {
       EXPECT_TRUE(zotest::ContainerUnlocked(DataPath()));
     }

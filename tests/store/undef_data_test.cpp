@@ -551,6 +551,7 @@ TEST_P(UndefDataRegression, FlushCutShortByAnExceptionIsRetried) {
     int n = 0;
     ASSERT_EQ(1, check.fnGetInt("x", n));
     EXPECT_EQ(run.Call(), n);
+    EXPECT_EQ(std::vector<std::string>{"Ndata"}, m_dir.Names()) << "nothing left beside the file";
   });
   EXPECT_TRUE(bThrownOnce) << "no allocation of the flush let an exception out";
 }
@@ -581,6 +582,7 @@ TEST_P(UndefDataRegression, DestructorNeverThrows) {
     delete pStore;
     run.Disarm();
     EXPECT_EQ(strOld, ReadBytes(DataPath()));
+    EXPECT_EQ(std::vector<std::string>{"Ndata"}, m_dir.Names()) << "nothing left beside the file";
   });
 }
 
