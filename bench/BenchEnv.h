@@ -15,7 +15,9 @@
 #include <sys/statfs.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <map>
+#include <system_error>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,8 +64,9 @@ inline bool FnInitBenchDir(const char* pszProgram) {
 inline void FnRemoveBenchDir() {
   CBenchDir& dir = FnBenchDirState();
   if (!dir.m_bOwned || dir.m_strPath.empty()) return;
-  std::string strCommand = "rm -rf '" + dir.m_strPath + "'";
-  if (system(strCommand.c_str()) != 0) fprintf(stderr, "could not remove %s\n", dir.m_strPath.c_str());
+  std::error_code ec;
+  std::filesystem::remove_all(dir.m_strPath, ec);
+  if (ec) fprintf(stderr, "could not remove %s: %s\n", dir.m_strPath.c_str(), ec.message().c_str());
 }
 
 // The file system type of the folder, for the report's header.
