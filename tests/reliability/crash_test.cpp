@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "FaultWalk.h"
 #include "Profile.h"
 #include "ReliabilitySupport.h"
 #include "SysCalls.h"
@@ -197,34 +198,51 @@ int fnStopHook(int, const char*, void* pContext) {
   return 0;
 }
 
+// The walk's kind: arming names the call the next child stops before; the
+// run tells whether its child was cut (exit code 77) or completed.
+struct CPowerCut {
+  long nStopAt = 0;  // the call the next child stops before
+  bool bCut = false; // the last child was cut
+};
+zotest::CFaultKind PowerCutFault(CPowerCut& cut) {
+  return zotest::CFaultKind{"power cut before file-system call",
+                            [&cut](long k) {
+                              cut.nStopAt = k;
+                              cut.bCut = false;
+                            },
+                            [&cut] { return !cut.bCut; }, [&cut] { cut.nStopAt = 0; }};
+}
+
 TEST_F(CrashTest, PowerCutBeforeEachCallLeavesOldOrNewFile) {
   for (const Operation& op : AllOperations(200)) {
     Prepare(op);
     if (HasFatalFailure()) return;
     Restore(op);
     m_nOld = m_nNew = 0;
-    long nStop = 1;
-    for (;; nStop++) {
+    CPowerCut cut;
+    SCOPED_TRACE(op.strName);
+    long nCuts = zotest::WalkFaults(PowerCutFault(cut), [&](zotest::CFaultRun& run) {
+      run.Arm();
       int nCode = zorel::RunChild([&] {
         CStopAt stop;
-        stop.nStopAt = nStop;
+        stop.nStopAt = cut.nStopAt;
         zoSetSysHook(fnStopHook, &stop);
         int n = op.Run(Dir());
         zoSetSysHook(nullptr, nullptr);
         return n == 1 ? 0 : 1;
       });
-      ASSERT_TRUE(nCode == 0 || nCode == 77) << op.strName << " stop " << nStop << ": " << nCode;
-      ExpectOldOrNew(op, "after a cut before call " + std::to_string(nStop));
-      bool bDone = nCode == 0;
-      if (bDone) {
-        EXPECT_EQ(m_strNew, ReadBytes(Dir() + op.strFile)) << op.strName;
+      cut.bCut = nCode == 77;
+      bool bCut = run.Disarm();
+      ASSERT_TRUE(nCode == 0 || nCode == 77) << nCode;
+      ExpectOldOrNew(op, "after a cut before call " + std::to_string(run.Call()));
+      if (!bCut) {
+        EXPECT_EQ(m_strNew, ReadBytes(Dir() + op.strFile));
       }
       Restore(op);
-      if (bDone) break;
-      ASSERT_LT(nStop, 10000) << op.strName;
-    }
-    EXPECT_GT(m_nOld, 0) << op.strName;
-    zorel::Figure(op.strName + ": power cuts simulated", nStop);
+    });
+    if (HasFatalFailure()) return;
+    EXPECT_GT(m_nOld, 0);
+    zorel::Figure(op.strName + ": power cuts simulated", nCuts + 1);
   }
 }
 
