@@ -1,6 +1,7 @@
 // tests/support/TempDir.h — a unique folder for one test, under $TMPDIR (or
-// /tmp), removed with everything in it when the object goes; its paths in
-// POSIX and Windows form and its listing. Brings the file-bytes pair along.
+// /tmp), removed with everything in it when the object goes (a folder that
+// cannot be made or removed fails the test); its paths in POSIX and Windows
+// form and its listing. Brings the file-bytes pair along.
 #ifndef ZOUNDATA_TESTS_SUPPORT_TEMPDIR_H_
 #define ZOUNDATA_TESTS_SUPPORT_TEMPDIR_H_
 
@@ -35,6 +36,7 @@ class CTempDir {
     if (m_strPath.empty()) return;
     std::error_code ec;
     std::filesystem::remove_all(m_strPath, ec);
+    EXPECT_FALSE(ec) << "could not remove " << m_strPath << ": " << ec.message();
   }
   CTempDir(const CTempDir&) = delete;
   CTempDir& operator=(const CTempDir&) = delete;
