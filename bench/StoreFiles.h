@@ -6,7 +6,8 @@
 // byte for byte what a save into a new file writes. CBenchStore is the
 // store with its back end chosen (the INI back end is the protected switch
 // m_bUseProfile) and without the destructor's flush. The checks read files
-// back through other readers than the one measured.
+// back through other readers than the one measured (HostWork.h checks a
+// loaded store through its getters).
 #ifndef ZOUNDATA_BENCH_STOREFILES_H_
 #define ZOUNDATA_BENCH_STOREFILES_H_
 
@@ -80,52 +81,6 @@ inline bool FnContainerHoldsLayout(const std::string& strPath, const std::vector
   }
   pFile->Release();
   return bOk;
-}
-
-// A sample of the data read back through the store's own getters: the
-// first, the last and about 64 more entries of each kind, every element of
-// the sampled lists. (The getters look names up linearly, so checking every
-// value of the large sets would take minutes; the saves are checked whole.)
-inline bool FnStoreHoldsSample(CzoUndefData& store, const CBenchData& data) {
-  auto fnStep = [](size_t n) { return n / 64 > 0 ? n / 64 : 1; };
-  for (size_t i = 0; i < data.m_arrInts.size(); i += fnStep(data.m_arrInts.size())) {
-    int n = 0;
-    if (!store.fnGetInt(data.m_arrIntNames[i].c_str(), n) || n != data.m_arrInts[i]) return false;
-  }
-  for (size_t i = 0; i < data.m_arrStrings.size(); i += fnStep(data.m_arrStrings.size())) {
-    CString str;
-    if (!store.fnGetString(data.m_arrStringNames[i].c_str(), str) ||
-        std::string(static_cast<LPCSTR>(str), str.GetLength()) != data.m_arrStrings[i])
-      return false;
-  }
-  for (size_t i = 0; i < data.m_arrIntLists.size(); i += fnStep(data.m_arrIntLists.size())) {
-    CString strName = data.m_arrIntListNames[i].c_str();
-    const std::vector<int>& arr = data.m_arrIntLists[i];
-    if (store.fnGetSizeOfIntArray(strName) != static_cast<int>(arr.size())) return false;
-    for (size_t j = 0; j < arr.size(); ++j) {
-      int n = 0;
-      if (!store.fnGetIntFromArray(strName, static_cast<int>(j), n) || n != arr[j]) return false;
-    }
-  }
-  for (size_t i = 0; i < data.m_arrStringLists.size(); i += fnStep(data.m_arrStringLists.size())) {
-    CString strName = data.m_arrStringListNames[i].c_str();
-    const std::vector<std::string>& arr = data.m_arrStringLists[i];
-    if (store.fnGetSizeOfStringArray(strName) != static_cast<int>(arr.size())) return false;
-    for (size_t j = 0; j < arr.size(); ++j) {
-      CString str;
-      if (!store.fnGetStringFromArray(strName, static_cast<int>(j), str) ||
-          std::string(static_cast<LPCSTR>(str), str.GetLength()) != arr[j])
-        return false;
-    }
-  }
-  // The last entry of each kind too (the scans' worst case).
-  int n = 0;
-  CString str;
-  return (data.m_arrInts.empty() ||
-          (store.fnGetInt(data.m_arrIntNames.back().c_str(), n) && n == data.m_arrInts.back())) &&
-         (data.m_arrStrings.empty() ||
-          (store.fnGetString(data.m_arrStringNames.back().c_str(), str) &&
-           std::string(static_cast<LPCSTR>(str), str.GetLength()) == data.m_arrStrings.back()));
 }
 
 }  // namespace zobench

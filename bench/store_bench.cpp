@@ -44,10 +44,6 @@ std::map<size_t, std::string>& FnContainerPaths() {
   return s_map;
 }
 
-// The smallest store whose whole reading or building is not measured: each
-// look-up scans its kind's entries, so the work is quadratic in the store.
-const size_t QUADRATIC_LIMIT = 1000000;
-
 long FnSyncCount() { return zoSysCallCount(ZO_SYS_FSYNC) + zoSysCallCount(ZO_SYS_DIRSYNC); }
 
 void FnStoreLoad(benchmark::State& state, CDataSet& set, bool bIni) {
@@ -57,7 +53,9 @@ void FnStoreLoad(benchmark::State& state, CDataSet& set, bool bIni) {
   {
     CBenchStore store(bIni);
     store.fnLoad(path.m_strFirst, path.m_strSecond);
-    if (!FnCheck(state, FnStoreHoldsSample(store, set.m_data), "the loaded store differs from the file")) return;
+    if (!FnCheck(state, FnStoreHoldsAll(store, set.m_data, FnHostNames(set.m_data)),
+                 "the loaded store differs from the file"))
+      return;
   }
   CString strFirst = set.m_data.m_arrIntNames.front().c_str();
   int nExpected = set.m_data.m_arrInts.front();
@@ -104,7 +102,6 @@ void FnStoreSave(benchmark::State& state, CDataSet& set, bool bIni) {
 // name (lists: size, then each element), and the store's destruction. Every
 // value is checked one by one before timing; each timed read's digest after.
 void FnStoreReadAll(benchmark::State& state, CDataSet& set, bool bIni) {
-  if (!FnCheck(state, set.m_nValues < QUADRATIC_LIMIT, "skipped: look-ups scan, quadratic in the store")) return;
   const std::string& strSource = bIni ? set.m_strIniPath : FnContainerPaths()[set.m_nValues];
   CStorePath path = FnStorePath(set.m_strDir, "readall", bIni ? ".ini" : ".ctr");
   if (!FnCheck(state, FnCopyFile(strSource, path.m_strPath), "cannot copy the data file")) return;
@@ -130,7 +127,6 @@ void FnStoreReadAll(benchmark::State& state, CDataSet& set, bool bIni) {
 // file is removed before each iteration, outside the timed region, and the
 // last one saved is read back with another reader.
 void FnStoreBuildSave(benchmark::State& state, CDataSet& set, bool bIni) {
-  if (!FnCheck(state, set.m_nValues < QUADRATIC_LIMIT, "skipped: look-ups scan, quadratic in the store")) return;
   std::string strFolder = set.m_strDir + (bIni ? "/build-ini" : "/build-ctr");
   CStorePath path = FnStorePath(strFolder, "build", bIni ? ".ini" : ".ctr");
   if (!FnCheck(state, FnMakeFolder(strFolder), "cannot make the folder")) return;

@@ -9,6 +9,11 @@
 // Storage comes from zoAlloc. A failed growth throws CMemoryException* and
 // leaves the array as it was. Indexes are not checked: callers keep them in
 // 0 .. GetSize()-1. One object is used by one thread at a time.
+//
+// A CArray counts the calls that may change it (every member that writes,
+// and each non-const access to an element, which hands out a reference to
+// write through), so that an owner that keeps facts about the elements (an
+// index) can tell whether anyone changed the array since it last looked.
 #ifndef ZOUNDATA_PLATFORM_AFXCOLL_H_
 #define ZOUNDATA_PLATFORM_AFXCOLL_H_
 
@@ -35,7 +40,7 @@ inline int zoArrayGrowTo(int nSize, int nMaxSize, int nNewSize, int nGrowBy) {
 template <class TYPE, class ARG_TYPE>
 class CArray {
  public:
-  CArray() : m_pData(NULL), m_nSize(0), m_nMaxSize(0), m_nGrowBy(0) {}
+  CArray() : m_pData(NULL), m_nSize(0), m_nMaxSize(0), m_nGrowBy(0), m_nChanges(0) {}
   ~CArray() { zoFree(m_pData); }
   CArray(const CArray&) = delete;
   CArray& operator=(const CArray&) = delete;
@@ -48,15 +53,31 @@ class CArray {
   int GetAllocSize() const { return m_nMaxSize; }
 
   TYPE GetAt(int nIndex) const { return m_pData[nIndex]; }
-  void SetAt(int nIndex, ARG_TYPE newElement) { m_pData[nIndex] = newElement; }
-  TYPE& ElementAt(int nIndex) { return m_pData[nIndex]; }
+  void SetAt(int nIndex, ARG_TYPE newElement) {
+    Touch();
+    m_pData[nIndex] = newElement;
+  }
+  TYPE& ElementAt(int nIndex) {
+    Touch();
+    return m_pData[nIndex];
+  }
   TYPE operator[](int nIndex) const { return m_pData[nIndex]; }
-  TYPE& operator[](int nIndex) { return m_pData[nIndex]; }
+  TYPE& operator[](int nIndex) {
+    Touch();
+    return m_pData[nIndex];
+  }
   const TYPE* GetData() const { return m_pData; }
+
+  // Calls that may have changed the array since the last ResetChangeCount
+  // (or construction); it stops at its largest value instead of wrapping, so
+  // it is 0 only when there was none.
+  unsigned int GetChangeCount() const { return m_nChanges; }
+  void ResetChangeCount() { m_nChanges = 0; }
 
   // Sets the size; growing zero-fills the new slots. nGrowBy -1 keeps the
   // current grow-by. A size of 0 frees the storage.
   void SetSize(int nNewSize, int nGrowBy = -1) {
+    Touch();
     if (nGrowBy >= 0) m_nGrowBy = nGrowBy;
     if (nNewSize <= 0) {
       zoFree(m_pData);
@@ -77,6 +98,7 @@ class CArray {
     }
   }
   void SetAtGrow(int nIndex, ARG_TYPE newElement) {
+    Touch();
     if (nIndex >= m_nSize) SetSize(nIndex + 1);
     m_pData[nIndex] = newElement;
   }
@@ -87,6 +109,7 @@ class CArray {
     return nIndex;
   }
   void RemoveAt(int nIndex, int nCount = 1) {
+    Touch();
     int nMoveCount = m_nSize - (nIndex + nCount);
     if (nMoveCount > 0) memmove(static_cast<void*>(m_pData + nIndex), m_pData + nIndex + nCount, nMoveCount * sizeof(TYPE));
     m_nSize -= nCount;
@@ -98,6 +121,12 @@ class CArray {
   int m_nSize;     // elements in use
   int m_nMaxSize;  // elements allocated
   int m_nGrowBy;   // growth step; 0 = automatic (size/8 within 4..1024)
+  unsigned int m_nChanges;  // calls that may have changed the array, saturating
+
+ private:
+  void Touch() {
+    if (m_nChanges != ~0u) m_nChanges++;
+  }
 };
 
 // An array of void* (the store's entry lists).

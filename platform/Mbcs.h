@@ -7,6 +7,8 @@
 #ifndef ZOUNDATA_PLATFORM_MBCS_H_
 #define ZOUNDATA_PLATFORM_MBCS_H_
 
+#include <stddef.h>
+
 #include "WinTypes.h"
 
 extern "C" {
@@ -30,5 +32,16 @@ ZOPLATFORM_API int _mbscmp(const unsigned char* s1, const unsigned char* s2);
 inline int zoCharLen(const char* p, int nLeft) {
   return (nLeft > 1 && _ismbblead(static_cast<unsigned char>(p[0]))) ? 2 : 1;
 }
+
+// Writes the n bytes at pSrc to pDst (which may be pSrc) with every ASCII
+// letter that is a character of its own lowered: the case fold of names
+// matched without regard to case. The two bytes of a double-byte character
+// of the active code page are copied as they are, so its trail byte never
+// folds.
+ZOPLATFORM_API void zoMbcsFold(const char* pSrc, size_t n, char* pDst);
+
+// TRUE when the n1 bytes at p1 and the n2 bytes at p2 are equal under
+// zoMbcsFold.
+ZOPLATFORM_API BOOL zoMbcsEqualNoCase(const char* p1, size_t n1, const char* p2, size_t n2);
 
 #endif  // ZOUNDATA_PLATFORM_MBCS_H_

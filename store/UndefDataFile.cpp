@@ -263,7 +263,7 @@ BOOL sfnSaveInts(CSaveRun& run, CPtrArray& arr) {
   const CString strSection("i_v");
   for (int i = 0; i < arr.GetSize(); i++) {
     try {
-      CUndefIntItem* pItem = static_cast<CUndefIntItem*>(static_cast<CUndefItem*>(arr[i]));
+      CUndefIntItem* pItem = static_cast<CUndefIntItem*>(static_cast<CUndefItem*>(arr.GetAt(i)));
       sfnPositionKey(run.m_strKey, "n", i);
       sfnWriteText(run, strSection, pItem->fnGetName());
       sfnPositionKey(run.m_strKey, "v", i);
@@ -282,7 +282,7 @@ BOOL sfnSaveStrings(CSaveRun& run, CPtrArray& arr) {
   const CString strSection("s_v");
   for (int i = 0; i < arr.GetSize(); i++) {
     try {
-      CUndefStringItem* pItem = static_cast<CUndefStringItem*>(static_cast<CUndefItem*>(arr[i]));
+      CUndefStringItem* pItem = static_cast<CUndefStringItem*>(static_cast<CUndefItem*>(arr.GetAt(i)));
       sfnPositionKey(run.m_strKey, "n", i);
       sfnWriteText(run, strSection, pItem->fnGetName());
       sfnPositionKey(run.m_strKey, "v", i);
@@ -311,7 +311,7 @@ BOOL sfnSaveLists(CSaveRun& run, CPtrArray& arr, LPCTSTR pszCount, LPCTSTR pszSe
   const CString strSection(pszSection);
   for (int i = 0; i < arr.GetSize(); i++) {
     try {
-      TItem* pItem = static_cast<TItem*>(static_cast<CUndefItem*>(arr[i]));
+      TItem* pItem = static_cast<TItem*>(static_cast<CUndefItem*>(arr.GetAt(i)));
       const CString& strName = pItem->fnGetName();
       sfnPositionKey(run.m_strKey, "n", i);
       sfnWriteText(run, strSection, strName);

@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "DataPath.h"
+#include "UndefIndex.h"
 #include "UndefItem.h"
 
 namespace {
@@ -18,8 +19,10 @@ enum { KIND_INT = 0, KIND_STRING = 1, KIND_INTARRAY = 2, KIND_STRINGARRAY = 3, K
 // use a buffer of 1024 bytes, the terminator included.
 const int INI_MAX_VALUE = 1023;
 
-// The lists hold CUndefItem* converted to void*; these turn them back.
-inline CUndefItem* sfnItemAt(CPtrArray& arr, int nIndex) { return static_cast<CUndefItem*>(arr[nIndex]); }
+// The lists hold CUndefItem* converted to void*; these turn them back. The
+// read goes through GetAt: a non-const access counts as a change of the
+// list, which the name index would have to follow.
+inline CUndefItem* sfnItemAt(const CPtrArray& arr, int nIndex) { return static_cast<CUndefItem*>(arr.GetAt(nIndex)); }
 
 // The bytes an INI read trims from both ends of a value: space, tab, the
 // line and page controls LF, VT, FF and CR, and the end-of-file mark 0x1A.
@@ -51,22 +54,11 @@ BOOL sfnIniNameOk(const CString& strName) {
   return sfnIniValueRoundTrips(psz, static_cast<int>(strlen(psz)));
 }
 
-// TRUE when the two zero-terminated names are equal but for ASCII letter
-// case, the way the INI engine matches key names.
-BOOL sfnEqualNoCase(const char* psz1, const char* psz2) {
-  for (;; psz1++, psz2++) {
-    unsigned char c1 = static_cast<unsigned char>(*psz1);
-    unsigned char c2 = static_cast<unsigned char>(*psz2);
-    if (c1 >= 'A' && c1 <= 'Z') c1 = static_cast<unsigned char>(c1 - 'A' + 'a');
-    if (c2 >= 'A' && c2 <= 'Z') c2 = static_cast<unsigned char>(c2 - 'A' + 'a');
-    if (c1 != c2) return FALSE;
-    if (c1 == 0) return TRUE;
-  }
-}
 
 }  // namespace
 
-CzoUndefData::CzoUndefData() : m_bAutoSave(TRUE), m_bModified(FALSE), m_bPendingLoad(FALSE), m_bUseProfile(FALSE) {}
+CzoUndefData::CzoUndefData()
+    : m_bAutoSave(TRUE), m_bModified(FALSE), m_bPendingLoad(FALSE), m_bUseProfile(FALSE), m_pIndex(NULL) {}
 
 CzoUndefData::~CzoUndefData() {
   // A destructor must not throw: a class-library exception from the flush
@@ -112,17 +104,36 @@ void CzoUndefData::fnUpdateData() {
 
 BOOL CzoUndefData::fnIsOpened() { return m_strFile.GetLength() > 0; }
 
+CUndefIndex* CzoUndefData::fnIndex() {
+  if (m_pIndex != NULL) return m_pIndex;
+  try {
+    m_pIndex = new CUndefIndex;
+  } catch (CException* e) {
+    // Without an index every look-up scans, with the same results.
+    e->Delete();
+    m_pIndex = NULL;
+  }
+  return m_pIndex;
+}
+
 int CzoUndefData::fnFindIndex(int nKind, const CString& strName) {
   if (nKind < 0 || nKind >= KIND_COUNT) return -1;
   CPtrArray& arr = m_arrEntries[nKind];
+  if (m_pIndex != NULL) m_pIndex->fnSync(nKind, arr);
   int nCount = arr.GetSize();
   if (nCount == 0) return -1;
+  const char* pszName = strName;
+  size_t nLength = strlen(pszName);
+  if (nCount > CUndefIndex::FEW_ENTRIES || m_pIndex != NULL) {
+    CUndefIndex* pIndex = fnIndex();
+    int nPos = -1;
+    if (pIndex != NULL && pIndex->fnFind(nKind, arr, pszName, nLength, nPos)) return nPos;
+  }
+  // Without the index (a list of a few entries), a scan.
   // Two names are equal under _mbscmp when their bytes up to the first NUL
   // are equal. An entry name whose byte at the searched text's length is its
   // terminator, and whose bytes before it match, is exactly such a name; the
   // length and that byte reject almost every other name at once.
-  const char* pszName = strName;
-  size_t nLength = strlen(pszName);
   for (int i = 0; i < nCount; i++) {
     const CString& strEntry = sfnItemAt(arr, i)->fnGetName();
     if (static_cast<size_t>(strEntry.GetLength()) < nLength) continue;
@@ -145,7 +156,25 @@ void CzoUndefData::fnRelease() {
     }
     arr.RemoveAll();
   }
+  delete m_pIndex;
+  m_pIndex = NULL;
   m_bModified = FALSE;
+}
+
+void CzoUndefData::fnAppendEntry(int nKind, void* pItem) {
+  m_arrEntries[nKind].Add(pItem);
+  if (m_pIndex != NULL) m_pIndex->fnAppended(nKind, m_arrEntries[nKind]);
+}
+
+void CzoUndefData::fnDeleteAt(int nKind, int nIndex) {
+  CPtrArray& arr = m_arrEntries[nKind];
+  CUndefItem* pItem = sfnItemAt(arr, nIndex);
+  arr.RemoveAt(nIndex);
+  if (m_pIndex != NULL) {
+    const char* pszName = pItem->fnGetName();
+    m_pIndex->fnRemoved(nKind, arr, nIndex, pszName, strlen(pszName));
+  }
+  delete pItem;
 }
 
 // INI back end: a name the file cannot carry as a list name. It is stored
@@ -157,9 +186,14 @@ BOOL CzoUndefData::fnIniListNameOk(int nKind, const CString& strName) {
   if (!sfnIniNameOk(strName)) return FALSE;
   const char* pszName = strName;
   if (strchr(pszName, '=') != NULL) return FALSE;
+  size_t nLength = strlen(pszName);
   CPtrArray& arr = m_arrEntries[nKind];
+  BOOL bFound = FALSE;
+  CUndefIndex* pIndex = (arr.GetSize() > CUndefIndex::FEW_ENTRIES) ? fnIndex() : m_pIndex;
+  if (pIndex != NULL && pIndex->fnFindNoCase(nKind, arr, pszName, nLength, bFound)) return !bFound;
   for (int i = 0; i < arr.GetSize(); i++) {
-    if (sfnEqualNoCase(sfnItemAt(arr, i)->fnGetName(), pszName)) return FALSE;
+    const char* pszEntry = sfnItemAt(arr, i)->fnGetName();
+    if (zoMbcsEqualNoCase(pszEntry, strlen(pszEntry), pszName, nLength)) return FALSE;
   }
   return TRUE;
 }
@@ -186,7 +220,7 @@ BOOL CzoUndefData::fnSetInt(const CString& strName, int nValue) {
   CUndefIntItem* pItem = NULL;
   try {
     pItem = new CUndefIntItem(strName, nValue);
-    m_arrEntries[KIND_INT].Add(static_cast<CUndefItem*>(pItem));
+    fnAppendEntry(KIND_INT, static_cast<CUndefItem*>(pItem));
   } catch (CException* e) {
     e->Delete();
     delete pItem;
@@ -220,7 +254,7 @@ BOOL CzoUndefData::fnSetString(const CString& strName, const CString& strValue) 
   CUndefStringItem* pItem = NULL;
   try {
     pItem = new CUndefStringItem(strName, strValue);
-    m_arrEntries[KIND_STRING].Add(static_cast<CUndefItem*>(pItem));
+    fnAppendEntry(KIND_STRING, static_cast<CUndefItem*>(pItem));
   } catch (CException* e) {
     e->Delete();
     delete pItem;
@@ -262,7 +296,7 @@ BOOL CzoUndefData::fnArrayAddInt(const CString& strName, int nValue) {
   } else {
     try {
       pItem = new CUndefIntArrayItem(strName);
-      m_arrEntries[KIND_INTARRAY].Add(static_cast<CUndefItem*>(pItem));
+      fnAppendEntry(KIND_INTARRAY, static_cast<CUndefItem*>(pItem));
     } catch (CException* e) {
       e->Delete();
       delete pItem;
@@ -316,7 +350,7 @@ BOOL CzoUndefData::fnArrayAddString(const CString& strName, const CString& strVa
   } else {
     try {
       pItem = new CUndefStringArrayItem(strName);
-      m_arrEntries[KIND_STRINGARRAY].Add(static_cast<CUndefItem*>(pItem));
+      fnAppendEntry(KIND_STRINGARRAY, static_cast<CUndefItem*>(pItem));
     } catch (CException* e) {
       e->Delete();
       delete pItem;
@@ -339,19 +373,9 @@ BOOL CzoUndefData::fnRemoveEntry(int nKind, const CString& strName) {
   if (!fnInternalLoad()) return FALSE;
   m_bModified = TRUE;
   int nIndex = fnFindIndex(nKind, strName);
-  if (nIndex >= 0) {
-    CUndefItem* pItem = sfnItemAt(m_arrEntries[nKind], nIndex);
-    m_arrEntries[nKind].RemoveAt(nIndex);
-    delete pItem;
-  }
+  if (nIndex >= 0) fnDeleteAt(nKind, nIndex);
   return TRUE;
 }
 
 // Takes the last entry of a kind out of its list and deletes it.
-void CzoUndefData::fnDropLast(int nKind) {
-  CPtrArray& arr = m_arrEntries[nKind];
-  int nLast = arr.GetSize() - 1;
-  CUndefItem* pItem = sfnItemAt(arr, nLast);
-  arr.RemoveAt(nLast);
-  delete pItem;
-}
+void CzoUndefData::fnDropLast(int nKind) { fnDeleteAt(nKind, m_arrEntries[nKind].GetSize() - 1); }

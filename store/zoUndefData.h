@@ -47,6 +47,8 @@
 #include "afx.h"
 #include "zoUnDataExport.h"
 
+class CUndefIndex;
+
 class ZOUNDATA_API CzoUndefData {
  public:
   CzoUndefData();
@@ -89,7 +91,10 @@ class ZOUNDATA_API CzoUndefData {
  protected:
   // 1 when m_strFile is not empty.
   BOOL fnIsOpened();
-  // Position of the first entry of that kind with that name, or -1.
+  // Position of the first entry of that kind with that name, or -1. Names
+  // are compared up to their first NUL byte. A name index answers in
+  // constant time on average; it follows every change to m_arrEntries,
+  // those made through the arrays' own members included.
   int fnFindIndex(int nKind, const CString& strName);
   // Deletes every entry and clears m_bModified.
   void fnRelease();
@@ -115,6 +120,15 @@ class ZOUNDATA_API CzoUndefData {
   BOOL fnIniListNameOk(int nKind, const CString& strName);
   // Deletes the last entry of kind nKind (an appender's own new list).
   void fnDropLast(int nKind);
+  // Appends a new entry to its list; the index learns of it.
+  void fnAppendEntry(int nKind, void* pItem);
+  // Takes the entry at nIndex out of its list and deletes it.
+  void fnDeleteAt(int nKind, int nIndex);
+  // The name index, made when a list first grows past a few entries; NULL
+  // before (or when memory ran out making it: look-ups then scan).
+  CUndefIndex* fnIndex();
+
+  CUndefIndex* m_pIndex;  // the name index (UndefIndex.h), or NULL
 };
 
 #endif  // ZOUNDATA_STORE_ZOUNDEFDATA_H_
