@@ -29,6 +29,7 @@
 namespace {
 
 using zotest::CTempDir;
+using zotest::Crlf;
 using zotest::ReadBytes;
 using zotest::WriteBytes;
 
@@ -91,16 +92,6 @@ std::map<std::string, KeyList> ParseIni(const std::string& strBytes) {
     mapSections[strSection].emplace_back(strLine.substr(0, nEq), strLine.substr(nEq + 1));
   }
   return mapSections;
-}
-
-// CRLF lines from LF text, as the INI engine writes a new file.
-std::string Crlf(const std::string& strText) {
-  std::string strOut;
-  for (char ch : strText) {
-    if (ch == '\n') strOut += '\r';
-    strOut += ch;
-  }
-  return strOut;
 }
 
 class JournalTest : public ::testing::Test {

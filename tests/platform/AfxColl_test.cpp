@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AfxColl.h"
@@ -134,28 +135,9 @@ template <class ARRAY, class SNAP>
 void WalkAllocFaults(const char* pszWhat, const std::function<void(ARRAY&)>& fnSetup,
                      const std::function<void(ARRAY&)>& fnOp, SNAP fnSnap) {
   SCOPED_TRACE(pszWhat);
-  long nReached = zotest::WalkFaults(zotest::AllocFault(), [&](zotest::CFaultRun& run) {
-    ARRAY arr;
-    fnSetup(arr);
-    auto snapBefore = fnSnap(arr);
-    int nRoom = arr.GetAllocSize();
-    run.Arm();
-    bool bThrown = false;
-    try {
-      fnOp(arr);
-    } catch (CMemoryException* e) {
-      bThrown = true;
-      e->Delete();
-    }
-    if (!run.Disarm()) {
-      EXPECT_FALSE(bThrown);
-      return;
-    }
-    EXPECT_TRUE(bThrown);
-    EXPECT_EQ(nRoom, arr.GetAllocSize());
-    EXPECT_EQ(snapBefore, fnSnap(arr));
-  });
-  EXPECT_GT(nReached, 0) << "no allocation at all";
+  zotest::WalkAllocThrows<ARRAY>(
+      fnSetup, fnOp, [&](const ARRAY& arr) { return std::make_pair(arr.GetAllocSize(), fnSnap(arr)); },
+      [](const ARRAY&) {});
 }
 
 std::vector<std::string> SnapStrings(const CStringArray& arr) {

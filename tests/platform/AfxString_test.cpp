@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "AfxString.h"
 #include "FaultWalk.h"
@@ -294,29 +295,10 @@ TEST_F(CStringTest, BufferAccess) {
 void WalkAllocFaults(const char* pszWhat, const std::function<void(CString&)>& fnSetup,
                      const std::function<void(CString&)>& fnOp, const std::string& strExpected) {
   SCOPED_TRACE(pszWhat);
-  long nReached = zotest::WalkFaults(zotest::AllocFault(), [&](zotest::CFaultRun& run) {
-    CString str;
-    fnSetup(str);
-    std::string strBefore = Bytes(str);
-    LPCTSTR pBefore = str;
-    run.Arm();
-    bool bThrown = false;
-    try {
-      fnOp(str);
-    } catch (CMemoryException* e) {
-      bThrown = true;
-      e->Delete();
-    }
-    if (!run.Disarm()) {
-      EXPECT_FALSE(bThrown);
-      EXPECT_EQ(strExpected, Bytes(str));
-      return;
-    }
-    EXPECT_TRUE(bThrown);
-    EXPECT_EQ(strBefore, Bytes(str));
-    EXPECT_EQ(pBefore, static_cast<LPCTSTR>(str));
-  });
-  EXPECT_GT(nReached, 0) << "no allocation at all";
+  zotest::WalkAllocThrows<CString>(
+      fnSetup, fnOp,
+      [](const CString& str) { return std::make_pair(Bytes(str), static_cast<const void*>(static_cast<LPCTSTR>(str))); },
+      [&](const CString& str) { EXPECT_EQ(strExpected, Bytes(str)); });
 }
 
 TEST_F(CStringTest, FailedAllocationLeavesStringAsItWas) {

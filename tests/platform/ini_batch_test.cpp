@@ -21,15 +21,6 @@ namespace {
 
 class IniBatchTest : public CIniTempDir {
  protected:
-  BOOL Write(const char* pszSection, const char* pszKey, const char* pszValue) {
-    return WritePrivateProfileStringA(pszSection, pszKey, pszValue, m_strFile.c_str());
-  }
-  std::string Read(const char* pszSection, const char* pszKey) {
-    char szBuf[64];
-    GetPrivateProfileStringA(pszSection, pszKey, "<default>", szBuf, sizeof szBuf,
-                             m_strFile.c_str());
-    return szBuf;
-  }
   // Writes nCount keys "<prefix><i>", one batch each.
   static bool WriteKeys(const std::string& strFile, const std::string& strPrefix, int nCount) {
     bool bOk = true;

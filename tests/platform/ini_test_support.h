@@ -1,6 +1,7 @@
 // tests/platform/ini_test_support.h — the INI engine's and the file
 // service's fixture: the shared temporary folder with an INI file named in
-// it, and the shared file-bytes pair under the names these suites use.
+// it, one write and one read of that file, and the shared file-bytes pair
+// under the names these suites use.
 #ifndef ZOUNDATA_TESTS_PLATFORM_INI_TEST_SUPPORT_H_
 #define ZOUNDATA_TESTS_PLATFORM_INI_TEST_SUPPORT_H_
 
@@ -12,10 +13,20 @@
 #include <gtest/gtest.h>
 
 #include "FileBytes.h"
+#include "Profile.h"
 #include "TempDir.h"
 
 class CIniTempDir : public ::testing::Test {
  protected:
+  // One write and one read of m_strFile; a missing key reads "<default>".
+  BOOL Write(const char* pszSection, const char* pszKey, const char* pszValue) {
+    return WritePrivateProfileStringA(pszSection, pszKey, pszValue, m_strFile.c_str());
+  }
+  std::string Read(const char* pszSection, const char* pszKey) {
+    char szBuf[1024];
+    GetPrivateProfileStringA(pszSection, pszKey, "<default>", szBuf, sizeof szBuf, m_strFile.c_str());
+    return szBuf;
+  }
   static void Put(const std::string& strPath, const std::string& strData) { zotest::WriteBytes(strPath, strData); }
   // The file's bytes; "<missing>" when there is none.
   static std::string Get(const std::string& strPath) { return zotest::ReadBytes(strPath); }

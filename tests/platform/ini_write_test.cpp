@@ -41,18 +41,7 @@ const CGolden g_arrGolden[] = {
     {"keys_before_any_header", {{"s", "k", "1"}}},
 };
 
-class IniWriteTest : public CIniTempDir {
- protected:
-  BOOL Write(const char* pszSection, const char* pszKey, const char* pszValue) {
-    return WritePrivateProfileStringA(pszSection, pszKey, pszValue, m_strFile.c_str());
-  }
-  std::string Read(const char* pszSection, const char* pszKey) {
-    char szBuf[1024];
-    GetPrivateProfileStringA(pszSection, pszKey, "<default>", szBuf, sizeof szBuf,
-                             m_strFile.c_str());
-    return szBuf;
-  }
-};
+class IniWriteTest : public CIniTempDir {};
 
 // With ZO_REGEN_GOLDEN set, the .out files are written instead of compared.
 TEST_F(IniWriteTest, GoldenFiles) {

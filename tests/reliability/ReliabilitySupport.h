@@ -22,6 +22,8 @@
 #include <random>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "Backend.h"
 #include "TempDir.h"
 #include "TestStore.h"
@@ -83,6 +85,14 @@ inline void UseUtc() {
   setenv("TZ", "UTC", 1);
   tzset();
 }
+
+// A suite run over both back ends, in UTC, with a fresh folder per case.
+class CBackendTest : public testing::TestWithParam<Backend> {
+ protected:
+  void SetUp() override { UseUtc(); }
+  std::string Dir() const { return m_dir.Dir(); }
+  zotest::CTempDir m_dir;
+};
 
 // Runs fn in a forked child, which ends with _exit(fn()) (no destructors,
 // no atexit handlers). The child's pid, or -1.

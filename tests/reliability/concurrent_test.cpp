@@ -54,12 +54,7 @@ int CheckWhole(CTestStore& store) {
   return WRITER_OK;
 }
 
-class ConcurrentTest : public testing::TestWithParam<Backend> {
- protected:
-  void SetUp() override { zorel::UseUtc(); }
-  std::string Dir() const { return m_dir.Dir(); }
-  zotest::CTempDir m_dir;
-};
+class ConcurrentTest : public zorel::CBackendTest {};
 
 TEST_P(ConcurrentTest, EveryLoadShowsOneWritersWholeStore) {
   Backend backend = GetParam();

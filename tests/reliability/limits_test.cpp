@@ -18,12 +18,7 @@ namespace {
 using zotest::Backend;
 using zotest::CTestStore;
 
-class LimitsTest : public testing::TestWithParam<Backend> {
- protected:
-  void SetUp() override { zorel::UseUtc(); }
-  std::string Dir() const { return m_dir.Dir(); }
-  zotest::CTempDir m_dir;
-};
+class LimitsTest : public zorel::CBackendTest {};
 
 TEST_P(LimitsTest, ManyValuesSaveAndLoad) {
   Backend backend = GetParam();

@@ -1,6 +1,6 @@
 // tests/store/UndefTestSupport.h — what the store's suites share beside the
-// common test tools: CRLF text, int entry bytes, and container entries read
-// and written through ssFileOpen.
+// common test tools: int entry bytes, and container entries read and written
+// through ssFileOpen.
 #ifndef ZOUNDATA_TESTS_STORE_UNDEFTESTSUPPORT_H_
 #define ZOUNDATA_TESTS_STORE_UNDEFTESTSUPPORT_H_
 
@@ -22,16 +22,6 @@
 namespace zotest {
 
 inline bool FileExists(const std::string& strPath) { return std::filesystem::exists(strPath); }
-
-// CRLF lines from LF text, as the INI engine writes new files.
-inline std::string Crlf(const std::string& strText) {
-  std::string strOut;
-  for (char ch : strText) {
-    if (ch == '\n') strOut += '\r';
-    strOut += ch;
-  }
-  return strOut;
-}
 
 // The 4 bytes of an int entry, least significant first.
 inline std::string IntBytes(int nValue) {

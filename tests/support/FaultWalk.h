@@ -145,6 +145,35 @@ inline long WalkFaults(const CFaultKind& kind, const std::function<void(CFaultRu
   return nLimit;
 }
 
+// Walks the allocations of fnOp on a fresh object of type T that fnSetup
+// prepares: each run that fails one must throw a CMemoryException* and leave
+// fnSnap(object) as it was; fnDone checks the object after the run that
+// failed none. The operation must make at least one allocation.
+template <class T, class SETUP, class OP, class SNAP, class DONE>
+void WalkAllocThrows(SETUP fnSetup, OP fnOp, SNAP fnSnap, DONE fnDone) {
+  long nReached = WalkFaults(AllocFault(), [&](CFaultRun& run) {
+    T object;
+    fnSetup(object);
+    auto snapBefore = fnSnap(object);
+    run.Arm();
+    bool bThrown = false;
+    try {
+      fnOp(object);
+    } catch (CMemoryException* e) {
+      bThrown = true;
+      e->Delete();
+    }
+    if (!run.Disarm()) {
+      EXPECT_FALSE(bThrown);
+      fnDone(object);
+      return;
+    }
+    EXPECT_TRUE(bThrown);
+    EXPECT_EQ(snapBefore, fnSnap(object));
+  });
+  EXPECT_GT(nReached, 0) << "no allocation at all";
+}
+
 }  // namespace zotest
 
 #endif  // ZOUNDATA_TESTS_SUPPORT_FAULTWALK_H_

@@ -1,5 +1,5 @@
-// tests/support/FileBytes.h — a file's whole bytes, read and written, for
-// the suites' fixtures and checks.
+// tests/support/FileBytes.h — a file's whole bytes, read and written, and
+// the CRLF form of a text, for the suites' fixtures and checks.
 #ifndef ZOUNDATA_TESTS_SUPPORT_FILEBYTES_H_
 #define ZOUNDATA_TESTS_SUPPORT_FILEBYTES_H_
 
@@ -20,6 +20,16 @@ inline std::string ReadBytes(const std::string& strPath) {
 inline void WriteBytes(const std::string& strPath, const std::string& strBytes) {
   std::ofstream out(strPath, std::ios::binary | std::ios::trunc);
   out.write(strBytes.data(), static_cast<std::streamsize>(strBytes.size()));
+}
+
+// CRLF lines from LF text, as the INI engine writes a new file.
+inline std::string Crlf(const std::string& strText) {
+  std::string strOut;
+  for (char ch : strText) {
+    if (ch == '\n') strOut += '\r';
+    strOut += ch;
+  }
+  return strOut;
 }
 
 }  // namespace zotest
