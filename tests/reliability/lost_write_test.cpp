@@ -10,6 +10,7 @@
 #include <atomic>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "FaultWalk.h"
 #include "ReliabilitySupport.h"
@@ -98,7 +99,9 @@ TEST(ReliabilityRegression, IniLoadFailsWhenTheEngineRunsOutOfMemory) {
     store.fnLoad(strDir.c_str(), "d");
     run.Arm();
     BOOL bLoaded = store.fnInternalLoad();
-    if (!run.Disarm()) {
+    bool bReached = run.Disarm();
+    EXPECT_EQ(std::vector<std::string>{"Nd"}, dir.Names()) << "nothing left beside the file";
+    if (!bReached) {
       EXPECT_TRUE(bLoaded);
       EXPECT_EQ(strExpected, store.Snapshot());
       return;

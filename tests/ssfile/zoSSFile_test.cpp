@@ -573,6 +573,7 @@ TEST_F(SSFileTest, ExhaustedMemoryFailsCleanly) {
       pFile->Release();
     }
     bool bFired = run.Disarm();
+    EXPECT_EQ(fnFolderNames(), std::vector<std::string>{"data.zoss"}) << "nothing left beside the file";
     if (nOpen < 0) {
       EXPECT_EQ(nOpen, SSFILE_E_NOMEM);
       EXPECT_EQ(pFile, nullptr);
