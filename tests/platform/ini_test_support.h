@@ -30,10 +30,7 @@ class CIniTempDir : public ::testing::Test {
   static void Put(const std::string& strPath, const std::string& strData) { zotest::WriteBytes(strPath, strData); }
   // The file's bytes; "<missing>" when there is none.
   static std::string Get(const std::string& strPath) { return zotest::ReadBytes(strPath); }
-  static bool Exists(const std::string& strPath) {
-    struct stat st;
-    return stat(strPath.c_str(), &st) == 0;
-  }
+  static bool Exists(const std::string& strPath) { return zotest::FileExists(strPath); }
   static ino_t Inode(const std::string& strPath) {
     struct stat st;
     return stat(strPath.c_str(), &st) == 0 ? st.st_ino : 0;

@@ -21,8 +21,6 @@
 
 namespace zotest {
 
-inline bool FileExists(const std::string& strPath) { return std::filesystem::exists(strPath); }
-
 // The 4 bytes of an int entry, least significant first.
 inline std::string IntBytes(int nValue) {
   std::string str(4, '\0');

@@ -1,13 +1,22 @@
-// tests/support/FileBytes.h — a file's whole bytes, read and written, and
-// the CRLF form of a text, for the suites' fixtures and checks.
+// tests/support/FileBytes.h — whether a file is there, its whole bytes read
+// and written, and the CRLF form of a text, for the suites' fixtures and
+// checks.
 #ifndef ZOUNDATA_TESTS_SUPPORT_FILEBYTES_H_
 #define ZOUNDATA_TESTS_SUPPORT_FILEBYTES_H_
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
 
 namespace zotest {
+
+// TRUE when something (a file or a folder) is at the path.
+inline bool FileExists(const std::string& strPath) {
+  std::error_code ec;
+  return std::filesystem::exists(strPath, ec);
+}
 
 // The bytes of a file, or "<missing>" when it cannot be opened.
 inline std::string ReadBytes(const std::string& strPath) {
