@@ -1,35 +1,48 @@
-// platform/NameHash.cpp — the keyed name hash: XXH3-64 with a per-process
-// random seed.
+// platform/NameHash.cpp — the process's key for the hash of names, and the
+// called forms of the hash.
 #include "NameHash.h"
 
-#include <fcntl.h>
+#include <errno.h>
 #include <string.h>
 #include <sys/random.h>
 #include <time.h>
 #include <unistd.h>
 
-// The hash is compiled into this file: a name look-up then costs no call
-// into the xxHash library.
-#define XXH_INLINE_ALL
-#include <xxhash.h>
-
 #include "Mbcs.h"
 
 namespace {
 
-// A seed from getrandom; should the kernel refuse it, from the clock, the
-// process id and an address, which still differ between runs.
-uint64_t fnDrawSeed() {
-  uint64_t nSeed = 0;
-  if (getrandom(&nSeed, sizeof nSeed, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof nSeed)) return nSeed;
-  struct timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  uint64_t arrMix[4] = {static_cast<uint64_t>(ts.tv_sec), static_cast<uint64_t>(ts.tv_nsec),
-                        static_cast<uint64_t>(getpid()), reinterpret_cast<uintptr_t>(&nSeed)};
-  return XXH3_64bits(arrMix, sizeof arrMix);
+// Fills the key from the kernel's random source. Should the kernel have
+// none to give (no getrandom, or its pool not yet ready at boot), the key
+// is mixed from the clocks, the process and an address instead: weaker,
+// but still unknown to a file written before the process started.
+void fnDrawKey(unsigned char* pKey, size_t nSize) {
+  size_t nGot = 0;
+  while (nGot < nSize) {
+    ssize_t n = getrandom(pKey + nGot, nSize - nGot, GRND_NONBLOCK);
+    if (n > 0) {
+      nGot += static_cast<size_t>(n);
+    } else if (n < 0 && errno != EINTR) {
+      break;
+    }
+  }
+  if (nGot == nSize) return;
+  struct timespec tsReal, tsMono;
+  clock_gettime(CLOCK_REALTIME, &tsReal);
+  clock_gettime(CLOCK_MONOTONIC, &tsMono);
+  uint64_t arrSeed[4] = {static_cast<uint64_t>(tsReal.tv_sec) ^ static_cast<uint64_t>(tsReal.tv_nsec) << 32,
+                         static_cast<uint64_t>(tsMono.tv_sec) ^ static_cast<uint64_t>(tsMono.tv_nsec) << 32,
+                         static_cast<uint64_t>(getpid()), reinterpret_cast<uintptr_t>(&nGot)};
+  for (size_t i = nGot; i < nSize; i += 8) {
+    uint64_t nWord = XXH3_64bits_withSeed(arrSeed, sizeof arrSeed, i);
+    memcpy(pKey + i, &nWord, nSize - i < 8 ? nSize - i : 8);
+  }
 }
 
-const uint64_t g_nSeed = fnDrawSeed();
+struct CNameHashKey {
+  CNameHashKey() { fnDrawKey(m_arrKey, sizeof m_arrKey); }
+  alignas(64) unsigned char m_arrKey[ZO_NAME_HASH_KEY_SIZE];
+};
 
 // Room of the stack buffer a folded name is hashed from; longer names are
 // folded and hashed in pieces of this size.
@@ -37,20 +50,27 @@ const size_t kFoldChunk = 256;
 
 }  // namespace
 
-uint64_t zoNameHash(const char* p, size_t n) { return XXH3_64bits_withSeed(p, n, g_nSeed); }
+const unsigned char* zoNameHashKey() {
+  // Built once, at the first call, by whichever thread makes it.
+  static const CNameHashKey s_key;
+  return s_key.m_arrKey;
+}
+
+uint64_t zoNameHash(const char* p, size_t n) { return zoHashBytes(zoNameHashKey(), p, n); }
 
 uint64_t zoNameHashNoCase(const char* p, size_t n) {
+  const unsigned char* pKey = zoNameHashKey();
   char achFolded[kFoldChunk];
   if (n <= kFoldChunk) {
     zoMbcsFold(p, n, achFolded);
-    return XXH3_64bits_withSeed(achFolded, n, g_nSeed);
+    return zoHashBytes(pKey, achFolded, n);
   }
   // A piece never ends between the two bytes of a character, so each piece
   // folds as it does within the whole text; the streamed hash of the pieces
   // is the hash of the whole folded text.
   XXH3_state_t state;
   XXH3_INITSTATE(&state);
-  XXH3_64bits_reset_withSeed(&state, g_nSeed);
+  XXH3_64bits_reset_withSecret(&state, pKey, ZO_NAME_HASH_KEY_SIZE);
   for (size_t i = 0; i < n;) {
     size_t nTake = n - i < kFoldChunk ? n - i : kFoldChunk;
     if (nTake == kFoldChunk) {

@@ -44,36 +44,6 @@ uint32_t gfnLoad32(const char* p) {
   return n;
 }
 
-// The hash of a name, 32 bits of it. Names of up to 16 bytes (most of
-// a store's) take two overlapping loads and a multiply-mix, several times
-// cheaper than a call of XXH3; longer ones take XXH3. The hash lives only in
-// memory, so the two need not agree.
-uint32_t gfnHash(const char* pName, size_t nName) {
-  if (nName <= 16) {
-    uint64_t nLow = 0, nHigh = 0;
-    if (nName >= 8) {
-      nLow = gfnLoad64(pName);
-      nHigh = gfnLoad64(pName + nName - 8);
-    } else if (nName >= 4) {
-      nLow = gfnLoad32(pName);
-      nHigh = gfnLoad32(pName + nName - 4);
-    } else if (nName > 0) {
-      const unsigned char* pb = reinterpret_cast<const unsigned char*>(pName);
-      nLow = static_cast<uint64_t>(pb[0]) << 16 | static_cast<uint64_t>(pb[nName / 2]) << 8 | pb[nName - 1];
-    }
-    // Both halves and the length go through a full 64-bit finaliser, so
-    // that a byte anywhere in the name reaches the low bits the index uses.
-    uint64_t nHash = (nLow * 0x9E3779B97F4A7C15ull) ^ (nHigh + nName);
-    nHash ^= nHash >> 33;
-    nHash *= 0xFF51AFD7ED558CCDull;
-    nHash ^= nHash >> 33;
-    nHash *= 0xC4CEB9FE1A85EC53ull;
-    nHash ^= nHash >> 33;
-    return static_cast<uint32_t>(nHash);
-  }
-  return static_cast<uint32_t>(XXH3_64bits(pName, nName));
-}
-
 // TRUE when the nName bytes at pA and at pB are the same. Names of up to 16
 // bytes (most of a store's) are compared with two overlapping loads each,
 // without a call; longer ones with memcmp.
@@ -118,12 +88,11 @@ void CSSContainer::CArena::fnClear() {
   m_nFree = 0;
 }
 
-CSSContainer::CSSContainer() : m_nMask(0), m_nLast(-1) {}
+CSSContainer::CSSContainer() : m_nLast(-1) {}
 
 void CSSContainer::fnClear() {
   std::vector<CEntry>().swap(m_arrEntries);
-  std::vector<CSlot>().swap(m_arrSlots);
-  m_nMask = 0;
+  m_index.fnClear();
   m_arena.fnClear();
   m_nLast = -1;
 }
@@ -142,75 +111,7 @@ const char* CSSContainer::fnNewRecord(const char* pName, uint32_t nName, const v
   return pRecord;
 }
 
-inline size_t CSSContainer::fnProbeIn(const CSlot* pSlots, size_t nMask, const char* pName, uint32_t nName,
-                               uint32_t nHash) const {
-  size_t nSlot = nHash & nMask;
-  for (;;) {
-    const CSlot& slot = pSlots[nSlot];
-    if (slot.m_nEntry == 0) return nSlot;
-    if (slot.m_nHash == nHash && fnNameIs(m_arrEntries[slot.m_nEntry - 1].m_pRecord, pName, nName)) return nSlot;
-    nSlot = (nSlot + 1) & nMask;
-  }
-}
-
-inline bool CSSContainer::CIndexFill::fnAdd(uint32_t iEntry, uint32_t nHash) {
-  __builtin_prefetch(&m_pSlots[nHash & m_nMask]);
-  bool bOk = true;
-  if (m_nAdded >= kPrefetch) bOk = fnInsert(m_arrPending[m_nAdded % kPrefetch]);
-  m_arrPending[m_nAdded % kPrefetch] = CSlot{iEntry + 1, nHash};
-  m_nAdded++;
-  return bOk;
-}
-
-bool CSSContainer::CIndexFill::fnFinish() {
-  for (size_t i = m_nAdded > kPrefetch ? m_nAdded - kPrefetch : 0; i < m_nAdded; i++)
-    if (!fnInsert(m_arrPending[i % kPrefetch])) return false;
-  m_nAdded = 0;
-  return true;
-}
-
-inline bool CSSContainer::CIndexFill::fnInsert(const CSlot& entry) {
-  const char* pRecord = m_container.m_arrEntries[entry.m_nEntry - 1].m_pRecord;
-  size_t nSlot = m_container.fnProbeIn(m_pSlots, m_nMask, fnName(pRecord), fnNameLength(pRecord), entry.m_nHash);
-  if (m_pSlots[nSlot].m_nEntry != 0) return false;  // a name seen before
-  m_pSlots[nSlot] = entry;
-  return true;
-}
-
-void CSSContainer::fnReserve(size_t nCount) const {
-  size_t nSlots = 16;
-  while (nSlots - nSlots / 4 < nCount) nSlots *= 2;
-  const bool bDropped = m_arrSlots.empty() && !m_arrEntries.empty();
-  if (!bDropped && nSlots <= m_arrSlots.size()) return;
-  std::vector<CSlot> arrSlots(nSlots, CSlot{0, 0});
-  size_t nMask = nSlots - 1;
-  if (bDropped) {
-    // Names are unique (fnLoad and fnCreate refuse a second one).
-    CIndexFill fill(*this, arrSlots, nMask);
-    for (size_t i = 0; i < m_arrEntries.size(); i++) {
-      const char* pRecord = m_arrEntries[i].m_pRecord;
-      fill.fnAdd(static_cast<uint32_t>(i), gfnHash(fnName(pRecord), fnNameLength(pRecord)));
-    }
-    fill.fnFinish();
-  } else {
-    for (const CSlot& slot : m_arrSlots) {
-      if (slot.m_nEntry == 0) continue;
-      size_t nSlot = slot.m_nHash & nMask;
-      while (arrSlots[nSlot].m_nEntry != 0) nSlot = (nSlot + 1) & nMask;
-      arrSlots[nSlot] = slot;
-    }
-  }
-  m_arrSlots.swap(arrSlots);
-  m_nMask = nMask;
-}
-
-void CSSContainer::fnDropIndex() {
-  std::vector<CSlot>().swap(m_arrSlots);
-  m_nMask = 0;
-}
-
-
-long CSSContainer::fnFind(const char* pName, size_t nName) const {
+long CSSContainer::fnFind(const char* pName, size_t nName) {
   if (m_arrEntries.empty() || nName > SS_MAX_LENGTH) return -1;
   // The entry last found, then the one after it: a store reads (and
   // rewrites) its entries in the order of the file, so most look-ups end
@@ -221,10 +122,11 @@ long CSSContainer::fnFind(const char* pName, size_t nName) const {
     m_nLast = static_cast<long>(nLast);
     return m_nLast;
   }
-  if (m_arrSlots.empty()) fnReserve(m_arrEntries.size());  // the index was dropped
-  const CSlot& slot = m_arrSlots[fnProbeIn(m_arrSlots.data(), m_nMask, pName, static_cast<uint32_t>(nName), gfnHash(pName, nName))];
-  if (slot.m_nEntry == 0) return -1;
-  m_nLast = static_cast<long>(slot.m_nEntry - 1);
+  const uint32_t iEntry = m_index.fnFind(fnHash(pName, nName), [&](uint32_t i) {
+    return fnNameIs(m_arrEntries[i].m_pRecord, pName, nName);
+  });
+  if (iEntry == CIndex::kNone) return -1;
+  m_nLast = static_cast<long>(iEntry);
   return m_nLast;
 }
 
@@ -233,17 +135,16 @@ long CSSContainer::fnCreate(const char* pName, size_t nName) {
   // free; the count field of the format could not say more anyway.
   if (nName > SS_MAX_LENGTH || m_arrEntries.size() >= SS_MAX_LENGTH) return -1;
   // Everything that may fail comes first; the container changes only once
-  // nothing can fail any more. fnReserve also builds a dropped index.
-  fnReserve(m_arrEntries.size() + 1);
-  uint32_t nHash = gfnHash(pName, nName);
-  size_t nSlot = fnProbeIn(m_arrSlots.data(), m_nMask, pName, static_cast<uint32_t>(nName), nHash);
-  if (m_arrSlots[nSlot].m_nEntry != 0) return -1;  // the name exists
+  // nothing can fail any more.
+  m_index.fnReserve(m_arrEntries.size() + 1);
+  const uint32_t nHash = fnHash(pName, nName);
+  const size_t iSlot = m_index.fnProbe(nHash, [&](uint32_t i) { return fnNameIs(m_arrEntries[i].m_pRecord, pName, nName); });
+  if (m_index.fnItemAt(iSlot) != CIndex::kNone) return -1;  // the name exists
   if (m_arrEntries.size() == m_arrEntries.capacity()) m_arrEntries.reserve(m_arrEntries.size() * 2 + 16);
   CEntry entry;
   entry.m_pRecord = fnNewRecord(pName, static_cast<uint32_t>(nName), NULL, 0);
   m_arrEntries.push_back(entry);
-  m_arrSlots[nSlot].m_nEntry = static_cast<uint32_t>(m_arrEntries.size());
-  m_arrSlots[nSlot].m_nHash = nHash;
+  m_index.fnPlace(iSlot, static_cast<uint32_t>(m_arrEntries.size() - 1), nHash);
   m_nLast = static_cast<long>(m_arrEntries.size() - 1);
   return m_nLast;
 }
@@ -258,8 +159,15 @@ void CSSContainer::fnSetData(long nIndex, const void* pData, uint32_t nSize) {
 
 bool CSSContainer::fnParse(const char* pData, size_t nBody, uint32_t nCount) {
   m_arrEntries.reserve(nCount);
-  fnReserve(nCount);
-  CIndexFill fill(*this, m_arrSlots, m_nMask);
+  m_index.fnReserve(nCount);
+  // The slots of entries in file order are all over a large table: each is
+  // fetched ahead of its insertion (the open's duplicate check inserted
+  // 156,000 names into a 2 MB table, waiting for memory at each).
+  auto fnSame = [this](uint32_t iA, uint32_t iB) {
+    const char* pB = m_arrEntries[iB].m_pRecord;
+    return fnNameIs(m_arrEntries[iA].m_pRecord, fnName(pB), fnNameLength(pB));
+  };
+  CIndex::CFill<decltype(fnSame)> fill(m_index, fnSame);
   size_t nPos = SS_HEADER_SIZE;
   for (uint32_t i = 0; i < nCount; i++) {
     const char* pRecord = pData + nPos;
@@ -274,7 +182,7 @@ bool CSSContainer::fnParse(const char* pData, size_t nBody, uint32_t nCount) {
     if (nData > nBody - nPos) return false;
     nPos += nData;
     m_arrEntries.emplace_back().m_pRecord = pRecord;
-    if (!fill.fnAdd(i, gfnHash(fnName(pRecord), nName))) return false;
+    if (!fill.fnAdd(i, fnHash(fnName(pRecord), nName))) return false;
   }
   if (!fill.fnFinish()) return false;
   return nPos == nBody;  // nothing may be left over

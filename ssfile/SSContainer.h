@@ -11,13 +11,12 @@
 // container until fnAdopt points them all into a new image. Records that
 // follow each other in memory are written out with one copy.
 // Look-ups by name try the entry last found and the one after it, then a
-// hash index (a short name gets a multiply-mix hash, a longer one XXH3).
-// fnLoad builds the index, which is what finds a duplicate name; the owner
-// may free it with fnDropIndex once the image is checked, and the first
-// look-up or create that needs it builds it again from the entries, once.
-// Allocation failures surface as std::bad_alloc (a rebuild that fails
-// leaves the index absent and the entries as they were); the caller turns
-// them into a result. Not thread-safe: one user at a time.
+// hash index (a CNameTable under the process's keyed hash, so a file cannot
+// choose names that collide). fnLoad builds the index, which is what finds
+// a duplicate name, and it lives as long as the entries: a look-up never
+// allocates. Allocation failures surface as std::bad_alloc (entries, arena)
+// or CMemoryException* (the index); the caller turns them into a result.
+// Not thread-safe: one user at a time.
 //
 // Format (little-endian, fixed-width; see docs/container-format.md):
 //   magic "ZOSSFILE" (8 bytes), version (u32), entry count (u32),
@@ -32,6 +31,9 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "NameHash.h"
+#include "NameTable.h"
 
 namespace zossfile {
 
@@ -71,13 +73,8 @@ class CSSContainer {
   // remembered, so that the calls a caller makes in a row for one name
   // (exists, size, read; exists, write) cost one look-up, and the entry
   // after it is tried before the index, so that a walk in file order costs
-  // no hash look-up at all.
-  // Builds the index first when it was dropped, so it may throw
-  // std::bad_alloc.
-  long fnFind(const char* pName, size_t nName) const;
-  // Frees the index; the next fnFind that misses the in-order guess, or
-  // the next fnCreate, builds it again (std::bad_alloc when it cannot).
-  void fnDropIndex();
+  // no hash look-up at all. Never allocates, never throws.
+  long fnFind(const char* pName, size_t nName);
   // Appends an empty entry of that name and gives its index; -1 when the
   // name exists or the name or the entry count would exceed the format's
   // limits.
@@ -109,13 +106,9 @@ class CSSContainer {
   struct CEntry {
     const char* m_pRecord;  // name length (u32), name, data length (u32), data
   };
-  // How many entries ahead of its insertion an entry's slot is fetched.
-  static const uint32_t kPrefetch = 16;
-  // One place of the open-addressing index.
-  struct CSlot {
-    uint32_t m_nEntry;  // entry index + 1; 0 for an empty place
-    uint32_t m_nHash;   // the entry name's hash
-  };
+  // The index: entry numbers by name, at most three quarters full (the
+  // container's tables are large, and a lower load keeps probes short).
+  typedef CNameTable<CNameBytesHash, 6> CIndex;
   // The records of created and written entries, in blocks that never move.
   class CArena {
    public:
@@ -145,43 +138,15 @@ class CSSContainer {
   const char* fnNewRecord(const char* pName, uint32_t nName, const void* pData, uint32_t nData);
   // Reads nCount entries from pData[SS_HEADER_SIZE..nBody); FALSE on damage.
   bool fnParse(const char* pData, size_t nBody, uint32_t nCount);
-  // Sizes the slot table for nCount entries (load at most three quarters),
-  // and builds it from the entries when it was dropped; on std::bad_alloc
-  // the table is as it was.
-  void fnReserve(size_t nCount) const;
-  // The slot of the table at pSlots (nMask its size less one) holding the
-  // entry of that name and hash, or the empty slot where it would go.
-  size_t fnProbeIn(const CSlot* pSlots, size_t nMask, const char* pName, uint32_t nName, uint32_t nHash) const;
+  // The hash the index keeps of a name.
+  uint32_t fnHash(const char* pName, size_t nName) const {
+    return static_cast<uint32_t>(m_index.fnHasher()(pName, nName));
+  }
 
-  // Fills a slot table with entries in the order they are added, each
-  // kPrefetch entries after its slot was fetched: the table is far larger
-  // than a cache, and the slots of entries in file order are all over it.
-  // The table comes out as inserting them at once would make it.
-  class CIndexFill {
-   public:
-    CIndexFill(const CSSContainer& container, std::vector<CSlot>& arrSlots, size_t nMask)
-        : m_container(container), m_pSlots(arrSlots.data()), m_nMask(nMask), m_nAdded(0) {}
-    // Adds entry iEntry of hash nHash; FALSE when an entry added before it
-    // has the name of one added earlier still (only found in arrears).
-    bool fnAdd(uint32_t iEntry, uint32_t nHash);
-    // Puts the entries still pending in; FALSE as fnAdd.
-    bool fnFinish();
-
-   private:
-    bool fnInsert(const CSlot& entry);
-
-    const CSSContainer& m_container;
-    CSlot* m_pSlots;  // the table, nMask + 1 slots
-    size_t m_nMask;
-    CSlot m_arrPending[kPrefetch];  // the entries added, not yet in the table
-    size_t m_nAdded;                // entries added so far
-  };
-
-  std::vector<CEntry> m_arrEntries;       // the entries in creation order
-  mutable std::vector<CSlot> m_arrSlots;  // the index over the names; empty when dropped
-  mutable size_t m_nMask;                 // m_arrSlots.size() - 1 (a power of two minus one)
-  CArena m_arena;                         // bytes of created and written entries
-  mutable long m_nLast;                   // the entry last found or created, or -1
+  std::vector<CEntry> m_arrEntries;  // the entries in creation order
+  CIndex m_index;                    // entry numbers by name
+  CArena m_arena;                    // bytes of created and written entries
+  long m_nLast;                      // the entry last found or created, or -1
 };
 
 }  // namespace zossfile

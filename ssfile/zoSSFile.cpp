@@ -7,12 +7,9 @@
 // memory and writes the whole image through the service's atomic, durable
 // replacement on Commit().
 //
-// The name index is needed to check the file (a name twice is damage) and
-// for look-ups out of file order; a store reads and rewrites its entries in
-// file order, so the index is freed once the file is checked and built
-// again only when a look-up misses the in-order guess. Should that rebuild
-// fail for memory, no answer of the open can be trusted any more: that call
-// and every later one fail, and Commit() refuses.
+// The name index, built by the open (it is what finds a name twice, which
+// is damage), lives as long as the open, so a look-up never allocates and
+// never fails for memory: Exists, GetSize and Read answer in either mode.
 #include <string.h>
 
 #include <atomic>
@@ -32,7 +29,7 @@ std::atomic<int> g_nLockWaitMs(5000);
 
 class CSSFile : public ISSFile {
  public:
-  explicit CSSFile(BOOL bWrite) : m_bWrite(bWrite), m_bLost(FALSE), m_bBroken(FALSE), m_nFileSize(0) {}
+  explicit CSSFile(BOOL bWrite) : m_bWrite(bWrite), m_bLost(FALSE), m_nFileSize(0) {}
 
   // Opens the file; 0 or a negative SSFILE_E_ result.
   int fnOpen(LPCSTR pszPath);
@@ -48,13 +45,11 @@ class CSSFile : public ISSFile {
 
  private:
   ~CSSFile() override {}
-  // The entry of that name, or -1; -1 too, and the open broken, when the
-  // index had to be built again and memory ran out.
-  long fnFind(LPCSTR pszName);
+  // The entry of that name, or -1.
+  long fnFind(LPCSTR pszName) { return m_container.fnFind(pszName, strlen(pszName)); }
 
   BOOL m_bWrite;                      // a write open (mode 50)
   BOOL m_bLost;                       // a Create or Write failed: Commit() refuses
-  BOOL m_bBroken;                     // a look-up could not rebuild the index: every call fails
   size_t m_nFileSize;                 // the size of the file the open read
   CFileTransaction m_file;            // the lock, and the bytes read that loaded entries point into
   std::unique_ptr<char[]> m_pImage;   // the image of the last Commit(), which entries then point into
@@ -80,28 +75,9 @@ int CSSFile::fnOpen(LPCSTR pszPath) {
   if (!m_file.Existed()) return m_bWrite ? 0 : SSFILE_E_NOTFOUND;
   m_nFileSize = m_file.GetSize();
   switch (m_container.fnLoad(m_file.GetData(), m_file.GetSize())) {
-    case zossfile::SS_LOAD_OK:
-      m_container.fnDropIndex();  // checked; look-ups in file order need no index
-      return 0;
+    case zossfile::SS_LOAD_OK: return 0;
     case zossfile::SS_LOAD_FOREIGN: return SSFILE_E_FOREIGN;
     default: return SSFILE_E_DAMAGED;
-  }
-}
-
-long CSSFile::fnFind(LPCSTR pszName) {
-  try {
-    return m_container.fnFind(pszName, strlen(pszName));
-  } catch (std::bad_alloc&) {
-    // An existing name would read as absent. A read open has no commit to
-    // refuse, and a reader cannot tell "absent" from "not found for lack of
-    // memory", so it gets the memory exception, as any allocation of the
-    // class library would give it (the store's load then fails and stays
-    // pending). In a write open nothing said from here on is to be
-    // believed, and nothing it holds may be committed.
-    if (!m_bWrite) AfxThrowMemoryException();
-    m_bBroken = TRUE;
-    m_bLost = TRUE;
-    return -1;
   }
 }
 
@@ -111,12 +87,12 @@ int CSSFile::Release() {
 }
 
 int CSSFile::Exists(LPCSTR pszName) {
-  if (pszName == NULL || m_bBroken) return 0;
+  if (pszName == NULL) return 0;
   return fnFind(pszName) >= 0 ? 1 : 0;
 }
 
 int CSSFile::Create(LPCSTR pszName) {
-  if (!m_bWrite || pszName == NULL || m_bBroken) return 0;
+  if (!m_bWrite || pszName == NULL) return 0;
   try {
     if (m_container.fnCreate(pszName, strlen(pszName)) >= 0) return 1;
     // Refused: the name exists already (nothing is lost), or the format's
@@ -126,11 +102,15 @@ int CSSFile::Create(LPCSTR pszName) {
   } catch (std::bad_alloc&) {
     m_bLost = TRUE;
     return 0;
+  } catch (CException* e) {
+    e->Delete();
+    m_bLost = TRUE;
+    return 0;
   }
 }
 
 int CSSFile::GetSize(LPCSTR pszName, DWORD* pdwSize) {
-  if (pszName == NULL || pdwSize == NULL || m_bBroken) return 0;
+  if (pszName == NULL || pdwSize == NULL) return 0;
   long nIndex = fnFind(pszName);
   if (nIndex < 0) return 0;
   *pdwSize = m_container.fnGetDataSize(nIndex);
@@ -138,7 +118,7 @@ int CSSFile::GetSize(LPCSTR pszName, DWORD* pdwSize) {
 }
 
 int CSSFile::Read(LPCSTR pszName, void* pBuffer, DWORD dwCount, DWORD dwOffset) {
-  if (pszName == NULL || (pBuffer == NULL && dwCount != 0) || m_bBroken) return 0;
+  if (pszName == NULL || (pBuffer == NULL && dwCount != 0)) return 0;
   long nIndex = fnFind(pszName);
   if (nIndex < 0) return 0;
   if (static_cast<uint64_t>(dwOffset) + dwCount > m_container.fnGetDataSize(nIndex)) return 0;
@@ -147,7 +127,7 @@ int CSSFile::Read(LPCSTR pszName, void* pBuffer, DWORD dwCount, DWORD dwOffset) 
 }
 
 int CSSFile::Write(LPCSTR pszName, const void* pData, DWORD dwCount) {
-  if (!m_bWrite || pszName == NULL || (pData == NULL && dwCount != 0) || m_bBroken) return 0;
+  if (!m_bWrite || pszName == NULL || (pData == NULL && dwCount != 0)) return 0;
   long nIndex = fnFind(pszName);
   if (nIndex < 0) {
     m_bLost = TRUE;
@@ -163,7 +143,7 @@ int CSSFile::Write(LPCSTR pszName, const void* pData, DWORD dwCount) {
 }
 
 int CSSFile::Commit() {
-  if (!m_bWrite || m_bLost || m_bBroken) return 0;
+  if (!m_bWrite || m_bLost) return 0;
   size_t nSize = m_container.fnImageSize();
   if (nSize == 0) return 0;  // larger than memory can address
   std::unique_ptr<char[]> pImage(new (std::nothrow) char[nSize]);

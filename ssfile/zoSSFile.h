@@ -7,10 +7,9 @@
 // bytes; counts are 32-bit unsigned numbers of bytes. One ISSFile is used by
 // one thread at a time; separate objects may be used on separate threads.
 //
-// Memory: no operation lets std::bad_alloc out. In a write open, running
-// out of memory makes the operation return 0 and every later Commit() fail.
-// In a read open, a look-up that runs out of memory (Exists, GetSize, Read)
-// throws CMemoryException* rather than report a present entry as absent.
+// Memory: no operation lets std::bad_alloc or CMemoryException* out. In a
+// write open, running out of memory makes the operation return 0 and every
+// later Commit() fail. Look-ups (Exists, GetSize, Read) need no memory.
 #ifndef ZOUNDATA_SSFILE_ZOSSFILE_H_
 #define ZOUNDATA_SSFILE_ZOSSFILE_H_
 

@@ -5,10 +5,6 @@
 
 #include <new>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace {
 
 // Size of an arena block; a longer text gets a block of its own.
@@ -17,31 +13,6 @@ const size_t kArenaBlock = 64 * 1024;
 // The line ends by code, as bytes.
 const char* const g_arrEol[] = {"", "\n", "\r\n", "\r"};
 const size_t g_arrEolLength[] = {0, 1, 2, 1};
-
-inline unsigned char fnFold(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
-}
-
-// Count of the bytes c among the n at p: sixteen bytes at a time where the
-// processor has SSE2 (every x86-64 does), one at a time otherwise.
-size_t fnCount(const char* p, size_t n, char c) {
-  size_t nCount = 0;
-  size_t i = 0;
-#if defined(__SSE2__)
-  // Each match subtracts -1 from its byte of the sums; the sums are added
-  // up before any of them can pass 255.
-  const __m128i vC = _mm_set1_epi8(c), vZero = _mm_setzero_si128();
-  while (i + 16 <= n) {
-    __m128i vSums = vZero;
-    for (int nRound = 0; nRound < 255 && i + 16 <= n; ++nRound, i += 16)
-      vSums = _mm_sub_epi8(vSums, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), vC));
-    __m128i vTotal = _mm_sad_epu8(vSums, vZero);
-    nCount += static_cast<size_t>(_mm_cvtsi128_si32(vTotal)) + static_cast<size_t>(_mm_extract_epi16(vTotal, 4));
-  }
-#endif
-  for (; i < n; ++i) nCount += (p[i] == c) ? 1 : 0;
-  return nCount;
-}
 
 // Room for one more element, growing the vector geometrically (reserve
 // alone would grow it by one each time).
@@ -52,96 +23,11 @@ void fnReserveOne(std::vector<T>& arr) {
 
 }  // namespace
 
-namespace {
-
-const uint64_t kOnes = 0x0101010101010101ULL;
-const uint64_t kHighs = 0x8080808080808080ULL;
-
-// The eight bytes of x with A-Z turned into a-z, every other byte as it was.
-inline uint64_t fnFold8(uint64_t x) {
-  uint64_t nLow7 = x & ~kHighs;
-  uint64_t nAtLeastA = nLow7 + (0x80 - 'A') * kOnes;      // high bit: byte >= 'A'
-  uint64_t nAboveZ = nLow7 + (0x80 - 'Z' - 1) * kOnes;    // high bit: byte > 'Z'
-  uint64_t nUpper = nAtLeastA & ~nAboveZ & ~x & kHighs;   // ASCII A-Z only
-  return x | (nUpper >> 2);                               // 0x80 >> 2 is 0x20
-}
-
-// Up to eight bytes of p as one number, the missing ones zero. Whole loads
-// only (two overlapping ones for 4 to 7 bytes), never a copy of a variable
-// length, whose bytes a following load would have to wait for.
-inline uint64_t fnLoad(const char* p, size_t n) {
-  if (n >= 8) {
-    uint64_t x;
-    memcpy(&x, p, 8);
-    return x;
-  }
-  if (n >= 4) {
-    uint32_t nLow, nHigh;
-    memcpy(&nLow, p, 4);
-    memcpy(&nHigh, p + n - 4, 4);
-    return static_cast<uint64_t>(nLow) | static_cast<uint64_t>(nHigh) << (8 * (n - 4));
-  }
-  if (n == 0) return 0;
-  const unsigned char* pb = reinterpret_cast<const unsigned char*>(p);
-  return static_cast<uint64_t>(pb[0]) | static_cast<uint64_t>(pb[n / 2]) << (8 * (n / 2)) |
-         static_cast<uint64_t>(pb[n - 1]) << (8 * (n - 1));
-}
-
-// The high bit of each byte of x that equals its byte of nPattern; exact for
-// the lowest such byte (a borrow may mark bytes above it).
-inline uint64_t fnBytesEqual(uint64_t x, uint64_t nPattern) {
-  uint64_t y = x ^ nPattern;
-  return (y - kOnes) & ~y & kHighs;
-}
-
-// The first LF or CR in [p, pEnd), or pEnd: sixteen bytes at a time with
-// SSE2, eight at a time otherwise.
-const char* fnLineEnd(const char* p, const char* pEnd) {
-#if defined(__SSE2__)
-  const __m128i vLf = _mm_set1_epi8('\n'), vCr = _mm_set1_epi8('\r');
-  while (pEnd - p >= 16) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    unsigned nHits = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, vLf), _mm_cmpeq_epi8(v, vCr))));
-    if (nHits != 0) return p + __builtin_ctz(nHits);
-    p += 16;
-  }
-#endif
-  while (pEnd - p >= 8) {
-    uint64_t x;
-    memcpy(&x, p, 8);
-    uint64_t nHits = fnBytesEqual(x, kOnes * '\n') | fnBytesEqual(x, kOnes * '\r');
-    if (nHits != 0) return p + (__builtin_ctzll(nHits) >> 3);
-    p += 8;
-  }
-  while (p < pEnd && *p != '\n' && *p != '\r') ++p;
-  return p;
-}
-
-}  // namespace
-
-size_t CIniFoldHash::operator()(std::string_view sv) const {
-  // Eight folded bytes at a time, each mixed in by a multiply and a shift.
-  uint64_t h = 0x9E3779B97F4A7C15ULL ^ sv.size();
-  const char* p = sv.data();
-  for (size_t n = sv.size(); n > 0;) {
-    size_t nTake = n < 8 ? n : 8;
-    h = (h ^ fnFold8(fnLoad(p, nTake))) * 0xFF51AFD7ED558CCDULL;
-    h ^= h >> 32;
-    p += nTake;
-    n -= nTake;
-  }
-  h *= 0xC4CEB9FE1A85EC53ULL;
-  return static_cast<size_t>(h ^ (h >> 29));
-}
-
-bool CIniFoldEq::operator()(std::string_view a, std::string_view b) const {
-  if (a.size() != b.size()) return false;
-  if (memcmp(a.data(), b.data(), a.size()) == 0) return true;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (fnFold(static_cast<unsigned char>(a[i])) != fnFold(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
+using zoini::CIniFoldEq;
+using zoini::fnCount;
+using zoini::fnFold8;
+using zoini::fnLineEnd;
+using zoini::fnLoad;
 
 CIniModel::CIniModel()
     : m_pText(""), m_iLastSection(0), m_nParsedLines(0), m_nEol(2), m_nBytes(0), m_bModified(false) {}
@@ -152,7 +38,7 @@ void CIniModel::Parse(const char* p, size_t n) {
   m_arrEdited.clear();
   m_arrLines.clear();
   m_arrSections.clear();
-  m_mapSections.clear();
+  m_sections.fnClear();
   m_iLastSection = 0;
   m_nEol = 0;
   m_nBytes = n;
@@ -208,12 +94,21 @@ void CIniModel::Parse(const char* p, size_t n) {
       m_arrSections.back().m_iEnd = static_cast<uint32_t>(iLine);
       uint32_t iNext = static_cast<uint32_t>(iLine + 1);
       m_arrSections.push_back(CSection{static_cast<uint32_t>(iLine), iNext, iNext, 0, svName, {}, false, false, false, {}, false, kNoLine});
-      m_mapSections.emplace(svName, m_arrSections.size() - 1);
     }
   }
   m_nParsedLines = m_arrLines.size();
   if (m_nEol == 0) m_nEol = 2;  // a file without line ends gets CRLF, as a new one
   m_arrSections.back().m_iEnd = static_cast<uint32_t>(m_arrLines.size());
+  // The first section of each name, indexed once the count is known.
+  const size_t nSections = m_arrSections.size();
+  if (nSections >= kNoLine) throw std::bad_alloc();  // beyond the table's item numbers
+  m_sections.fnReserve(nSections - 1);
+  CIniFoldEq eq;
+  for (size_t i = 1; i < nSections; ++i) {
+    const std::string_view svName = m_arrSections[i].m_svName;
+    m_sections.fnInsert(static_cast<uint32_t>(i), fnHash(svName),
+                        [&](uint32_t iOther) { return eq(m_arrSections[iOther].m_svName, svName); });
+  }
 }
 
 bool CIniModel::fnIsHeader(const CLine& line, std::string_view* psvName) const {
@@ -252,54 +147,35 @@ CIniModel::CSection* CIniModel::fnFindSection(std::string_view svSection) {
         (svLast.data() == svSection.data() || CIniFoldEq()(svLast, svSection)))
       return &m_arrSections[m_iLastSection];
   }
-  CNameMap::iterator it = m_mapSections.find(svSection);
-  if (it == m_mapSections.end()) return NULL;
-  m_iLastSection = it->second;
-  return &m_arrSections[it->second];
+  const uint32_t iSection = fnFindSectionIndex(svSection, NULL);
+  if (iSection == CNameIndex::kNone) return NULL;
+  m_iLastSection = iSection;
+  return &m_arrSections[iSection];
 }
 
-void CIniModel::fnGrow(CKeyTable& table, size_t nMinSlots) {
-  size_t nSlots = 16;
-  while (nSlots < nMinSlots) nSlots *= 2;
-  if (nSlots <= table.m_arrSlots.size()) return;
-  std::vector<CKeySlot> arrSlots(nSlots, CKeySlot{0, 0});
-  size_t nMask = nSlots - 1;
-  for (const CKeySlot& slot : table.m_arrSlots) {
-    if (slot.m_iLine1 == 0) continue;
-    size_t i = slot.m_nHash & nMask;
-    while (arrSlots[i].m_iLine1 != 0) i = (i + 1) & nMask;
-    arrSlots[i] = slot;
-  }
-  table.m_arrSlots.swap(arrSlots);
+uint32_t CIniModel::fnFindSectionIndex(std::string_view svSection, size_t* piSlot) const {
+  CIniFoldEq eq;
+  return m_sections.fnFind(fnHash(svSection),
+                           [&](uint32_t i) { return eq(m_arrSections[i].m_svName, svSection); }, piSlot);
 }
 
 uint32_t CIniModel::fnFindKey(const CSection& section, std::string_view svKey, uint32_t nHash,
                               size_t* piSlot, std::string_view* psvRaw) const {
-  const std::vector<CKeySlot>& arrSlots = section.m_keys.m_arrSlots;
-  if (arrSlots.empty()) return kNoLine;
-  size_t nMask = arrSlots.size() - 1;
   CIniFoldEq eq;
   std::string_view svName, svRaw;
-  for (size_t i = nHash & nMask;; i = (i + 1) & nMask) {
-    const CKeySlot& slot = arrSlots[i];
-    if (slot.m_iLine1 == 0) return kNoLine;
-    if (slot.m_nHash != nHash) continue;
-    const CLine& line = m_arrLines[slot.m_iLine1 - 1];
+  const uint32_t iLine = section.m_keys.fnFind(nHash, [&](uint32_t i) {
+    const CLine& line = m_arrLines[i];
     // Most lines spell the key exactly, from their first byte to the '=';
     // svKey is trimmed, so then it is the line's name when it holds no '='.
-    bool bHit = false;
     if (fnSpellsKey(line, svKey)) {
-      bHit = true;
       svRaw = std::string_view(fnText(line) + svKey.size() + 1, fnLength(line) - svKey.size() - 1);
-    } else {
-      bHit = fnSplitKey(line, &svName, &svRaw) && eq(svName, svKey);
+      return true;
     }
-    if (bHit) {
-      if (piSlot != NULL) *piSlot = i;
-      if (psvRaw != NULL) *psvRaw = svRaw;
-      return slot.m_iLine1 - 1;
-    }
-  }
+    return fnSplitKey(line, &svName, &svRaw) && eq(svName, svKey);
+  }, piSlot);
+  if (iLine == CNameIndex::kNone) return kNoLine;
+  if (psvRaw != NULL) *psvRaw = svRaw;
+  return iLine;
 }
 
 bool CIniModel::fnSpellsKey(const CLine& line, std::string_view svKey) const {
@@ -321,12 +197,11 @@ void CIniModel::fnCheckNames(CSection& section) {
   std::vector<uint32_t> arrHash(nParsed, 0);
   std::vector<uint64_t> arrSeen((nParsed * 32 / 512 + 1) * kBloomWords, 0);
   const size_t nBlocks = arrSeen.size() / kBloomWords;
-  CIniFoldHash hash;
   CIniFoldEq eq;
   std::string_view svName, svRaw, svOther;
   for (size_t i = 0; i < nParsed; ++i) {
     if (!fnSplitKey(m_arrLines[section.m_iFirst + i], &svName, &svRaw)) continue;
-    const uint64_t h = hash(svName);
+    const uint64_t h = m_hash(svName);
     const uint32_t nHash = static_cast<uint32_t>(h) | 1u;
     arrHash[i] = nHash;
     uint64_t* pBlock = &arrSeen[static_cast<size_t>((static_cast<unsigned __int128>(h) * nBlocks) >> 64) * kBloomWords];
@@ -388,7 +263,7 @@ uint32_t CIniModel::fnLookup(size_t iSection, std::string_view svKey, std::strin
     }
   }
   fnIndex(section);
-  uint32_t iLine = fnFindKey(section, svKey, static_cast<uint32_t>(CIniFoldHash()(svKey)), NULL, psvRaw);
+  uint32_t iLine = fnFindKey(section, svKey, fnHash(svKey), NULL, psvRaw);
   section.m_nRun = kNoLine;
   // The parsed lines of a section come first in its body, in order.
   if (iLine != kNoLine && iLine >= section.m_iFirst && iLine < section.m_iEnd)
@@ -398,53 +273,23 @@ uint32_t CIniModel::fnLookup(size_t iSection, std::string_view svKey, std::strin
 
 void CIniModel::fnInsertKey(CSection& section, uint32_t iLine, std::string_view svName,
                             uint32_t nHash) {
-  CKeyTable& table = section.m_keys;
-  if ((table.m_nUsed + 1) * 8 > table.m_arrSlots.size() * 7) fnGrow(table, table.m_arrSlots.size() * 2);
   // One probe finds the name (a later duplicate, never found) or the free slot.
-  size_t nMask = table.m_arrSlots.size() - 1;
   CIniFoldEq eq;
   std::string_view svOther, svRaw;
-  size_t i = nHash & nMask;
-  for (; table.m_arrSlots[i].m_iLine1 != 0; i = (i + 1) & nMask) {
-    const CKeySlot& slot = table.m_arrSlots[i];
-    if (slot.m_nHash == nHash && fnSplitKey(m_arrLines[slot.m_iLine1 - 1], &svOther, &svRaw) &&
-        eq(svOther, svName)) {
-      section.m_bDuplicates = true;
-      return;
-    }
-  }
-  table.m_arrSlots[i] = CKeySlot{iLine + 1, nHash};
-  table.m_nUsed++;
-}
-
-void CIniModel::fnEraseSlot(CKeyTable& table, size_t iSlot) {
-  // Backward-shift deletion: each later key of the run that may move into
-  // the hole does, so that no probe stops early.
-  std::vector<CKeySlot>& arrSlots = table.m_arrSlots;
-  size_t nMask = arrSlots.size() - 1;
-  size_t i = iSlot;
-  for (size_t j = (i + 1) & nMask; arrSlots[j].m_iLine1 != 0; j = (j + 1) & nMask) {
-    size_t k = arrSlots[j].m_nHash & nMask;  // the key's home slot
-    bool bMove = (i <= j) ? (k <= i || k > j) : (k <= i && k > j);
-    if (bMove) {
-      arrSlots[i] = arrSlots[j];
-      i = j;
-    }
-  }
-  arrSlots[i] = CKeySlot{0, 0};
-  table.m_nUsed--;
+  if (!section.m_keys.fnInsert(iLine, nHash, [&](uint32_t i) {
+        return fnSplitKey(m_arrLines[i], &svOther, &svRaw) && eq(svOther, svName);
+      }))
+    section.m_bDuplicates = true;
 }
 
 void CIniModel::fnIndex(CSection& section) {
   if (section.m_bIndexed) return;
   size_t nBody = fnBodySize(section);
-  fnGrow(section.m_keys, nBody * 8 / 7 + 1);
-  CIniFoldHash hash;
+  section.m_keys.fnReserve(nBody);
   std::string_view svName, svRaw;
   for (size_t i = 0; i < nBody; ++i) {
     uint32_t iLine = fnBodyLine(section, i);
-    if (fnSplitKey(m_arrLines[iLine], &svName, &svRaw))
-      fnInsertKey(section, iLine, svName, static_cast<uint32_t>(hash(svName)));
+    if (fnSplitKey(m_arrLines[iLine], &svName, &svRaw)) fnInsertKey(section, iLine, svName, fnHash(svName));
   }
   section.m_bIndexed = true;
 }
@@ -500,8 +345,7 @@ void CIniModel::ListSections(std::string* pstrList) const {
   for (size_t i = 1; i < m_arrSections.size(); ++i) {
     const CSection& section = m_arrSections[i];
     if (section.m_bDeleted) continue;
-    CNameMap::const_iterator it = m_mapSections.find(section.m_svName);
-    if (it == m_mapSections.end() || it->second != i) continue;  // a later duplicate
+    if (fnFindSectionIndex(section.m_svName, NULL) != i) continue;  // a later duplicate
     pstrList->append(section.m_svName.data(), section.m_svName.size());
     pstrList->push_back('\0');
   }
@@ -511,7 +355,6 @@ void CIniModel::ListKeys(std::string_view svSection, std::string* pstrList) {
   CSection* pSection = fnFindSection(svSection);
   if (pSection == NULL) return;
   fnIndex(*pSection);
-  CIniFoldHash hash;
   std::string_view svName, svRaw;
   for (size_t i = 0, nBody = fnBodySize(*pSection); i < nBody; ++i) {
     uint32_t iLine = fnBodyLine(*pSection, i);
@@ -520,7 +363,7 @@ void CIniModel::ListKeys(std::string_view svSection, std::string* pstrList) {
     std::string_view svLine = Trim(std::string_view(fnText(line) + fnSkip(line),
                                                     fnLength(line) - fnSkip(line)));
     if (!svLine.empty() && svLine[0] == ';') continue;
-    if (fnFindKey(*pSection, svName, static_cast<uint32_t>(hash(svName)), NULL) != iLine)
+    if (fnFindKey(*pSection, svName, fnHash(svName), NULL) != iLine)
       continue;  // a later duplicate
     pstrList->append(svName.data(), svName.size());
     pstrList->push_back('\0');
@@ -548,11 +391,13 @@ bool CIniModel::SetValue(std::string_view svSection, std::string_view svKey,
     fnReserveOne(m_arrLines);
     fnReserveOne(m_arrEdited);
     std::string_view svName(pHeader + 1, svSection.size());
-    m_mapSections.reserve(m_mapSections.size() + 1);
+    m_sections.fnReserve(m_sections.fnGetCount() + 1);
+    const uint32_t nHash = fnHash(svName);
+    const size_t iSlot = m_sections.fnProbe(nHash, [](uint32_t) { return false; });  // the name is new
     uint32_t iHeader = fnAddLine(pHeader, svSection.size() + 2);
     // No parsed lines: the body is the lines added.
     m_arrSections.push_back(CSection{iHeader, 0, 0, 0, svName, {}, false, true, false, {}, false, kNoLine});
-    m_mapSections.emplace(svName, m_arrSections.size() - 1);
+    m_sections.fnPlace(iSlot, static_cast<uint32_t>(m_arrSections.size() - 1), nHash);
     pSection = &m_arrSections.back();
     m_bModified = true;
   }
@@ -575,7 +420,7 @@ bool CIniModel::SetValue(std::string_view svSection, std::string_view svKey,
     m_bModified = true;
     return true;
   }
-  uint32_t nHash = static_cast<uint32_t>(CIniFoldHash()(svKey));
+  uint32_t nHash = fnHash(svKey);
   // Room for every record first, so that nothing fails once the line is in.
   size_t nText = svKey.size() + 1 + svValue.size();
   char* pText = fnArenaAlloc(nText);
@@ -585,8 +430,7 @@ bool CIniModel::SetValue(std::string_view svSection, std::string_view svKey,
   fnReserveOne(pSection->m_arrAdded);
   fnReserveOne(m_arrLines);
   fnReserveOne(m_arrEdited);
-  if ((pSection->m_keys.m_nUsed + 1) * 8 > pSection->m_keys.m_arrSlots.size() * 7)
-    fnGrow(pSection->m_keys, pSection->m_keys.m_arrSlots.size() * 2);
+  pSection->m_keys.fnReserve(pSection->m_keys.fnGetCount() + 1);
   uint32_t iLine = fnAddLine(pText, nText);
   pSection->m_arrAdded.push_back(iLine);
   fnInsertKey(*pSection, iLine, std::string_view(pText, svKey.size()), nHash);
@@ -599,12 +443,11 @@ bool CIniModel::DeleteKey(std::string_view svSection, std::string_view svKey) {
   if (pSection == NULL) return false;
   fnIndex(*pSection);
   svKey = Trim(svKey);
-  CIniFoldHash hash;
-  uint32_t nHash = static_cast<uint32_t>(hash(svKey));
+  uint32_t nHash = fnHash(svKey);
   size_t iSlot = 0;
   uint32_t iDeleted = fnFindKey(*pSection, svKey, nHash, &iSlot);
   if (iDeleted == kNoLine) return false;
-  fnEraseSlot(pSection->m_keys, iSlot);
+  pSection->m_keys.fnErase(iSlot);
   m_arrLines[iDeleted].m_nBits |= kDeleted;
   // A later line of the same name now comes first.
   std::string_view svName, svRaw;
@@ -622,16 +465,20 @@ bool CIniModel::DeleteKey(std::string_view svSection, std::string_view svKey) {
 
 bool CIniModel::DeleteSection(std::string_view svSection) {
   svSection = Trim(svSection);
-  CNameMap::iterator it = m_mapSections.find(svSection);
-  if (it == m_mapSections.end()) return false;
-  size_t iDeleted = it->second;
+  size_t iSlot = 0;
+  const uint32_t iDeleted = fnFindSectionIndex(svSection, &iSlot);
+  if (iDeleted == CNameIndex::kNone) return false;
   m_arrSections[iDeleted].m_bDeleted = true;
-  m_mapSections.erase(it);
+  m_sections.fnErase(iSlot);
   m_iLastSection = 0;
+  // A later section of the name now comes first; its slot is the one just
+  // freed or one the removal left free, so the insert cannot grow.
   CIniFoldEq eq;
+  const uint32_t nHash = fnHash(svSection);
   for (size_t i = iDeleted + 1; i < m_arrSections.size(); ++i)
     if (!m_arrSections[i].m_bDeleted && eq(m_arrSections[i].m_svName, svSection)) {
-      m_mapSections.emplace(m_arrSections[i].m_svName, i);
+      const size_t iFree = m_sections.fnProbe(nHash, [](uint32_t) { return false; });
+      m_sections.fnPlace(iFree, static_cast<uint32_t>(i), nHash);
       break;
     }
   m_bModified = true;

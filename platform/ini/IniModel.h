@@ -7,8 +7,9 @@
 // lines are contiguous, so only the lines added to it are listed. The first
 // occurrence of each section is indexed by name; a look-up tries the line
 // after the one found last first (reads mostly go through a file in order)
-// and builds the section's key table (ASCII-case-folded hashes in an
-// open-addressing table of line numbers) only when that guess fails, so a
+// and builds the section's key table (a CNameTable of line numbers under
+// the keyed, ASCII-case-folded hash of IniScan.h) only when that guess
+// fails, so a
 // look-up costs a compare or a hash probe and no allocation (but for one
 // check of a section's names for repeats, once a walk in order passes 32
 // of its lines). Edits change the model in
@@ -26,17 +27,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
-// Hash of a name without regard to the case of A-Z.
-struct CIniFoldHash {
-  size_t operator()(std::string_view sv) const;
-};
-// Equality of names without regard to the case of A-Z.
-struct CIniFoldEq {
-  bool operator()(std::string_view a, std::string_view b) const;
-};
+#include "IniScan.h"
+#include "NameTable.h"
 
 class CIniModel {
  public:
@@ -44,7 +38,9 @@ class CIniModel {
 
   // Replaces the model with the parse of n bytes at p (any bytes at all),
   // which it keeps pointing into. Throws std::bad_alloc (also for a file of
-  // 4 GiB or more, or a line of 128 MiB or more, beyond its line records).
+  // 4 GiB or more, or a line of 128 MiB or more, beyond its line records)
+  // or CMemoryException* (a name table); so may every call below but
+  // IsModified.
   void Parse(const char* p, size_t n);
 
   // The readable value of key svKey in section svSection (names trimmed and
@@ -86,23 +82,13 @@ class CIniModel {
   }
 
  private:
-  typedef std::unordered_map<std::string_view, size_t, CIniFoldHash, CIniFoldEq> CNameMap;
+  // Line numbers of a section's keys, and indexes of the sections, by name.
+  typedef CNameTable<zoini::CIniFoldHash, 7> CNameIndex;
 
   // One line in 8 bytes: where its text is, its length and its flags.
   struct CLine {
     uint32_t m_nOffset;  // offset in the parsed bytes; for an edited line, index in m_arrEdited
     uint32_t m_nBits;    // length (low 27 bits), line end (2 bits), byte-order mark, deleted, edited
-  };
-  // One slot of a section's key table.
-  struct CKeySlot {
-    uint32_t m_iLine1;  // the key's line number + 1; 0 for an empty slot
-    uint32_t m_nHash;   // the folded hash of the key's name
-  };
-  // A section's first line of each key name: linear probing over a power of
-  // two of slots, kept at most 7/8 full.
-  struct CKeyTable {
-    std::vector<CKeySlot> m_arrSlots;  // the slots; none before the first key
-    size_t m_nUsed = 0;                // slots holding a key
   };
   struct CSection {
     uint32_t m_iHeader;               // line number of the header; kNoLine for the lines before any
@@ -114,7 +100,7 @@ class CIniModel {
     bool m_bDeleted;                  // dropped with all its lines
     bool m_bIndexed;                  // m_keys has been built
     bool m_bDuplicates;               // a key name occurs on more than one line
-    CKeyTable m_keys;                 // first line of each key name, once indexed
+    CNameIndex m_keys;                // first line of each key name, once indexed
     bool m_bChecked;                  // m_nFirstRepeat has been found
     uint32_t m_nFirstRepeat;          // position of the first parsed line named as a line before it; kNoLine for none
   };
@@ -157,9 +143,13 @@ class CIniModel {
   bool fnIsHeader(const CLine& line, std::string_view* psvName) const;
   bool fnSplitKey(const CLine& line, std::string_view* psvName, std::string_view* psvRaw) const;
   CSection* fnFindSection(std::string_view svSection);
+  // Index of the first live section named svSection (trimmed), or
+  // CNameIndex::kNone; *piSlot gets its slot in m_sections.
+  uint32_t fnFindSectionIndex(std::string_view svSection, size_t* piSlot) const;
   void fnIndex(CSection& section);
-  // Line number of the first key svKey (trimmed) of the indexed section, or kNoLine;
-  // *piSlot gets its slot, *psvRaw the text after its '='.
+  // Line number of the first key svKey (trimmed, of hash nHash) of the
+  // indexed section, or kNoLine; *piSlot gets its slot, *psvRaw the text
+  // after its '='.
   uint32_t fnFindKey(const CSection& section, std::string_view svKey, uint32_t nHash,
                      size_t* piSlot, std::string_view* psvRaw = NULL) const;
   // Line number of the first key svKey (trimmed) of section
@@ -180,8 +170,8 @@ class CIniModel {
   bool fnSpellsKey(const CLine& line, std::string_view svKey) const;
   // Adds the key of line iLine unless the table holds one of that name.
   void fnInsertKey(CSection& section, uint32_t iLine, std::string_view svName, uint32_t nHash);
-  void fnEraseSlot(CKeyTable& table, size_t iSlot);
-  static void fnGrow(CKeyTable& table, size_t nMinSlots);
+  // The hash a table keeps of a name.
+  uint32_t fnHash(std::string_view svName) const { return static_cast<uint32_t>(m_hash(svName)); }
   // Room for n bytes in the arena.
   char* fnArenaAlloc(size_t n);
   // Appends a line of the nLength bytes at pText (in the arena) to the file's lines.
@@ -194,7 +184,8 @@ class CIniModel {
   std::vector<const char*> m_arrEdited;  // the texts of the edited and added lines, in the arena
   std::vector<CLine> m_arrLines;     // every line, in file order, then those added
   std::vector<CSection> m_arrSections;  // the lines before any header, then each section
-  CNameMap m_mapSections;            // first section of each name
+  zoini::CIniFoldHash m_hash;        // the keyed hash of names
+  CNameIndex m_sections;             // first section of each name
   size_t m_iLastSection;             // the section fnFindSection found last; 0 for none
   size_t m_nParsedLines;             // lines that came from the bytes parsed
   uint8_t m_nEol;                    // line end for the lines added

@@ -610,11 +610,10 @@ TEST_F(SSFileTest, ExhaustedMemoryFailsCleanly) {
   });
 }
 
-// An open frees its name index once the file is checked; a look-up that the
-// in-order guess misses builds it again. Look-ups in reverse and in a
-// scattered order, in both modes, find every entry and no absent one, and a
-// write open's changes after the rebuild (a write out of order, a new name,
-// a name that exists refused) reach the file.
+// Look-ups that the in-order guess misses go to the name index. Look-ups
+// in reverse and in a scattered order, in both modes, find every entry and
+// no absent one, and a write open's changes after them (a write out of
+// order, a new name, a name that exists refused) reach the file.
 TEST_F(SSFileTest, LookUpsOutOfFileOrderFindEveryEntry) {
   const int nCount = 2000;
   CEntries entries;
@@ -624,7 +623,7 @@ TEST_F(SSFileTest, LookUpsOutOfFileOrderFindEveryEntry) {
     SCOPED_TRACE("mode " + std::to_string(nMode));
     CFilePtr pFile = fnOpen(nMode);
     ASSERT_TRUE(pFile);
-    EXPECT_FALSE(pFile->Exists("absent"));  // the first look-up misses and rebuilds
+    EXPECT_FALSE(pFile->Exists("absent"));  // the first look-up misses the guess
     for (int i = nCount - 1; i >= 0; i--)
       EXPECT_EQ(gfnReadEntry(pFile.get(), entries[i].first), entries[i].second) << i;
     for (int i = 0; i < nCount; i++) {
@@ -647,49 +646,49 @@ TEST_F(SSFileTest, LookUpsOutOfFileOrderFindEveryEntry) {
   fnExpectEntries(entries);
 }
 
-// When the rebuild of the index cannot get its memory, the open can no
-// longer tell an absent name from a present one: that look-up and every
-// later call fail (no answer at all rather than a wrong one), and a write
-// open's Commit refuses, so the file stays as it was.
-TEST_F(SSFileTest, FailedIndexRebuildFailsEveryLaterCall) {
+// The open's name index lives as long as the open: look-ups out of file
+// order need no memory, so with the next allocation of either kind armed to
+// fail they answer right in both modes and the fault never fires. A Create
+// of a new name, which grows the index, may fail; the open then refuses to
+// commit and the file stays as it was.
+TEST_F(SSFileTest, LookUpsNeedNoMemory) {
   const CEntries entries = {{"a", "1"}, {"b", "2"}, {"c", "3"}};
   fnSave(entries);
   const std::string strOld = zotest::ReadBytes(m_strPath);
-  {
-    // A read open cannot report "not found for lack of memory" as a result:
-    // the look-up throws the class library's memory exception instead of
-    // calling a present name absent, and the next look-up tries again.
-    CFilePtr pFile = fnOpen(SSFILE_MODE_READ);
+  for (int nMode : {SSFILE_MODE_READ, SSFILE_MODE_WRITE}) {
+    SCOPED_TRACE("mode " + std::to_string(nMode));
+    CFilePtr pFile = fnOpen(nMode);
     ASSERT_TRUE(pFile);
     g_nNewCountdown = 1;
-    BOOL bThrown = FALSE;
-    try {
-      pFile->Exists("c");  // out of order: needs the index
-    } catch (CException* e) {
-      e->Delete();
-      bThrown = TRUE;
+    zoFailAllocAfter(1);
+    EXPECT_TRUE(pFile->Exists("c"));  // out of order: needs the index
+    EXPECT_FALSE(pFile->Exists("d"));
+    for (int i = 2; i >= 0; i--) {
+      const auto& entry = entries[static_cast<size_t>(i)];
+      DWORD dwSize = 0;
+      EXPECT_TRUE(pFile->GetSize(entry.first.c_str(), &dwSize));
+      EXPECT_EQ(dwSize, entry.second.size());
+      char cValue = 0;
+      EXPECT_TRUE(pFile->Read(entry.first.c_str(), &cValue, 1, 0));
+      EXPECT_EQ(std::string(1, cValue), entry.second);
     }
-    EXPECT_TRUE(bThrown);
-    EXPECT_LE(g_nNewCountdown.exchange(0), 0);
-    for (const auto& entry : entries) EXPECT_EQ(gfnReadEntry(pFile.get(), entry.first), entry.second);
+    EXPECT_EQ(g_nNewCountdown.exchange(0), 1);
+    EXPECT_TRUE(zoAllocFaultPending());
+    zoFailAllocAfter(0);
   }
-  // A save's usual sequence for a name that exists (Exists fails, so
-  // Create, then Write), and a Create of a new name whose rebuild fails.
-  for (int nCase = 0; nCase < 2; nCase++) {
-    SCOPED_TRACE("case " + std::to_string(nCase));
+  for (int nKind = 0; nKind < 2; nKind++) {
+    SCOPED_TRACE(nKind == 0 ? "operator new fails" : "zoAlloc fails");
     CFilePtr pFile = fnOpen(SSFILE_MODE_WRITE);
     ASSERT_TRUE(pFile);
-    g_nNewCountdown = 1;
-    if (nCase == 0) {
-      EXPECT_FALSE(pFile->Exists("c"));
-      EXPECT_LE(g_nNewCountdown.exchange(0), 0);
-      EXPECT_FALSE(pFile->Create("c"));
-      EXPECT_FALSE(pFile->Write("c", "lost?", 5));
-      EXPECT_FALSE(pFile->Write("a", "x", 1));  // in order, but the open is broken
-    } else {
-      EXPECT_FALSE(pFile->Create("d"));
-      EXPECT_LE(g_nNewCountdown.exchange(0), 0);
+    // New names until one needs an allocation (a record, the index), which fails.
+    bool bRefused = false;
+    for (int i = 0; i < 64 && !bRefused; i++) {
+      if (nKind == 0) g_nNewCountdown = 1; else zoFailAllocAfter(1);
+      bRefused = !pFile->Create(("d" + std::to_string(i)).c_str());
+      g_nNewCountdown = 0;
+      zoFailAllocAfter(0);
     }
+    EXPECT_TRUE(bRefused);
     EXPECT_FALSE(pFile->Commit());
     pFile.reset();
     EXPECT_EQ(zotest::ReadBytes(m_strPath), strOld);
