@@ -297,7 +297,9 @@ void WalkAllocFaults(const char* pszWhat, const std::function<void(CString&)>& f
   SCOPED_TRACE(pszWhat);
   zotest::WalkAllocThrows<CString>(
       fnSetup, fnOp,
-      [](const CString& str) { return std::make_pair(Bytes(str), static_cast<const void*>(static_cast<LPCTSTR>(str))); },
+      [](const CString& str) {
+        return std::make_pair(Bytes(str), static_cast<const void*>(static_cast<LPCTSTR>(str)));  // bytes and buffer
+      },
       [&](const CString& str) { EXPECT_EQ(strExpected, Bytes(str)); });
 }
 
