@@ -42,16 +42,20 @@ namespace {
 // hangs while it holds the lock cannot hang every other writer with it.
 const int kLockWaitMs = 5000;
 
-// The calling thread's open batches: one thread-local object, so that a
-// call reaches both members through one look-up of the thread's storage.
+// The calling thread's open batches: one object, so that a call reaches
+// both members through one look-up of the thread's storage. It lives while
+// the thread has a batch open. The thread-local pointer has no destructor:
+// a thread-local object with one would have the C library allocate when it
+// is first used, and abort the process when that allocation fails.
 struct CThreadBatches {
   std::unordered_map<std::string, CProfileBatchState*> m_map;  // open batches by POSIX path
   CProfileBatchState* m_pLast = NULL;  // the batch found last: most calls name its path again
 };
-thread_local CThreadBatches t_batches;
+thread_local CThreadBatches* t_pBatches = NULL;
 
 CProfileBatchState* fnFindBatch(const std::string& strPath) {
-  std::unordered_map<std::string, CProfileBatchState*>& map = t_batches.m_map;
+  if (t_pBatches == NULL) return NULL;
+  std::unordered_map<std::string, CProfileBatchState*>& map = t_pBatches->m_map;
   if (map.empty()) return NULL;
   std::unordered_map<std::string, CProfileBatchState*>::iterator it = map.find(strPath);
   return it == map.end() ? NULL : it->second;
@@ -62,7 +66,8 @@ CProfileBatchState* fnFindBatch(const std::string& strPath) {
 // inside a batch translates nothing; another spelling of the same file is
 // translated and looked up.
 CProfileBatchState* fnFindBatchOf(LPCSTR pszFile) {
-  CThreadBatches& batches = t_batches;
+  if (t_pBatches == NULL) return NULL;
+  CThreadBatches& batches = *t_pBatches;
   if (batches.m_map.empty()) return NULL;
   CProfileBatchState* pLast = batches.m_pLast;
   if (pLast != NULL && pszFile != NULL && strcmp(pLast->m_strRawPath.c_str(), pszFile) == 0 &&
@@ -75,10 +80,14 @@ CProfileBatchState* fnFindBatchOf(LPCSTR pszFile) {
 
 // Takes the batch out of the thread's registry.
 void fnUnregister(CProfileBatchState* pBatch) {
-  CThreadBatches& batches = t_batches;
+  CThreadBatches& batches = *t_pBatches;
   batches.m_map.erase(pBatch->m_strPath);
   if (batches.m_pLast == pBatch) batches.m_pLast = NULL;
   pBatch->m_bRegistered = false;
+  if (batches.m_map.empty()) {
+    delete t_pBatches;
+    t_pBatches = NULL;
+  }
 }
 
 // Copies n bytes of p into the buffer as a zero-terminated text, cut to
@@ -239,7 +248,8 @@ CProfileBatch::CProfileBatch(LPCSTR pszFile) : m_pImpl(NULL) {
     m_pImpl->m_nCodePage = _getmbcp();
     // A second batch of this thread on the same path would wait for itself.
     if (m_pImpl->m_strPath.empty() || fnFindBatch(m_pImpl->m_strPath) != NULL) return;
-    t_batches.m_map.emplace(m_pImpl->m_strPath, m_pImpl);
+    if (t_pBatches == NULL) t_pBatches = new CThreadBatches;
+    t_pBatches->m_map.emplace(m_pImpl->m_strPath, m_pImpl);
     m_pImpl->m_bRegistered = true;
     // Registered even when the open fails, so that no call of this thread
     // mistakes the file it could not read for an empty one.

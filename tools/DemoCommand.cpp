@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Commands.h"
+#include "FileKind.h"
 #include "StoreLayout.h"
 #include "zoUnData.h"
 

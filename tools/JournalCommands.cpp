@@ -1,14 +1,21 @@
 // tools/JournalCommands.cpp — journal (lines from standard input) and
 // journal-show (a journal file's sections and lines).
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
-#include <iostream>
 #include <vector>
 
 #include "Commands.h"
+#include "FileKind.h"
 #include "StoreLayout.h"
+#include "ToolIo.h"
+#include "ToolStore.h"
 #include "zoUnData.h"
 
 namespace {
@@ -18,6 +25,11 @@ namespace {
 class CzoToolJournal : public CzoTimeBombData {
  public:
   int fnGetPending() const { return m_arrLines.GetSize(); }
+  // Whether the delay timer runs, and the seconds left until it is due.
+  bool fnTimerRunning() const { return m_timeDue > m_timeNone; }
+  long long fnSecondsUntilDue() const {
+    return static_cast<long long>(m_timeDue.GetTime()) - static_cast<long long>(CTime::GetCurrentTime().GetTime());
+  }
   std::string fnGetFile() const { return std::string(static_cast<LPCTSTR>(m_strFile), m_strFile.GetLength()); }
 };
 
@@ -68,6 +80,8 @@ std::vector<SJournalSection> fnReadJournal(const std::string& strFile) {
     }
     arrSections.push_back(section);
   }
+  // A read that ran out of memory gave a default, which is no fault of the file.
+  if (batch.HasFailed()) throw CToolError(ZO_EXIT_FAILED, strFile, "could not be read whole: out of memory");
   return arrSections;
 }
 
@@ -92,9 +106,8 @@ std::string gfnJournalTable(const std::string& strFile) {
   return strOut;
 }
 
-SToolResult gfnCmdJournalShow(const std::string& strFile, EBackEnd eBackEnd, bool bJson) {
+SToolResult gfnCmdJournalShow(const std::string& strFile, bool bJson) {
   gfnCheckToolPath(strFile);
-  if (eBackEnd == BACKEND_CONTAINER) throw CToolError(ZO_EXIT_USAGE, "a journal is always an INI file; leave out --container");
   SToolResult result;
   if (!bJson) {
     result.strOut = gfnJournalTable(strFile);
@@ -113,35 +126,164 @@ SToolResult gfnCmdJournalShow(const std::string& strFile, EBackEnd eBackEnd, boo
   return result;
 }
 
-SToolResult gfnCmdJournal(const std::string& strFolder, const std::string& strName, int nDelay) {
+namespace {
+
+// The signal that asked the journal command to stop, or 0.
+volatile sig_atomic_t s_nStopSignal = 0;
+
+void fnOnStopSignal(int nSignal) { s_nStopSignal = nSignal; }
+
+// The longest line a journal takes: what an INI line holds, less its key.
+const size_t JOURNAL_LINE_MAX = (static_cast<size_t>(1) << 27) - 64;
+
+// The journal command's lines, from standard input to the journal.
+class CJournalFeed {
+ public:
+  CJournalFeed(CzoToolJournal& journal, const std::string& strPath) : m_journal(journal), m_strPath(strPath) {}
+
+  // Adds one line (without its line end) of standard input.
+  void fnLine(const std::string& strLine) {
+    m_nLine++;
+    if (m_bTooLong) {
+      fnRefuse("is longer than a journal line can be");
+      m_bTooLong = false;
+      return;
+    }
+    if (strLine.find('\r') != std::string::npos) return fnRefuse("holds a carriage return (CR), which would split it in the file");
+    if (strLine.find('\0') != std::string::npos) return fnRefuse("holds a NUL byte, which would cut it short");
+    if (m_journal.fnAddBombString(CTime::GetCurrentTime(), gfnToCString(strLine)) < 0) {
+      const std::string strWhy = gfnLastFailureText();
+      return fnRefuse("was refused: the batch before it could not be written" + (strWhy.empty() ? "" : " (" + strWhy + ")"));
+    }
+    m_nAdded++;
+    m_journal.pumpTimeBomb(0);
+  }
+  // Takes bytes of standard input; complete lines go in.
+  void fnBytes(const char* p, size_t n) {
+    for (size_t i = 0; i < n; i++) {
+      if (p[i] == '\n') {
+        // A CR LF line end is a line end too.
+        if (!m_strPartial.empty() && m_strPartial.back() == '\r') m_strPartial.pop_back();
+        fnLine(m_strPartial);
+        m_strPartial.clear();
+      } else if (m_strPartial.size() < JOURNAL_LINE_MAX) {
+        m_strPartial += p[i];
+      } else {
+        m_bTooLong = true;
+      }
+    }
+  }
+  // The end of the input: a last line without a line end goes in too.
+  void fnEnd() {
+    if (!m_strPartial.empty() || m_bTooLong) fnLine(m_strPartial);
+    m_strPartial.clear();
+  }
+
+  long long m_nLine = 0;       // lines read
+  long long m_nAdded = 0;      // lines handed to the journal
+  std::string m_strRefusals;   // one message per refused line
+
+ private:
+  void fnRefuse(const std::string& strWhy) {
+    m_strRefusals += "zoundata: " + m_strPath + ": line " + std::to_string(m_nLine) + " " + strWhy + "; left out\n";
+  }
+
+  CzoToolJournal& m_journal;  // where the lines go
+  std::string m_strPath;      // the journal's file, for messages
+  std::string m_strPartial;   // the line being read
+  bool m_bTooLong = false;    // the line being read passed JOURNAL_LINE_MAX
+};
+
+// Milliseconds until the journal's timer runs out; -1 when it is stopped.
+int fnMsUntilDue(const CzoToolJournal& journal) {
+  if (!journal.fnTimerRunning()) return -1;
+  const long long nSeconds = journal.fnSecondsUntilDue();
+  if (nSeconds <= 0) return 0;
+  return nSeconds > 3600 ? 3600 * 1000 : static_cast<int>(nSeconds * 1000);
+}
+
+}  // namespace
+
+SToolResult gfnCmdJournal(const std::string& strFolderArg, const std::string& strName, int nDelay) {
   if (nDelay < 1) throw CToolError(ZO_EXIT_USAGE, "--delay must be at least 1 second");
-  // The journal's file is FOLDER, then "N", then NAME (the data-file path rule).
+  if (strFolderArg.empty()) throw CToolError(ZO_EXIT_USAGE, "FOLDER is empty (give . for this folder)");
+  if (strName.empty()) throw CToolError(ZO_EXIT_USAGE, "NAME is empty");
+  if (gfnStdinWasClosed()) throw CToolError(ZO_EXIT_FAILED, "standard input is closed");
+  // FOLDER is a folder: the file is FOLDER/ + "N" + NAME (the data-file path rule).
+  const std::string strFolder = strFolderArg.back() == '/' ? strFolderArg : strFolderArg + "/";
   const std::string strPath = strFolder + "N" + strName;
   gfnCheckToolPath(strPath);
   // The journal makes no folders; the tool makes the one its file goes in.
   const size_t nSlash = strPath.rfind('/');
-  if (nSlash != std::string::npos && nSlash > 0) gfnBuildFolders(CString(strPath.substr(0, nSlash).c_str()));
+  if (nSlash != std::string::npos && nSlash > 0) gfnBuildFolders(gfnToCString(strPath.substr(0, nSlash)));
 
   CzoToolJournal journal;
-  if (!journal.initTimeBomb(CString(strFolder.c_str()), CString(strName.c_str()), nDelay))
+  if (!journal.initTimeBomb(gfnToCString(strFolder), gfnToCString(strName), nDelay))
     throw CToolError(ZO_EXIT_FAILED, strPath, "the journal could not be opened");
-  long long nLines = 0;
-  std::string strLine;
-  while (std::getline(std::cin, strLine)) {
-    if (!strLine.empty() && strLine.back() == '\r') strLine.pop_back();
-    const int nResult = journal.fnAddBombString(CTime::GetCurrentTime(),
-                                                CString(strLine.data(), static_cast<int>(strLine.size())));
-    if (nResult < 0)
-      throw CToolError(ZO_EXIT_FAILED, strPath,
-                       "line " + std::to_string(nLines + 1) + " was refused (the previous batch could not be written)");
-    nLines++;
-    journal.pumpTimeBomb(0);
+
+  // SIGINT and SIGTERM end the input, not the process: what was read is
+  // written before the command ends.
+  struct sigaction action;
+  memset(&action, 0, sizeof action);
+  action.sa_handler = fnOnStopSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, NULL);
+  sigaction(SIGTERM, &action, NULL);
+
+  CJournalFeed feed(journal, strPath);
+  char achBuffer[65536];
+  std::string strReadError;
+  while (s_nStopSignal == 0) {
+    // The timer runs while the input is idle: poll waits at most until it is due.
+    struct pollfd pfd = {0, POLLIN, 0};
+    const int nReady = poll(&pfd, 1, fnMsUntilDue(journal));
+    if (nReady < 0 && errno == EINTR) continue;
+    if (nReady == 0) {
+      journal.pumpTimeBomb(1);
+      continue;
+    }
+    const ssize_t n = read(0, achBuffer, sizeof achBuffer);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n < 0) strReadError = std::string("standard input cannot be read: ") + strerror(errno);
+    if (n <= 0) break;
+    feed.fnBytes(achBuffer, static_cast<size_t>(n));
+    journal.pumpTimeBomb(1);
   }
+  if (s_nStopSignal != 0) {
+    // What had already arrived goes in too.
+    fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK);
+    for (;;) {
+      const ssize_t n = read(0, achBuffer, sizeof achBuffer);
+      if (n <= 0) break;
+      feed.fnBytes(achBuffer, static_cast<size_t>(n));
+    }
+  }
+  feed.fnEnd();
   journal.fnUpdateData();
-  if (journal.fnGetPending() > 0)
-    throw CToolError(ZO_EXIT_FAILED, strPath,
-                     "could not be written; " + std::to_string(journal.fnGetPending()) + " lines were not saved");
+
   SToolResult result;
-  result.strOut = strPath + ": " + std::to_string(nLines) + (nLines == 1 ? " line" : " lines") + " added\n";
+  result.strErrorReport = feed.m_strRefusals;
+  const long long nLost = journal.fnGetPending();
+  if (nLost > 0) {
+    const std::string strWhy = gfnLastFailureText();
+    result.nStatus = ZO_EXIT_FAILED;
+    result.strError = strPath + ": could not be written" + (strWhy.empty() ? "" : ": " + strWhy) + "; " +
+                      std::to_string(nLost) + (nLost == 1 ? " line was" : " lines were") + " not saved";
+    return result;
+  }
+  const long long nWritten = feed.m_nAdded;
+  result.strOut = strPath + ": " + std::to_string(nWritten) + (nWritten == 1 ? " line" : " lines") + " added\n";
+  if (s_nStopSignal != 0) {
+    result.nStatus = 128 + s_nStopSignal;
+    result.strError = strPath + ": stopped by " + (s_nStopSignal == SIGINT ? "SIGINT" : "SIGTERM") +
+                      "; every line read before it was written";
+  } else if (!strReadError.empty()) {
+    result.nStatus = ZO_EXIT_FAILED;
+    result.strError = strPath + ": " + strReadError;
+  } else if (!feed.m_strRefusals.empty()) {
+    result.nStatus = ZO_EXIT_FAILED;
+    result.strError = strPath + ": " + std::to_string(feed.m_nLine - feed.m_nAdded) + " of " + std::to_string(feed.m_nLine) +
+                      " lines were left out";
+  }
   return result;
 }

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "ToolStore.h"
 #include "zoUnData.h"
 
 namespace {
@@ -109,7 +110,7 @@ void fnCheckBound(const std::string& strPath, const SLayout& layout, long long n
 void fnReadKinds(const std::string& strPath, CLayoutSource& source, SLayout& layout) {
   bool bAnyCount = false;
   for (int nKind = 0; nKind < 4; nKind++) bAnyCount = bAnyCount || source.fnHas("m", s_apszCountKeys[nKind]);
-  if (!bAnyCount) layout.arrProblems.push_back("section \"m\" holds none of the store's four counts: not a store file?");
+  layout.bNoCounts = !bAnyCount;
   for (int nKind = 0; nKind < 4; nKind++) {
     const std::string strSection = s_apszSections[nKind];
     if (bAnyCount && !source.fnHas("m", s_apszCountKeys[nKind]))
@@ -155,6 +156,13 @@ void fnReadKinds(const std::string& strPath, CLayoutSource& source, SLayout& lay
 
 }  // namespace
 
+int gfnOpenErrorStatus(int nResult) {
+  return nResult == SSFILE_E_NOTFOUND || nResult == SSFILE_E_FOREIGN || nResult == SSFILE_E_DAMAGED ||
+                 nResult == SSFILE_E_TOOBIG
+             ? ZO_EXIT_UNREADABLE
+             : ZO_EXIT_FAILED;
+}
+
 std::string gfnOpenErrorText(int nResult) {
   switch (nResult) {
     case SSFILE_E_NOTFOUND: return "no such file";
@@ -168,29 +176,6 @@ std::string gfnOpenErrorText(int nResult) {
   }
 }
 
-EBackEnd gfnResolveBackEnd(const std::string& strPath, EBackEnd eAsked, bool bMustExist) {
-  struct stat st;
-  if (stat(strPath.c_str(), &st) != 0) {
-    if (bMustExist) throw CToolError(ZO_EXIT_UNREADABLE, strPath, "no such file");
-    return eAsked == BACKEND_INI ? BACKEND_INI : BACKEND_CONTAINER;
-  }
-  if (S_ISDIR(st.st_mode)) throw CToolError(ZO_EXIT_UNREADABLE, strPath, "is a folder, not a file");
-  ISSFile* pFile = NULL;
-  const int nResult = ssFileOpen(strPath.c_str(), SSFILE_ACCESS, 0, SSFILE_MODE_READ, &pFile);
-  if (nResult >= 0) {
-    pFile->Release();
-    if (eAsked == BACKEND_INI)
-      throw CToolError(ZO_EXIT_UNREADABLE, strPath, "is a container file, not an INI file (leave out --ini)");
-    return BACKEND_CONTAINER;
-  }
-  if (nResult == SSFILE_E_FOREIGN) {
-    if (eAsked == BACKEND_CONTAINER)
-      throw CToolError(ZO_EXIT_UNREADABLE, strPath, "not a container file of ours (an INI file? try --ini)");
-    return BACKEND_INI;
-  }
-  throw CToolError(ZO_EXIT_UNREADABLE, strPath, gfnOpenErrorText(nResult));
-}
-
 SLayout gfnReadLayout(const std::string& strPath, EBackEnd eBackEnd) {
   SLayout layout;
   layout.eBackEnd = eBackEnd;
@@ -200,14 +185,19 @@ SLayout gfnReadLayout(const std::string& strPath, EBackEnd eBackEnd) {
     // One batch: the file is locked and read once, and every key comes from
     // that one reading. It is destroyed without a commit, so nothing is written.
     CProfileBatch batch(strPath.c_str());
-    if (!batch.IsOpen()) throw CToolError(ZO_EXIT_UNREADABLE, strPath, "cannot be read");
+    if (!batch.IsOpen()) {
+      const std::string strWhy = gfnLastFailureText();
+      throw CToolError(ZO_EXIT_FAILED, strPath, "cannot be read" + (strWhy.empty() ? "" : ": " + strWhy));
+    }
     layout.nFileSize = static_cast<long long>(batch.GetFileSize());
     CIniSource source(strPath);
     fnReadKinds(strPath, source, layout);
+    // A read that ran out of memory gave a default, which is no fault of the file.
+    if (batch.HasFailed()) throw CToolError(ZO_EXIT_FAILED, strPath, "could not be read whole: out of memory");
   } else {
     ISSFile* pFile = NULL;
     const int nResult = ssFileOpen(strPath.c_str(), SSFILE_ACCESS, 0, SSFILE_MODE_READ, &pFile);
-    if (nResult < 0) throw CToolError(ZO_EXIT_UNREADABLE, strPath, gfnOpenErrorText(nResult));
+    if (nResult < 0) throw CToolError(gfnOpenErrorStatus(nResult), strPath, gfnOpenErrorText(nResult));
     CContainerSource source(pFile);
     fnReadKinds(strPath, source, layout);
   }

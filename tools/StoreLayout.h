@@ -38,23 +38,19 @@ struct SLayout {
   EBackEnd eBackEnd = BACKEND_CONTAINER;  // the back end it was read with
   long long nFileSize = 0;                // size of the file in bytes
   std::vector<SLayoutEntry> arrKinds[4];  // the entries by kind number, in file order
-  std::vector<std::string> arrProblems;   // keys the counts call for that are missing
+  std::vector<std::string> arrProblems;   // faults: keys the counts call for that are missing, ...
+  bool bNoCounts = false;                 // section "m" holds none of the four counts
 };
-
-// Chooses the back end of the file at strPath. A file that does not exist
-// is a container unless --ini was given; bMustExist makes a missing file an
-// error. A file that opens as a container of ours is a container, one the
-// storage library calls foreign is an INI file. Throws CToolError with
-// ZO_EXIT_UNREADABLE, naming the cause, for a damaged container, a folder,
-// an unreadable file, and a back end asked for that the file's content
-// contradicts.
-EBackEnd gfnResolveBackEnd(const std::string& strPath, EBackEnd eAsked, bool bMustExist);
 
 // Reads the whole file with the given back end (not BACKEND_DETECT). Throws
 // CToolError with ZO_EXIT_UNREADABLE when the file cannot be opened or a
 // count is out of bounds.
 SLayout gfnReadLayout(const std::string& strPath, EBackEnd eBackEnd);
 
+// The exit status for a failed ssFileOpen: ZO_EXIT_UNREADABLE when the
+// file cannot be read as a store (missing, foreign, damaged, beyond the
+// format), ZO_EXIT_FAILED when the cause lies elsewhere (memory, I/O, lock).
+int gfnOpenErrorStatus(int nResult);
 // Why ssFileOpen failed, in words, from its negative result.
 std::string gfnOpenErrorText(int nResult);
 

@@ -1,6 +1,12 @@
 // tools/ToolStore.cpp — CzoToolStore: the store on an arbitrary path.
 #include "ToolStore.h"
 
+#include "StoreLayout.h"
+
+CString gfnToCString(const std::string& str) { return CString(str.data(), static_cast<int>(str.size())); }
+
+std::string gfnToString(const CString& str) { return std::string(static_cast<LPCTSTR>(str), str.GetLength()); }
+
 CzoToolStore::CzoToolStore() { m_bAutoSave = FALSE; }
 
 void CzoToolStore::fnOpenFile(const CString& strPath, BOOL bUseProfile) {
@@ -13,6 +19,62 @@ void CzoToolStore::fnOpenFile(const CString& strPath, BOOL bUseProfile) {
 
 BOOL CzoToolStore::fnLoadNow() { return fnInternalLoad(); }
 
+void CzoToolStore::fnOpenAndLoad(const std::string& strFile, EBackEnd eBackEnd) {
+  fnOpenFile(gfnToCString(strFile), eBackEnd == BACKEND_INI);
+  if (fnLoadNow()) return;
+  const std::string strWhy = gfnLastFailureText();
+  if (!strWhy.empty()) throw CToolError(ZO_EXIT_FAILED, strFile, "cannot be read: " + strWhy);
+  // The layout reader finds the same faults the store's load refuses and
+  // names them. When it finds none, the file itself is sound and the load
+  // failed for a passing cause.
+  gfnReadLayout(strFile, eBackEnd);
+  throw CToolError(ZO_EXIT_FAILED, strFile,
+                   "the store could not load it, though it reads as a store (out of memory, or busy); nothing was changed");
+}
+
+void CzoToolStore::fnApply(const std::string& strFile, EBackEnd eBackEnd, const SToolChange& change) {
+  const CString strKey = gfnToCString(change.strName);
+  const int nKind = change.nKind;
+  const std::string strWhat = std::string(g_apszKindNames[nKind]) + " " + gfnQuote(change.strName);
+  const bool bIni = eBackEnd == BACKEND_INI;
+  if (bIni) {
+    // Refused before anything changes, with the reason the store does not give.
+    std::string strWhy = gfnIniCannotCarry(change.strName, nKind >= 2);
+    if (!strWhy.empty()) strWhy = "its name " + strWhy;
+    for (size_t j = 0; strWhy.empty() && j < change.arrTexts.size(); j++) {
+      const std::string strText = gfnIniCannotCarry(change.arrTexts[j], false);
+      if (!strText.empty()) strWhy = (nKind == 3 ? "the element " : "its value ") + strText;
+    }
+    if (!strWhy.empty()) throw CToolError(ZO_EXIT_FAILED, strFile, "the INI back end cannot carry the " + strWhat + ": " + strWhy);
+  }
+  BOOL bDone = TRUE;
+  if (nKind == 0) {
+    bDone = fnSetInt(strKey, change.arrInts.at(0));
+  } else if (nKind == 1) {
+    bDone = fnSetString(strKey, gfnToCString(change.arrTexts.at(0)));
+  } else {
+    if (change.bReplaceList && fnHasEntry(nKind, strKey))
+      bDone = nKind == 2 ? fnRemoveIntArray(strKey) : fnRemoveStringArray(strKey);
+    const size_t nElements = nKind == 2 ? change.arrInts.size() : change.arrTexts.size();
+    for (size_t j = 0; bDone && j < nElements; j++)
+      bDone = nKind == 2 ? fnArrayAddInt(strKey, change.arrInts[j]) : fnArrayAddString(strKey, gfnToCString(change.arrTexts[j]));
+  }
+  if (bDone) return;
+  // What is left for the INI back end to refuse is a list name that another
+  // list's equals but for letter case.
+  if (bIni && nKind >= 2)
+    throw CToolError(ZO_EXIT_FAILED, strFile,
+                     "the INI back end cannot carry the " + strWhat + ": another " + g_apszKindNames[nKind] +
+                         "'s name differs from it only in letter case, and an INI file's keys ignore case");
+  throw CToolError(ZO_EXIT_FAILED, strFile, "could not change the " + strWhat + ": out of memory; the file is unchanged");
+}
+
+void CzoToolStore::fnSaveOrThrow(const std::string& strFile) {
+  if (fnSave()) return;
+  const std::string strWhy = gfnLastFailureText();
+  throw CToolError(ZO_EXIT_FAILED, strFile, "could not be written" + (strWhy.empty() ? "" : ": " + strWhy) + "; the file is unchanged");
+}
+
 BOOL CzoToolStore::fnHasEntry(int nKind, const CString& strName) { return fnFindIndex(nKind, strName) >= 0; }
 
 int CzoToolStore::fnGetCount(int nKind) { return m_arrEntries[nKind].GetSize(); }
@@ -22,3 +84,11 @@ void CzoToolStore::fnRetarget(const CString& strPath, BOOL bUseProfile) {
   m_bUseProfile = bUseProfile;
   m_bPendingLoad = FALSE;
 }
+
+CzoToolFileLock::CzoToolFileLock() : m_pHold(NULL) {}
+
+CzoToolFileLock::~CzoToolFileLock() {}
+
+void CzoToolFileLock::fnTake(const std::string& strFile) { (void)strFile; }
+
+std::string gfnLastFailureText() { return std::string(); }

@@ -1,7 +1,12 @@
 // tools/ToolSupport.cpp — exit statuses, kind names, quoting and JSON text.
 #include "ToolSupport.h"
 
+#include <ctype.h>
+#include <errno.h>
+#include <limits.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 
 const char* const g_apszKindNames[4] = {"int", "string", "int-list", "string-list"};
@@ -81,6 +86,41 @@ void gfnCheckToolPath(const std::string& strPath) {
   if (strPath.find('\\') != std::string::npos || strPath.find('*') != std::string::npos)
     throw CToolError(ZO_EXIT_USAGE, strPath,
                      "a path holding '\\' or '*' is not supported (the library reads '\\' as '/' and '*' as '_')");
+}
+
+bool gfnParseInt(const std::string& strText, int& nValue) {
+  if (strText.empty() || isspace(static_cast<unsigned char>(strText[0])) || strText.find('\0') != std::string::npos)
+    return false;
+  errno = 0;
+  char* pszEnd = NULL;
+  const long lValue = strtol(strText.c_str(), &pszEnd, 10);
+  if (errno != 0 || *pszEnd != '\0' || lValue < INT_MIN || lValue > INT_MAX) return false;
+  nValue = static_cast<int>(lValue);
+  return true;
+}
+
+std::string gfnLowerAscii(std::string str) {
+  for (char& ch : str) {
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  }
+  return str;
+}
+
+std::string gfnIniCannotCarry(const std::string& strText, bool bListName) {
+  // The longest value the store reads back whole from an INI file.
+  static const size_t s_nValueMax = 1023;
+  if (strText.find_first_of("\r\n") != std::string::npos) return "holds a line break";
+  if (strText.find('\0') != std::string::npos) return "holds a NUL byte";
+  // The INI engine trims these bytes around every value it reads.
+  static const char s_szBlanks[] = " \t\x0B\x0C\x1A";
+  if (!strText.empty() && (memchr(s_szBlanks, strText.front(), sizeof s_szBlanks - 1) ||
+                           memchr(s_szBlanks, strText.back(), sizeof s_szBlanks - 1)))
+    return "begins or ends with a blank, which an INI file trims";
+  if (strText.size() >= 2 && (strText.front() == '"' || strText.front() == '\'') && strText.back() == strText.front())
+    return "is wrapped in quotes, which an INI file strips";
+  if (strText.size() > s_nValueMax) return "is longer than the 1023 bytes an INI value is read back with";
+  if (bListName && strText.find('=') != std::string::npos) return "holds '=', which a key cannot";
+  return std::string();
 }
 
 bool gfnPathExists(const std::string& strPath) {

@@ -62,6 +62,17 @@ nlohmann::ordered_json gfnJsonText(const std::string& str);
 // becomes '_') or that is empty: usage error naming the path.
 void gfnCheckToolPath(const std::string& strPath);
 
+// Parses a whole decimal 32-bit int (no blanks, no trailing bytes).
+bool gfnParseInt(const std::string& strText, int& nValue);
+
+// The text with ASCII letters in lower case, as the INI engine matches names.
+std::string gfnLowerAscii(std::string str);
+
+// Why an INI file would not give the text back as written ("holds a line
+// break", ...), or empty when it would. bListName: the text is a list's
+// name, which becomes part of keys and so may not hold '=' either.
+std::string gfnIniCannotCarry(const std::string& strText, bool bListName);
+
 // True when something (a file, a folder) exists at the path.
 bool gfnPathExists(const std::string& strPath);
 

@@ -1,81 +1,9 @@
 // tests/tools/zoundata_test.cpp — the zoundata tool end to end: every command
 // on files made in a temporary folder, in both back ends, with damaged and
 // foreign files, and convert round trips compared through dump --json.
-#include <stdio.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <vector>
-
-#include <gtest/gtest.h>
-
-#include "FileBytes.h"
-#include "TempDir.h"
+#include "ToolTestSupport.h"
 
 namespace {
-
-// What one run of the tool gave.
-struct SRun {
-  int nStatus = -1;    // exit status
-  std::string strOut;  // standard output
-  std::string strErr;  // standard error
-};
-
-std::string fnShellQuote(const std::string& str) {
-  std::string strOut = "'";
-  for (char ch : str) strOut += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-  return strOut + "'";
-}
-
-class ZoundataTest : public ::testing::Test {
- protected:
-  std::string fnPath(const std::string& strName) const { return m_dir.File(strName); }
-
-  // Runs the tool with these arguments (and this standard input), in the
-  // temporary folder.
-  SRun fnRun(const std::vector<std::string>& arrArgs, const std::string& strInput = "") {
-    const std::string strIn = fnPath(".stdin"), strOut = fnPath(".stdout"), strErr = fnPath(".stderr");
-    zotest::WriteBytes(strIn, strInput);
-    std::string strCommand = "cd " + fnShellQuote(m_strDir) + " && " + fnShellQuote(ZO_TOOL_PATH);
-    for (const std::string& strArg : arrArgs) strCommand += " " + fnShellQuote(strArg);
-    strCommand += " <" + fnShellQuote(strIn) + " >" + fnShellQuote(strOut) + " 2>" + fnShellQuote(strErr);
-    SRun run;
-    const int nWait = system(strCommand.c_str());
-    run.nStatus = WIFEXITED(nWait) ? WEXITSTATUS(nWait) : -1;
-    run.strOut = zotest::ReadBytes(strOut);
-    run.strErr = zotest::ReadBytes(strErr);
-    return run;
-  }
-
-  // Runs the tool and expects success.
-  std::string fnOk(const std::vector<std::string>& arrArgs, const std::string& strInput = "") {
-    SRun run = fnRun(arrArgs, strInput);
-    std::string strCommand;
-    for (const std::string& strArg : arrArgs) strCommand += " " + strArg;
-    EXPECT_EQ(run.nStatus, 0) << strCommand << "\n" << run.strErr;
-    return run.strOut;
-  }
-
-  // A store with entries of every kind, names that share prefixes and digits,
-  // a "%", an empty name and an empty list element.
-  void fnMakeStore(const std::string& strFile, const std::string& strBackEnd) {
-    fnOk({"set", strFile, "int", "answer", "42", strBackEnd});
-    fnOk({"set", strFile, "int", "", "-2147483648", strBackEnd});
-    fnOk({"set", strFile, "string", "greeting", "hello, world", strBackEnd});
-    fnOk({"set", strFile, "string", "50%", "caf\xC3\xA9", strBackEnd});
-    for (const char* psz : {"7", "9", "-1"}) fnOk({"add", strFile, "int-list", "a", psz, strBackEnd});
-    fnOk({"add", strFile, "int-list", "a_1", "100", strBackEnd});
-    for (const char* psz : {"red", "", "blue"}) fnOk({"add", strFile, "string-list", "colours", psz, strBackEnd});
-  }
-
-  zotest::CTempDir m_dir;                     // the test's temporary folder, removed after it
-  const std::string m_strDir = m_dir.Path();  // its path
-};
 
 // Each value command in each way of choosing the back end.
 class ZoundataBackEndTest : public ZoundataTest, public ::testing::WithParamInterface<const char*> {};
@@ -210,11 +138,11 @@ TEST_F(ZoundataTest, ForeignFileIsNoContainerAndNoStore) {
     EXPECT_EQ(run.strOut, "");
     EXPECT_NE(run.strErr.find("not a container file of ours"), std::string::npos) << run.strErr;
   }
-  // Detected as an INI file it loads, empty, but holds none of the counts.
+  // Text that holds none of the store's counts is no store.
   SRun run = fnRun({"check", "notes.txt"});
-  EXPECT_EQ(run.nStatus, 1) << run.strErr;
-  EXPECT_NE(run.strOut.find("loads as an INI file"), std::string::npos) << run.strOut;
-  EXPECT_NE(run.strOut.find("not a store file?"), std::string::npos) << run.strOut;
+  EXPECT_EQ(run.nStatus, 3) << run.strErr;
+  EXPECT_EQ(run.strOut, "");
+  EXPECT_NE(run.strErr.find("notes.txt: not a store"), std::string::npos) << run.strErr;
 
   // A container given as an INI file is refused, not parsed as text.
   fnOk({"set", "store.dat", "int", "n", "1"});
@@ -241,20 +169,22 @@ TEST_F(ZoundataTest, CheckBoundsCountsAndNamesMissingKeys) {
 
   // More elements counted than keys present: it loads, with defaults.
   zotest::WriteBytes(fnPath("short.ini"), "[m]\ni_c=0\ns_c=0\nia_c=1\nsa_c=0\n[ia_v]\nn0=ids\nc0=3\niv_ids_0=1\n");
+  // A failing check reports on standard error.
   SRun run = fnRun({"check", "short.ini"});
   EXPECT_EQ(run.nStatus, 1) << run.strErr;
-  EXPECT_NE(run.strOut.find("short.ini: loads as an INI file"), std::string::npos) << run.strOut;
-  EXPECT_NE(run.strOut.find("int list at position 0 (\"ids\"): 3 elements counted, keys present for 1"),
+  EXPECT_EQ(run.strOut, "");
+  EXPECT_NE(run.strErr.find("short.ini: loads as an INI file"), std::string::npos) << run.strErr;
+  EXPECT_NE(run.strErr.find("int list at position 0 (\"ids\"): 3 elements counted, keys present for 1"),
             std::string::npos)
-      << run.strOut;
+      << run.strErr;
   EXPECT_EQ(fnOk({"get", "short.ini", "int-list", "ids"}), "1\n0\n0\n");
 }
 
 TEST_F(ZoundataTest, ConvertRoundTripsKeepDumpIdentical) {
   fnMakeStore("store.dat", "--container");
   fnMakeStore("store.ini", "--ini");
-  const std::string strJson = fnOk({"dump", "store.dat", "--json"});
-  EXPECT_EQ(fnOk({"dump", "store.ini", "--json"}), strJson);
+  const std::string strJson = fnEntriesJson(fnOk({"dump", "store.dat", "--json"}));
+  EXPECT_EQ(fnEntriesJson(fnOk({"dump", "store.ini", "--json"})), strJson);
   EXPECT_NE(strJson.find("\"name\": \"a_1\""), std::string::npos) << strJson;
 
   fnOk({"convert", "store.dat", "copy.ini", "--to", "ini"});
@@ -262,15 +192,15 @@ TEST_F(ZoundataTest, ConvertRoundTripsKeepDumpIdentical) {
   fnOk({"convert", "store.ini", "copy.dat", "--to", "container"});
   fnOk({"convert", "copy.dat", "back.ini", "--to", "ini"});
   for (const char* pszFile : {"copy.ini", "back.dat", "copy.dat", "back.ini"})
-    EXPECT_EQ(fnOk({"dump", pszFile, "--json"}), strJson) << pszFile;
+    EXPECT_EQ(fnEntriesJson(fnOk({"dump", pszFile, "--json"})), strJson) << pszFile;
   EXPECT_EQ(fnOk({"get", "back.ini", "int-list", "a_1"}), "100\n");
 
   // Bytes that are not UTF-8 survive too; the JSON carries them as hex.
   fnOk({"set", "bytes.dat", "string", "raw", "\xFF\xFE"});
-  const std::string strRaw = fnOk({"dump", "bytes.dat", "--json"});
+  const std::string strRaw = fnEntriesJson(fnOk({"dump", "bytes.dat", "--json"}));
   EXPECT_NE(strRaw.find("\"hex\": \"fffe\""), std::string::npos) << strRaw;
   fnOk({"convert", "bytes.dat", "bytes.ini", "--to", "ini"});
-  EXPECT_EQ(fnOk({"dump", "bytes.ini", "--json"}), strRaw);
+  EXPECT_EQ(fnEntriesJson(fnOk({"dump", "bytes.ini", "--json"})), strRaw);
 }
 
 TEST_F(ZoundataTest, ConvertRefusesWhatTheTargetCannotCarry) {

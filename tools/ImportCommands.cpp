@@ -1,0 +1,153 @@
+// tools/ImportCommands.cpp — import: many changes in one load and one save.
+#include <errno.h>
+#include <string.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+
+#include "Commands.h"
+#include "FileKind.h"
+#include "StoreLayout.h"
+#include "ToolIo.h"
+#include "ToolStore.h"
+
+namespace {
+
+// The bytes a JSON text stands for: a string, or {"hex": "..."} as dump
+// --json writes bytes that are not UTF-8. Throws naming strWhere.
+std::string fnJsonBytes(const nlohmann::ordered_json& j, const std::string& strWhere) {
+  if (j.is_string()) return j.get<std::string>();
+  if (j.is_object() && j.size() == 1 && j.contains("hex") && j["hex"].is_string()) {
+    const std::string strHex = j["hex"].get<std::string>();
+    std::string strBytes;
+    auto fnDigit = [](char ch) -> int {
+      if (ch >= '0' && ch <= '9') return ch - '0';
+      if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+      if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+      return -1;
+    };
+    for (size_t i = 0; i + 1 < strHex.size(); i += 2) {
+      const int nHigh = fnDigit(strHex[i]), nLow = fnDigit(strHex[i + 1]);
+      if (nHigh < 0 || nLow < 0) break;
+      strBytes += static_cast<char>(nHigh * 16 + nLow);
+    }
+    if (strBytes.size() * 2 == strHex.size()) return strBytes;
+  }
+  throw CToolError(ZO_EXIT_FAILED, strWhere + " is neither a text nor {\"hex\": \"...\"} with two hex digits a byte");
+}
+
+int fnJsonInt(const nlohmann::ordered_json& j, const std::string& strWhere) {
+  if (j.is_number_integer()) {
+    const long long n = j.get<long long>();
+    if (n >= -2147483648LL && n <= 2147483647LL) return static_cast<int>(n);
+  } else if (j.is_number_unsigned() && j.get<unsigned long long>() <= 2147483647ULL) {
+    return static_cast<int>(j.get<unsigned long long>());
+  }
+  throw CToolError(ZO_EXIT_FAILED, strWhere + " is not a 32-bit int");
+}
+
+// The changes that JSON in the form dump --json prints stands for: each
+// int and string set, each list replaced by exactly its elements.
+std::vector<SToolChange> fnChangesFromJson(const std::string& strText, const std::string& strInput) {
+  nlohmann::ordered_json j;
+  try {
+    j = nlohmann::ordered_json::parse(strText);
+  } catch (const nlohmann::json::parse_error& e) {
+    throw CToolError(ZO_EXIT_FAILED, strInput, std::string("not JSON: ") + e.what());
+  }
+  if (!j.is_object()) throw CToolError(ZO_EXIT_FAILED, strInput, "not what dump --json prints: no object at the top");
+  std::vector<SToolChange> arrChanges;
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    const std::string& strKey = it.key();
+    if (strKey == "file" || strKey == "backend" || strKey == "size") continue;  // what the dump was made from
+    const int nKind = gfnKindFromName(strKey);
+    if (nKind < 0) throw CToolError(ZO_EXIT_FAILED, strInput, "unknown member \"" + strKey + "\" (not int, string, int-list or string-list)");
+    if (!it.value().is_array()) throw CToolError(ZO_EXIT_FAILED, strInput, "\"" + strKey + "\" is not an array");
+    for (size_t i = 0; i < it.value().size(); i++) {
+      const nlohmann::ordered_json& e = it.value()[i];
+      const std::string strWhere = strInput + ": " + strKey + "[" + std::to_string(i) + "]";
+      if (!e.is_object() || !e.contains("name"))
+        throw CToolError(ZO_EXIT_FAILED, strWhere + " is not an object with a \"name\"");
+      SToolChange change;
+      change.nKind = nKind;
+      change.strName = fnJsonBytes(e["name"], strWhere + ".name");
+      change.bReplaceList = nKind >= 2;
+      const char* pszMember = nKind < 2 ? "value" : "elements";
+      if (!e.contains(pszMember)) throw CToolError(ZO_EXIT_FAILED, strWhere + " has no \"" + pszMember + "\"");
+      const nlohmann::ordered_json& value = e[pszMember];
+      if (nKind == 0) change.arrInts.push_back(fnJsonInt(value, strWhere + ".value"));
+      if (nKind == 1) change.arrTexts.push_back(fnJsonBytes(value, strWhere + ".value"));
+      if (nKind >= 2) {
+        if (!value.is_array()) throw CToolError(ZO_EXIT_FAILED, strWhere + ".elements is not an array");
+        for (size_t k = 0; k < value.size(); k++) {
+          const std::string strElement = strWhere + ".elements[" + std::to_string(k) + "]";
+          if (nKind == 2)
+            change.arrInts.push_back(fnJsonInt(value[k], strElement));
+          else
+            change.arrTexts.push_back(fnJsonBytes(value[k], strElement));
+        }
+      }
+      arrChanges.push_back(change);
+    }
+  }
+  return arrChanges;
+}
+
+// Progress on standard error, when it is a terminal and the work has run
+// for more than a second.
+class CProgress {
+ public:
+  explicit CProgress(size_t nTotal) : m_nTotal(nTotal), m_tStart(std::chrono::steady_clock::now()) {}
+  ~CProgress() {
+    if (m_bShown) gfnWriteStderr("\n");
+  }
+  void fnStep(size_t nDone, const char* pszWhat) {
+    const auto tNow = std::chrono::steady_clock::now();
+    if (tNow - m_tStart < std::chrono::seconds(1) || tNow - m_tLast < std::chrono::milliseconds(200)) return;
+    if (!gfnStderrIsTerminal()) return;
+    m_tLast = tNow;
+    m_bShown = true;
+    gfnWriteStderr("\rzoundata: import: " + std::string(pszWhat) + " " + std::to_string(nDone) + " of " +
+                   std::to_string(m_nTotal) + " changes\x1B[K");
+  }
+
+ private:
+  size_t m_nTotal;                                 // changes in all
+  std::chrono::steady_clock::time_point m_tStart;  // when the work began
+  std::chrono::steady_clock::time_point m_tLast;   // when progress was last shown
+  bool m_bShown = false;                           // a line of progress is on the terminal
+};
+
+}  // namespace
+
+SToolResult gfnCmdImport(const std::string& strFile, EBackEnd eBackEnd, const std::string& strInput) {
+  gfnCheckToolPath(strFile);
+  if (strFile == "-") throw CToolError(ZO_EXIT_USAGE, "FILE is the store to change; - (standard input) can only be INPUT");
+  std::string strText, strWhy;
+  if (strInput == "-") {
+    if (!gfnReadStdin(strText, strWhy)) throw CToolError(ZO_EXIT_FAILED, strWhy);
+  } else {
+    std::ifstream file(strInput, std::ios::binary);
+    if (!file) throw CToolError(ZO_EXIT_FAILED, strInput, std::string("cannot be read: ") + strerror(errno));
+    std::ostringstream text;
+    text << file.rdbuf();
+    if (file.bad()) throw CToolError(ZO_EXIT_FAILED, strInput, "cannot be read");
+    strText = text.str();
+  }
+  const std::vector<SToolChange> arrChanges = fnChangesFromJson(strText, strInput == "-" ? "standard input" : strInput);
+
+  CzoToolFileLock lock;
+  lock.fnTake(strFile);
+  const EBackEnd eFound = gfnResolveBackEnd(strFile, eBackEnd, false);
+  CzoToolStore store;
+  store.fnOpenAndLoad(strFile, eFound);
+  CProgress progress(arrChanges.size());
+  for (size_t i = 0; i < arrChanges.size(); i++) {
+    store.fnApply(strFile, eFound, arrChanges[i]);
+    if ((i & 255) == 0) progress.fnStep(i, "applied");
+  }
+  progress.fnStep(arrChanges.size(), "saving after");
+  store.fnSaveOrThrow(strFile);
+  return SToolResult();
+}
