@@ -6,7 +6,6 @@
 // check of a new list's name, without regard to case under each code page.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -226,7 +225,7 @@ TEST_F(UndefIndexTest, RepeatedNamesFromAFileGiveTheFirst) {
     std::string strName = (i % 5 == 0) ? "twin" : "k" + std::to_string(i);
     strText += "n" + std::to_string(i) + "=" + strName + "\nv" + std::to_string(i) + "=" + std::to_string(i) + "\n";
   }
-  std::ofstream(m_dir.File("Nd")) << strText;
+  zotest::WriteBytes(m_dir.File("Nd"), strText);
   CIndexStore store(Backend::Ini);
   Open(store);
   for (int nFirst : {0, 5, 10, 15}) {
