@@ -26,7 +26,8 @@ enum {
   ZO_FILE_BADARG = -7,   // NULL or empty path, or not open
 };
 
-struct CFileBytes;  // the bytes of one file, held by the service
+struct CFileBytes;     // the bytes of one file, held by the service
+struct CLockDeadline;  // when a wait for a lock ends
 
 class ZOPLATFORM_API CFileTransaction {
  public:
@@ -36,8 +37,9 @@ class ZOPLATFORM_API CFileTransaction {
   CFileTransaction& operator=(const CFileTransaction&) = delete;
 
   // Locks pszPath, waiting at most nWaitMs milliseconds (-1: as long as it
-  // takes), then reads the file whole. ZO_FILE_OK also when the file does not
-  // exist (Existed() is then FALSE and the data empty).
+  // takes; the INI engine and the container wait zoFileLockWait()), then
+  // reads the file whole. ZO_FILE_OK also when the file does not exist
+  // (Existed() is then FALSE and the data empty).
   int Open(LPCSTR pszPath, int nWaitMs = -1);
   BOOL IsOpen() const;
   BOOL Existed() const;
@@ -62,10 +64,23 @@ class ZOPLATFORM_API CFileTransaction {
 
  private:
   struct Impl;
+  // One attempt of Open at the file open as fd, and at an absent file (its
+  // folder locked): a result, or 1 when the path no longer names what was
+  // locked and Open must try again.
+  int fnOpenExisting(int fd, const CLockDeadline& deadline);
+  int fnOpenAbsent(const CLockDeadline& deadline);
   // The replace behind both Commits, of bytes the service may keep.
   int fnCommit(CFileBytes& dataNew);
   Impl* m_pImpl;  // the open state, or NULL
 };
+
+// How long a writer of the INI engine or the container waits for another
+// holder of a file's lock before it fails, in milliseconds: 5000, so that a
+// process that hangs while it holds the lock cannot hang every other writer.
+ZOPLATFORM_API int zoFileLockWait();
+// Test seam: sets that wait (-1: as long as it takes) and returns the one
+// before. Thread-safe. Hosts and the library never call it.
+ZOPLATFORM_API int zoSetFileLockWait(int nWaitMs);
 
 // Size in bytes of the regular file at pszPath (Windows form, translated;
 // a symbolic link counts as its target), or -1 when there is none (missing,

@@ -37,11 +37,6 @@ struct CProfileBatch::Impl : public CProfileBatchState {};
 
 namespace {
 
-// How long a profile call or a batch waits for another holder of the file's
-// lock before it fails (as the container's write open does): a process that
-// hangs while it holds the lock cannot hang every other writer with it.
-const int kLockWaitMs = 5000;
-
 // The calling thread's open batches: one object, so that a call reaches
 // both members through one look-up of the thread's storage. It lives while
 // the thread has a batch open. The thread-local pointer has no destructor:
@@ -197,7 +192,7 @@ BOOL fnWrite(LPCSTR pszSection, LPCSTR pszKey, LPCSTR pszValue, LPCSTR pszFile) 
   }
   if (!bWritable) return FALSE;
   CFileTransaction file;
-  if (file.Open(pszFile, kLockWaitMs) != ZO_FILE_OK) return FALSE;
+  if (file.Open(pszFile, zoFileLockWait()) != ZO_FILE_OK) return FALSE;
   CIniModel model;
   model.Parse(file.GetData(), file.GetSize());
   fnApply(model, pszSection, pszKey, pszValue);
@@ -253,7 +248,7 @@ CProfileBatch::CProfileBatch(LPCSTR pszFile) : m_pImpl(NULL) {
     m_pImpl->m_bRegistered = true;
     // Registered even when the open fails, so that no call of this thread
     // mistakes the file it could not read for an empty one.
-    if (m_pImpl->m_file.Open(m_pImpl->m_strPath.c_str(), kLockWaitMs) != ZO_FILE_OK) return;
+    if (m_pImpl->m_file.Open(m_pImpl->m_strPath.c_str(), zoFileLockWait()) != ZO_FILE_OK) return;
     m_pImpl->m_model.Parse(m_pImpl->m_file.GetData(), m_pImpl->m_file.GetSize());
     m_pImpl->m_bOpen = true;
   } catch (std::bad_alloc&) {

@@ -12,20 +12,15 @@
 // never fails for memory: Exists, GetSize and Read answer in either mode.
 #include <string.h>
 
-#include <atomic>
 #include <memory>
 #include <new>
 
 #include "AfxException.h"
 #include "FileService.h"
 #include "SSContainer.h"
-#include "SSTestSeam.h"
 #include "zoSSFile.h"
 
 namespace {
-
-// How long a write open waits for another writer's lock, in milliseconds.
-std::atomic<int> g_nLockWaitMs(5000);
 
 class CSSFile : public ISSFile {
  public:
@@ -70,7 +65,7 @@ int gfnOpenResult(int nFileResult, BOOL bWrite) {
 }
 
 int CSSFile::fnOpen(LPCSTR pszPath) {
-  int nResult = m_bWrite ? m_file.Open(pszPath, g_nLockWaitMs.load()) : m_file.ReadOnly(pszPath);
+  int nResult = m_bWrite ? m_file.Open(pszPath, zoFileLockWait()) : m_file.ReadOnly(pszPath);
   if (nResult != ZO_FILE_OK) return gfnOpenResult(nResult, m_bWrite);
   if (!m_file.Existed()) return m_bWrite ? 0 : SSFILE_E_NOTFOUND;
   m_nFileSize = m_file.GetSize();
@@ -190,5 +185,3 @@ extern "C" int ssFileOpen(LPCSTR pszPath, LPCSTR pszAccess, int nReserved, int n
   *ppFile = pFile;
   return 0;
 }
-
-extern "C" int ssFileSetLockWait(int nWaitMs) { return g_nLockWaitMs.exchange(nWaitMs); }

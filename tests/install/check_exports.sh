@@ -15,7 +15,7 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log"
 # demangled names, version suffixes removed).
 classes_platform='CString|CStringArray|CPtrArray|CTime|CTimeSpan|CFileFind|CException|CMemoryException|CProfileBatch|CFileTransaction'
 allow_platform="^(($classes_platform)::.*|(typeinfo|typeinfo name|vtable) for ($classes_platform)\\*?|(zo[A-Za-z0-9_]*|AfxThrowMemoryException)\\(.*\\)|GetPrivateProfileStringA|WritePrivateProfileStringA|_mbscmp|_setmbcp|_getmbcp|_ismbblead|_mkdir)\$"
-allow_ssfile='^(ssFileOpen|ssFileSetLockWait)$'
+allow_ssfile='^(ssFileOpen)$'
 classes_undata='CzoUndefData|CzoTimeBombData'
 allow_undata="^(($classes_undata)::.*|(typeinfo|typeinfo name|vtable) for ($classes_undata)\\*?|(gfnBuildFolders|zoUnDataVersion)\\(.*\\))\$"
 

@@ -332,9 +332,14 @@ TEST_F(IniBatchTest, UnreadablePathFailsTheBatchAndItsCalls) {
 }
 
 // Another process holds the file's lock and does not let go: a batch and a
-// plain write give up after their bounded wait instead of hanging, and the
-// file is left as it was.
+// plain write give up after their bounded wait (shortened here from its 5
+// seconds) instead of hanging, and the file is left as it was.
 TEST_F(IniBatchTest, LockHeldByAHungProcessFailsInsteadOfHanging) {
+  struct CWait {
+    int m_nOld = zoSetFileLockWait(100);
+    ~CWait() { zoSetFileLockWait(m_nOld); }
+  } wait;
+  EXPECT_EQ(wait.m_nOld, 5000);
   ASSERT_TRUE(Write("s", "k", "old"));
   const std::string strBefore = Get(m_strFile);
   int fdReady[2];

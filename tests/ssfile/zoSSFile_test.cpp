@@ -23,7 +23,7 @@
 #include "FaultWalk.h"
 #include "FileBytes.h"
 #include "TempDir.h"
-#include "SSTestSeam.h"
+#include "FileService.h"
 #include "SysCalls.h"
 #include "zoSSFile.h"
 
@@ -91,12 +91,12 @@ class SSFileTest : public ::testing::Test {
   void SetUp() override {
     m_strPath = m_strDir + "/data.zoss";
     zoResetSysFaults();
-    m_nOldWait = ssFileSetLockWait(2000);
+    m_nOldWait = zoSetFileLockWait(2000);
   }
 
   void TearDown() override {
     zoResetSysFaults();
-    ssFileSetLockWait(m_nOldWait);
+    zoSetFileLockWait(m_nOldWait);
   }
 
   CFilePtr fnOpen(int nMode, int* pnResult = NULL) {
@@ -761,7 +761,7 @@ TEST_F(SSFileTest, ReaderKeepsWhatItRead) {
 }
 
 TEST_F(SSFileTest, SecondWriterInAnotherThreadIsBusy) {
-  ssFileSetLockWait(50);
+  zoSetFileLockWait(50);
   CFilePtr pFirst = fnOpen(SSFILE_MODE_WRITE);
   ASSERT_TRUE(pFirst);
   int nResult = 0;
@@ -778,7 +778,7 @@ TEST_F(SSFileTest, SecondWriterInAnotherThreadIsBusy) {
 
 TEST_F(SSFileTest, SecondWriterInAnotherProcessIsBusy) {
   fnSave({{"a", "old"}});
-  ssFileSetLockWait(50);
+  zoSetFileLockWait(50);
   CFilePtr pFirst = fnOpen(SSFILE_MODE_WRITE);
   ASSERT_TRUE(pFirst);
   pid_t nChild = fork();
@@ -795,7 +795,7 @@ TEST_F(SSFileTest, SecondWriterInAnotherProcessIsBusy) {
 }
 
 TEST_F(SSFileTest, SecondWriterWaitsForTheFirst) {
-  ssFileSetLockWait(10000);
+  zoSetFileLockWait(10000);
   CFilePtr pFirst = fnOpen(SSFILE_MODE_WRITE);
   ASSERT_TRUE(pFirst);
   ASSERT_TRUE(pFirst->Create("first"));

@@ -1,0 +1,118 @@
+// platform/FileInternal.h — the pieces under CFileTransaction (not
+// installed), one source file each:
+// - FileLocks.cpp: the process's registry of the exclusive locks it holds,
+//   the timed flock, and the lock wait of the INI engine and the container;
+// - FileRead.cpp: a file read whole into a buffer of its exact size;
+// - FileReplace.cpp: the atomic, durable replacement of a file through a
+//   temporary file beside it;
+// - FileService.cpp: the transaction that opens (locks and reads) a file,
+//   commits (replaces, or puts the old state back) and closes it.
+// Each system call goes through the seam of SysInternal.h. Functions that
+// allocate throw std::bad_alloc; the transaction turns it into its result.
+#ifndef ZOUNDATA_PLATFORM_FILEINTERNAL_H_
+#define ZOUNDATA_PLATFORM_FILEINTERNAL_H_
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "FileService.h"
+
+// --- Results and paths ------------------------------------------------------
+
+// The result that stands for errno after a failed open, stat or create.
+int zoFileErrnoResult(int nErrno);
+// The folder part of a POSIX path ("." when it has none), and its last
+// component.
+std::string zoFolderOf(const std::string& strPath);
+std::string zoNameOf(const std::string& strPath);
+
+// --- Locks ----------------------------------------------------------------------
+
+// The identity (device, inode) of a locked file or folder.
+typedef std::pair<dev_t, ino_t> CLockKey;
+
+// A lock this process holds.
+struct CHeldLock {
+  int m_fd;                             // the locked descriptor, closed with the last user
+  pid_t m_nPid;                         // the process that took it (a forked child does not own it)
+  std::thread::id m_idOwner;            // the thread whose transactions use it
+  int m_nUsers;                         // transactions using it
+  std::vector<std::string> m_arrNames;  // a folder's: the absent file each user is to create
+};
+typedef std::map<CLockKey, CHeldLock> CLockMap;
+
+// When a wait for a lock ends: never (m_bForever), or at m_tEnd.
+struct CLockDeadline {
+  bool m_bForever;
+  std::chrono::steady_clock::time_point m_tEnd;
+};
+
+// Takes the exclusive lock of the file or folder open as fd for a
+// transaction. bFolder: a folder locked while its file strName is absent.
+// When this thread holds the folder's lock already, that lock is used
+// (*pfdHeld gets its descriptor; the caller closes fd); otherwise fd is
+// flocked, waiting until the deadline, and registered (*pfdHeld = fd). ZO_FILE_BUSY at once when this thread holds
+// the lock of the same file, or of the folder for the same absent file:
+// waiting would never end. *pKey gets the lock's identity.
+int zoTakeLock(int fd, bool bFolder, const std::string& strName, const CLockDeadline& deadline,
+               CLockKey* pKey, int* pfdHeld);
+// Ends one use of the lock key (bFolder: for the absent file strName); the
+// last use closes its descriptor, which drops the flock. Never throws.
+void zoDropLock(const CLockKey& key, bool bFolder, const std::string& strName);
+// Registers fd, locked, as the lock of the file st describes, in the node
+// of mapSpare (one entry) made beforehand: allocates nothing, so it cannot
+// fail after a rename.
+void zoAdoptLock(CLockMap& mapSpare, int fd, const struct stat& st);
+
+// --- Whole-file read --------------------------------------------------------
+
+// A file's bytes, in a buffer of exactly the size the file had when read.
+struct CFileBytes {
+  std::unique_ptr<char[]> m_pData;  // the bytes; NULL when there are none
+  size_t m_nSize = 0;               // count of bytes held
+
+  const char* Data() const { return m_pData ? m_pData.get() : ""; }
+  void Assign(const char* p, size_t n);
+  void Swap(CFileBytes& other) {
+    m_pData.swap(other.m_pData);
+    std::swap(m_nSize, other.m_nSize);
+  }
+  void Clear() {
+    m_pData.reset();
+    m_nSize = 0;
+  }
+};
+
+// Reads everything from fd into *pData, nHint (the size fstat gave) being
+// the size expected. ZO_FILE_OK or ZO_FILE_IO.
+int zoReadAll(int fd, size_t nHint, CFileBytes* pData);
+
+// --- Atomic replace ---------------------------------------------------------
+
+// Result of zoReplace.
+enum {
+  ZO_REPLACE_OK,        // the new file is in place and its folder flushed
+  ZO_REPLACE_FAILED,    // nothing changed on disk
+  ZO_REPLACE_UNSYNCED,  // renamed into place, but the folder flush failed
+};
+
+// Writes a temporary file beside strTarget, flushes it, locks it and renames
+// it over strTarget, then flushes the folder. bKeepMode: give the new file
+// the permission bits *pnMode; otherwise *pnMode gets the bits it was made
+// with. On ZO_REPLACE_OK and ZO_REPLACE_UNSYNCED *pfdNew is the new file,
+// locked, and *pstNew its status; on ZO_REPLACE_FAILED no temporary file is
+// left and *pnResult tells why.
+int zoReplace(const std::string& strTarget, const char* pData, size_t nSize, bool bKeepMode,
+              mode_t* pnMode, int* pfdNew, struct stat* pstNew, int* pnResult);
+// Flushes the folder of strPath, as far as it can.
+void zoSyncFolder(const std::string& strPath);
+
+#endif  // ZOUNDATA_PLATFORM_FILEINTERNAL_H_
