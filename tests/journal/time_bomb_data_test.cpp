@@ -22,7 +22,7 @@
 
 #include <gtest/gtest.h>
 
-#include "FaultWalk.h"
+#include "PlatformFaults.h"
 #include "TempDir.h"
 #include "zoTimeBombData.h"
 

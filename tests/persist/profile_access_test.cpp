@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeSSFile.h"
-#include "FaultWalk.h"
+#include "PlatformFaults.h"
 #include "ProfileAccess.h"
 #include "TempDir.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "AfxColl.h"
-#include "FaultWalk.h"
+#include "PlatformFaults.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <utility>
 
 #include "AfxString.h"
-#include "FaultWalk.h"
 #include "Mbcs.h"
+#include "PlatformFaults.h"
 
 namespace {
 

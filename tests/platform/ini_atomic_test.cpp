@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "FaultWalk.h"
+#include "PlatformFaults.h"
 #include "Profile.h"
 #include "SysCalls.h"
 #include "ini_test_support.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "AfxException.h"
-#include "FaultWalk.h"
+#include "PlatformFaults.h"
 #include "ReliabilitySupport.h"
 #include "SysCalls.h"
 

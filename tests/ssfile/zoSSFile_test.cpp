@@ -20,11 +20,11 @@
 #include <xxhash.h>
 
 #include "AfxException.h"
-#include "FaultWalk.h"
 #include "FileBytes.h"
-#include "TempDir.h"
 #include "FileService.h"
+#include "PlatformFaults.h"
 #include "SysCalls.h"
+#include "TempDir.h"
 #include "zoSSFile.h"
 
 // Every operator new of the process, the library's included, can be made to

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "FaultWalk.h"
-#include "UndefTestSupport.h"
+#include "PlatformFaults.h"
 #include "SysCalls.h"
+#include "UndefTestSupport.h"
 
 namespace {
 

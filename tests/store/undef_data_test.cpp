@@ -7,7 +7,7 @@
 #include <string>
 #include <type_traits>
 
-#include "FaultWalk.h"
+#include "PlatformFaults.h"
 #include "UndefTestSupport.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "FaultWalk.h"
+#include "PlatformFaults.h"
 #include "UndefItem.h"
 #include "UndefTestSupport.h"
 

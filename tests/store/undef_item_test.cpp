@@ -2,7 +2,7 @@
 // kept, list growth and order, the guarded appends.
 #include <gtest/gtest.h>
 
-#include "FaultWalk.h"
+#include "PlatformFaults.h"
 #include "UndefItem.h"
 
 namespace {

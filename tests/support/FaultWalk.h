@@ -2,8 +2,9 @@
 // ... until a run of the operation no longer reaches it, so every guarded
 // path of the operation is taken once.
 //
-// A kind is an allocation (the platform allocator's fault), a system call
-// through the platform's system-call seam, or a countdown of a test's own.
+// A kind is anything that can fail its k-th call from now and tell whether
+// that call was made: the platform's allocation and system-call seams
+// (PlatformFaults.h), or a countdown of a test program's own.
 // The walk hands each run a CFaultRun: the body sets up its fixture, arms the
 // fault just around the operation under test, disarms it, and then checks the
 // result, the folder and the bytes it expects. The walk ends after the first
@@ -13,17 +14,11 @@
 #ifndef ZOUNDATA_TESTS_SUPPORT_FAULTWALK_H_
 #define ZOUNDATA_TESTS_SUPPORT_FAULTWALK_H_
 
-#include <errno.h>
-#include <string.h>
-
 #include <atomic>
 #include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
-
-#include "AfxException.h"
-#include "SysCalls.h"
 
 namespace zotest {
 
@@ -34,38 +29,6 @@ struct CFaultKind {
   std::function<bool()> m_fnPending;  // true while the armed call has not been made
   std::function<void()> m_fnDisarm;   // no call of the kind fails any more
 };
-
-// The platform allocator (zoAlloc): the k-th allocation throws CMemoryException*.
-inline CFaultKind AllocFault() {
-  return CFaultKind{"allocation", [](long k) { zoFailAllocAfter(k); },
-                    [] { return zoAllocFaultPending() != FALSE; }, [] { zoFailAllocAfter(0); }};
-}
-
-// The name of a system-call kind of the seam ("open", "write", ...).
-inline std::string SysKindName(int nKind) {
-  switch (nKind) {
-    case ZO_SYS_OPEN: return "open";
-    case ZO_SYS_READ: return "read";
-    case ZO_SYS_WRITE: return "write";
-    case ZO_SYS_FSYNC: return "fsync";
-    case ZO_SYS_DIRSYNC: return "dirsync";
-    case ZO_SYS_RENAME: return "rename";
-    case ZO_SYS_LOCK: return "lock";
-    case ZO_SYS_MKDIR: return "mkdir";
-    case ZO_SYS_STAT: return "stat";
-    case ZO_SYS_UNLINK: return "unlink";
-    default: return "system call " + std::to_string(nKind);
-  }
-}
-
-// A system call of kind nKind (ZO_SYS_...) through the seam: the k-th one
-// fails with nErrno, and with bForGood every later one of the kind too.
-inline CFaultKind SysFault(int nKind, int nErrno = EIO, bool bForGood = false) {
-  std::string strName = SysKindName(nKind) + " failing " + (bForGood ? "for good" : "once") +
-                        " with " + strerror(nErrno);
-  return CFaultKind{strName, [=](long k) { zoFailSysCall(nKind, k, nErrno, bForGood ? TRUE : FALSE); },
-                    [=] { return zoSysFaultPending(nKind) != FALSE; }, [] { zoResetSysFaults(); }};
-}
 
 // A countdown of a test's own (an operator new of the test program, say):
 // arming sets it to k, the call that takes it from 1 to 0 fails, and the
@@ -143,35 +106,6 @@ inline long WalkFaults(const CFaultKind& kind, const std::function<void(CFaultRu
   }
   ADD_FAILURE() << kind.m_strName << ": still failing calls after " << nLimit << " runs";
   return nLimit;
-}
-
-// Walks the allocations of fnOp on a fresh object of type T that fnSetup
-// prepares: each run that fails one must throw a CMemoryException* and leave
-// fnSnap(object) as it was; fnDone checks the object after the run that
-// failed none. The operation must make at least one allocation.
-template <class T, class SETUP, class OP, class SNAP, class DONE>
-void WalkAllocThrows(SETUP fnSetup, OP fnOp, SNAP fnSnap, DONE fnDone) {
-  long nReached = WalkFaults(AllocFault(), [&](CFaultRun& run) {
-    T object;
-    fnSetup(object);
-    auto snapBefore = fnSnap(object);
-    run.Arm();
-    bool bThrown = false;
-    try {
-      fnOp(object);
-    } catch (CMemoryException* e) {
-      bThrown = true;
-      e->Delete();
-    }
-    if (!run.Disarm()) {
-      EXPECT_FALSE(bThrown);
-      fnDone(object);
-      return;
-    }
-    EXPECT_TRUE(bThrown);
-    EXPECT_EQ(snapBefore, fnSnap(object));
-  });
-  EXPECT_GT(nReached, 0) << "no allocation at all";
 }
 
 }  // namespace zotest

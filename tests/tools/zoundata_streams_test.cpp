@@ -1,6 +1,7 @@
 // tests/tools/zoundata_streams_test.cpp — the zoundata tool's output counts:
 // a write that does not get through is a failure, and running out of memory
 // anywhere is one message and status 1, never an abort.
+#include "FaultWalk.h"
 #include "ToolTestSupport.h"
 
 namespace {
@@ -54,29 +55,38 @@ class ZoundataMemoryTest : public ZoundataTest {
   void fnWalk(const SWalk& walk) {
     const std::string strBefore = zotest::ReadBytes(fnPath(walk.strFile));
     const std::string strReport = fnPath(".malloc-report");
-    std::filesystem::remove(strReport);
-    long nFailAt = 1;
-    for (; nFailAt < 100000 && !std::filesystem::exists(strReport); nFailAt++) {
+    // The k-th allocation of the tool's process fails; the preloaded library
+    // writes the report when the process ends without reaching it.
+    long nFailAt = 0;
+    const zotest::CFaultKind kind{"allocation of the tool",
+                                  [&](long k) {
+                                    nFailAt = k;
+                                    std::filesystem::remove(strReport);
+                                  },
+                                  [&] { return std::filesystem::exists(strReport); }, [&] { nFailAt = 0; }};
+    SCOPED_TRACE(walk.arrArgs[0]);
+    long nReached = zotest::WalkFaults(kind, [&](zotest::CFaultRun& fault) {
+      fault.Arm();
       const std::string strEnv = "ZO_FAIL_MALLOC=" + std::to_string(nFailAt) + " ZO_FAIL_MALLOC_REPORT=" +
                                  fnShellQuote(strReport) + " LD_PRELOAD=" + fnShellQuote(ZO_FAILMALLOC_PATH);
       SRun run = fnRun(walk.arrArgs, "", "", strEnv);
-      const std::string strCase = walk.arrArgs[0] + ", allocation " + std::to_string(nFailAt);
-      ASSERT_TRUE(run.nStatus == walk.nStatus || run.nStatus == 1) << strCase << ": status " << run.nStatus << "\n" << run.strErr;
+      fault.Disarm();
+      ASSERT_TRUE(run.nStatus == walk.nStatus || run.nStatus == 1) << "status " << run.nStatus << "\n" << run.strErr;
       if (run.nStatus != 0) {
-        EXPECT_EQ(run.strErr.rfind("zoundata: ", 0), 0u) << strCase << "\n" << run.strErr;
-        EXPECT_EQ(run.strErr.find('\n'), run.strErr.size() - 1) << strCase << "\n" << run.strErr;
-        EXPECT_EQ(run.strOut, "") << strCase;
+        EXPECT_EQ(run.strErr.rfind("zoundata: ", 0), 0u) << run.strErr;
+        EXPECT_EQ(run.strErr.find('\n'), run.strErr.size() - 1) << run.strErr;
+        EXPECT_EQ(run.strOut, "");
       }
       const std::string strNow = zotest::ReadBytes(fnPath(walk.strFile));
       if (strNow != strBefore) {
-        EXPECT_EQ(run.nStatus, walk.nStatus) << strCase << ": the file changed, yet the command failed";
+        EXPECT_EQ(run.nStatus, walk.nStatus) << "the file changed, yet the command failed";
         if (!walk.strAfter.empty()) {
-          EXPECT_EQ(strNow, walk.strAfter) << strCase;
+          EXPECT_EQ(strNow, walk.strAfter);
         }
         zotest::WriteBytes(fnPath(walk.strFile), strBefore);
       }
-    }
-    EXPECT_GT(nFailAt, 10) << "the allocation walk never ran";
+    });
+    EXPECT_GE(nReached, 9) << "the allocation walk never ran";
   }
 };
 
