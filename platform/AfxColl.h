@@ -1,10 +1,11 @@
 // platform/AfxColl.h — CPtrArray, CStringArray and the CArray template.
 //
-// Growable arrays with the class library's growth rule: with a grow-by of 0
-// (the default), the first allocation holds exactly the size asked for; when
-// the room is full it grows by size/8 elements, at least 4 and at most 1024,
-// or straight to the size asked for if that is more. Appended one at a time
-// the room goes 1, 5, 9, ... New slots are zero-filled (empty strings).
+// Growable arrays with the class library's growth rule: the first
+// allocation holds the size asked for or the grow-by, whichever is more;
+// when the room is full it grows by the grow-by, or with a grow-by of 0 (the
+// default) by size/8 elements, at least 4 and at most 1024, or straight to
+// the size asked for if that is more. Appended one at a time with a grow-by
+// of 0 the room goes 1, 5, 9, ... New slots are zero-filled (empty strings).
 //
 // Storage comes from zoAlloc. A failed growth throws CMemoryException* and
 // leaves the array as it was. Indexes are not checked: callers keep them in
@@ -26,7 +27,7 @@
 // The room an array of nMaxSize slots, holding nSize, grows to when it must
 // hold nNewSize > nMaxSize elements; nGrowBy 0 (or -1) means automatic.
 inline int zoArrayGrowTo(int nSize, int nMaxSize, int nNewSize, int nGrowBy) {
-  if (nMaxSize == 0) return nNewSize;
+  if (nMaxSize == 0) return (nGrowBy > nNewSize) ? nGrowBy : nNewSize;
   if (nGrowBy <= 0) {
     nGrowBy = nSize / 8;
     nGrowBy = (nGrowBy < 4) ? 4 : ((nGrowBy > 1024) ? 1024 : nGrowBy);

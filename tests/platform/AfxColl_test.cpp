@@ -55,7 +55,7 @@ TEST(CArrayTest, GrowthSequence) {
   ExpectGrowthRule(RoomSequence(arrPtr, 12000, [](CPtrArray& a, int i) { a.Add(&a + i); }));
 }
 
-TEST(CArrayTest, FirstAllocationIsExactAndGrowByIsKept) {
+TEST(CArrayTest, FirstAllocationTakesTheGrowByAndGrowByIsKept) {
   CArray<int, int> arr;
   arr.SetSize(10);
   EXPECT_EQ(10, arr.GetAllocSize());
@@ -63,11 +63,22 @@ TEST(CArrayTest, FirstAllocationIsExactAndGrowByIsKept) {
   EXPECT_EQ(14, arr.GetAllocSize());  // 10 + max(4, 10/8)
   arr.SetSize(100);
   EXPECT_EQ(100, arr.GetAllocSize());  // the size asked for beats the step
+  // A grow-by set before the first allocation sizes it: a list whose length
+  // is known is allocated once.
   CArray<int, int> arrStep;
   arrStep.SetSize(0, 16);
   arrStep.Add(1);
-  arrStep.Add(2);
-  EXPECT_EQ(17, arrStep.GetAllocSize());
+  EXPECT_EQ(16, arrStep.GetAllocSize());
+  for (int i = 2; i <= 16; i++) arrStep.Add(i);
+  EXPECT_EQ(16, arrStep.GetAllocSize());
+  arrStep.Add(17);
+  EXPECT_EQ(32, arrStep.GetAllocSize());
+  CStringArray arrText;
+  arrText.SetSize(0, 3);
+  arrText.Add("a");
+  EXPECT_EQ(3, arrText.GetAllocSize());
+  arrText.SetSize(5);
+  EXPECT_EQ(6, arrText.GetAllocSize());  // 3 + 3 beats the 5 asked for
 }
 
 TEST(CArrayTest, NewSlotsAreZero) {
