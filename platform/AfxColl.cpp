@@ -1,8 +1,8 @@
 // platform/AfxColl.cpp — CStringArray.
 //
 // Slots 0 .. m_nSize-1 hold constructed strings; the room beyond holds raw
-// storage. A CString is a pointer and two counts that refer to nothing
-// inside the object, so strings are moved between slots with memcpy.
+// storage. Strings are moved between slots with memcpy, and each moved one
+// is then told its new place (a short text lives inside the object).
 #include <string.h>
 
 #include <new>
@@ -17,6 +17,8 @@ void fnSwapStrings(CString& str1, CString& str2) {
   memcpy(achTmp, static_cast<void*>(&str1), sizeof(CString));
   memcpy(static_cast<void*>(&str1), static_cast<void*>(&str2), sizeof(CString));
   memcpy(static_cast<void*>(&str2), achTmp, sizeof(CString));
+  str1.fnMoved(&str2);
+  str2.fnMoved(&str1);
 }
 
 }  // namespace
@@ -38,6 +40,7 @@ void CStringArray::SetSize(int nNewSize, int nGrowBy) {
     int nNewMax = zoArrayGrowTo(m_nSize, m_nMaxSize, nNewSize, m_nGrowBy);
     CString* pNew = static_cast<CString*>(zoAlloc(static_cast<size_t>(nNewMax) * sizeof(CString)));
     if (m_nSize > 0) memcpy(static_cast<void*>(pNew), static_cast<void*>(m_pData), m_nSize * sizeof(CString));
+    for (int i = 0; i < m_nSize; i++) pNew[i].fnMoved(&m_pData[i]);
     zoFree(m_pData);
     m_pData = pNew;
     m_nMaxSize = nNewMax;
@@ -80,6 +83,7 @@ void CStringArray::RemoveAt(int nIndex, int nCount) {
   if (nMoveCount > 0)
     memmove(static_cast<void*>(m_pData + nIndex), static_cast<void*>(m_pData + nIndex + nCount),
             nMoveCount * sizeof(CString));
+  for (int i = nIndex; i < nIndex + nMoveCount; i++) m_pData[i].fnMoved(&m_pData[i + nCount]);
   m_nSize -= nCount;
 }
 

@@ -1,8 +1,9 @@
 // platform/AfxString.cpp — CString.
 //
-// The empty string points at one shared, never-written "" and owns nothing.
-// Every member that needs a larger buffer builds it completely before it
-// touches the object, so a CMemoryException* leaves the string as it was.
+// The empty string points at one shared, never-written "" and owns nothing;
+// a text of up to INLINE_ROOM bytes lives in the object's own buffer. Every
+// member that needs a larger buffer builds it completely before it touches
+// the object, so a CMemoryException* leaves the string as it was.
 #include <limits.h>
 #include <stdarg.h>
 #include <stdio.h>
@@ -168,19 +169,35 @@ CString::CString(LPCTSTR pch, int nLength) : CString() {
 
 CString::CString(TCHAR ch, int nRepeat) : CString() {
   if (nRepeat <= 0) return;
-  LPTSTR pNew = fnAllocBuffer(nRepeat);
+  int nRoom = 0;
+  LPTSTR pNew = RoomFor(nRepeat, nRoom);
   memset(pNew, ch, nRepeat);
   pNew[nRepeat] = '\0';
-  m_pchData = pNew;
-  m_nDataLength = m_nAllocLength = nRepeat;
+  Adopt(pNew, nRoom);
+  m_nDataLength = nRepeat;
 }
 
 CString::~CString() {
-  if (m_pchData != g_achNil) zoFree(m_pchData);
+  if (OnHeap()) zoFree(m_pchData);
+}
+
+LPTSTR CString::RoomFor(int nAlloc, int& nRoom) {
+  if (nAlloc <= INLINE_ROOM) {
+    nRoom = INLINE_ROOM;
+    return m_achInline;
+  }
+  nRoom = nAlloc;
+  return fnAllocBuffer(nAlloc);
+}
+
+void CString::Adopt(LPTSTR pNew, int nRoom) {
+  if (pNew != m_pchData && OnHeap()) zoFree(m_pchData);
+  m_pchData = pNew;
+  m_nAllocLength = nRoom;
 }
 
 void CString::Empty() {
-  if (m_pchData != g_achNil) zoFree(m_pchData);
+  if (OnHeap()) zoFree(m_pchData);
   m_pchData = g_achNil;
   m_nDataLength = m_nAllocLength = 0;
 }
@@ -194,11 +211,12 @@ void CString::AssignCopy(LPCTSTR pch, int nLength) {
   if (nLength <= m_nAllocLength) {
     memmove(m_pchData, pch, nLength);
   } else {
-    LPTSTR pNew = fnAllocBuffer(nLength);
+    // The room is too small, so it is not the inner buffer, and pch (which
+    // may lie in the old heap buffer) is copied before that is freed.
+    int nRoom = 0;
+    LPTSTR pNew = RoomFor(nLength, nRoom);
     memcpy(pNew, pch, nLength);
-    if (m_pchData != g_achNil) zoFree(m_pchData);
-    m_pchData = pNew;
-    m_nAllocLength = nLength;
+    Adopt(pNew, nRoom);
   }
   m_nDataLength = nLength;
   m_pchData[nLength] = '\0';
@@ -219,12 +237,11 @@ void CString::ConcatInPlace(LPCTSTR pch, int nLength) {
       int nGrown = (m_nAllocLength > kMaxLength / 3 * 2) ? kMaxLength : m_nAllocLength + m_nAllocLength / 2;
       if (nGrown > nAlloc) nAlloc = nGrown;
     }
-    LPTSTR pNew = fnAllocBuffer(nAlloc);
+    int nRoom = 0;
+    LPTSTR pNew = RoomFor(nAlloc, nRoom);
     memcpy(pNew, m_pchData, m_nDataLength);
     memcpy(pNew + m_nDataLength, pch, nLength);
-    if (m_pchData != g_achNil) zoFree(m_pchData);
-    m_pchData = pNew;
-    m_nAllocLength = nAlloc;
+    Adopt(pNew, nRoom);
   }
   m_nDataLength = nNewLength;
   m_pchData[nNewLength] = '\0';
@@ -354,7 +371,11 @@ int CString::Replace(LPCTSTR pszOld, LPCTSTR pszNew) {
     Empty();
     return nCount;
   }
-  LPTSTR pNew = fnAllocBuffer(static_cast<int>(nNewLength));
+  // A short result is made on the stack first: the old text may be in the
+  // inner buffer it goes to.
+  char achShort[INLINE_ROOM + 1];
+  int nRoom = static_cast<int>(nNewLength);
+  LPTSTR pNew = (nNewLength <= INLINE_ROOM) ? achShort : fnAllocBuffer(nRoom);
   int nOut = 0;
   int nFrom = 0;
   for (int i = fnFindSub(m_pchData, m_nDataLength, 0, pszOld, nOld); i >= 0;
@@ -368,9 +389,13 @@ int CString::Replace(LPCTSTR pszOld, LPCTSTR pszNew) {
   memcpy(pNew + nOut, m_pchData + nFrom, m_nDataLength - nFrom);
   nOut += m_nDataLength - nFrom;
   pNew[nOut] = '\0';
-  if (m_pchData != g_achNil) zoFree(m_pchData);
-  m_pchData = pNew;
-  m_nDataLength = m_nAllocLength = nOut;
+  if (pNew == achShort) {
+    memcpy(m_achInline, achShort, static_cast<size_t>(nOut) + 1);
+    pNew = m_achInline;
+    nRoom = INLINE_ROOM;
+  }
+  Adopt(pNew, nRoom);
+  m_nDataLength = nOut;
   return nCount;
 }
 
@@ -406,11 +431,11 @@ void CString::Format(LPCTSTR pszFormat, ...) {
       m_nDataLength = nLength;
       return;
     }
-    LPTSTR pNew = fnAllocBuffer(nLength);
+    int nRoom = 0;
+    LPTSTR pNew = RoomFor(nLength, nRoom);
     memcpy(pNew, achBuf, static_cast<size_t>(nLength) + 1);
-    if (m_pchData != g_achNil) zoFree(m_pchData);
-    m_pchData = pNew;
-    m_nDataLength = m_nAllocLength = nLength;
+    Adopt(pNew, nRoom);
+    m_nDataLength = nLength;
     return;
   }
   LPTSTR pNew;
@@ -422,18 +447,18 @@ void CString::Format(LPCTSTR pszFormat, ...) {
   }
   vsnprintf(pNew, static_cast<size_t>(nLength) + 1, pszFormat, args);
   va_end(args);
-  if (m_pchData != g_achNil) zoFree(m_pchData);
-  m_pchData = pNew;
-  m_nDataLength = m_nAllocLength = nLength;
+  Adopt(pNew, nLength);
+  m_nDataLength = nLength;
 }
 
 LPTSTR CString::GetBuffer(int nMinBufLength) {
   if (nMinBufLength > m_nAllocLength) {
-    LPTSTR pNew = fnAllocBuffer(nMinBufLength);
+    // Not the inner buffer (its room would do): the old text is copied
+    // before its heap buffer, if any, is freed.
+    int nRoom = 0;
+    LPTSTR pNew = RoomFor(nMinBufLength, nRoom);
     memcpy(pNew, m_pchData, static_cast<size_t>(m_nDataLength) + 1);
-    if (m_pchData != g_achNil) zoFree(m_pchData);
-    m_pchData = pNew;
-    m_nAllocLength = nMinBufLength;
+    Adopt(pNew, nRoom);
   }
   return m_pchData;
 }

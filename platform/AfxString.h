@@ -2,7 +2,10 @@
 //
 // A CString holds any bytes, NUL included; lengths are byte counts. The text
 // is always followed by a NUL, so (LPCTSTR) gives a C string (which ends at
-// the first NUL the value holds). An empty CString allocates nothing.
+// the first NUL the value holds). An empty CString allocates nothing, and a
+// text of up to 15 bytes is kept inside the object, without a heap buffer
+// (most names are that short). A CString moved by copying its bytes (as
+// CStringArray moves its elements) must be told so with fnMoved.
 // Find, ReverseFind and Replace work on characters of the active code page
 // (Mbcs.h): they match only at character starts, so the trail byte of a
 // double-byte character is never taken for an ASCII byte.
@@ -70,13 +73,31 @@ class ZOPLATFORM_API CString {
   void ReleaseBuffer(int nNewLength = -1);
   LPTSTR GetBufferSetLength(int nNewLength);
 
+  // This object's bytes were copied from pFrom's place, which the string
+  // occupied before: a text kept inside the object points at its new place.
+  void fnMoved(const CString* pFrom) {
+    if (m_pchData == pFrom->m_achInline) m_pchData = m_achInline;
+  }
+
  private:
+  enum { INLINE_ROOM = 15 };  // bytes kept inside the object, NUL excluded
+
   void AssignCopy(LPCTSTR pch, int nLength);
   void ConcatInPlace(LPCTSTR pch, int nLength);
+  // A buffer with room for nAlloc bytes and a NUL: the inner one when it
+  // fits, else a new heap buffer (CMemoryException* when memory ran out).
+  // The object is not changed.
+  LPTSTR RoomFor(int nAlloc, int& nRoom);
+  // Makes pNew, of nRoom bytes, the string's buffer; frees the old one.
+  void Adopt(LPTSTR pNew, int nRoom);
+  // A heap buffer is made only for more than INLINE_ROOM bytes.
+  BOOL OnHeap() const { return m_nAllocLength > INLINE_ROOM; }
 
-  LPTSTR m_pchData;    // the bytes, NUL-terminated; a shared "" when empty
+  LPTSTR m_pchData;    // the bytes, NUL-terminated: a shared "" when empty,
+                       // m_achInline for a short text, else a heap buffer
   int m_nDataLength;   // number of bytes held
   int m_nAllocLength;  // room in m_pchData, NUL excluded; 0 when empty
+  char m_achInline[INLINE_ROOM + 1];  // a short text and its NUL
 };
 
 inline CString operator+(const CString& s1, const CString& s2) {

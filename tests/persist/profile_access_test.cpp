@@ -231,13 +231,14 @@ TEST(ProfileAccessContainerTest, SizeTooLargeToHoldThrowsMemoryException) {
 
 TEST(ProfileAccessContainerTest, FailedAllocationPassesThrough) {
   CFakeSSFile file;
-  file.m_mapEntries["sk"] = "value";
+  // A value past a CString's inner room, so that reading it allocates.
+  file.m_mapEntries["sk"] = "a value longer than a short text";
   int nFailures = 0;
   zotest::WalkFaults(zotest::AllocFault(), [&](zotest::CFaultRun& run) {
     run.Arm();
     try {
       CString str = gfnReadString("s", "k", "dflt", "", &file);
-      EXPECT_STREQ("value", str);
+      EXPECT_STREQ("a value longer than a short text", str);
     } catch (CException* e) {
       e->Delete();
       nFailures++;

@@ -186,7 +186,9 @@ TEST(CStringArrayFaultTest, FailedGrowthOrCopyLeavesArrayAsItWas) {
   WalkAllocFaults<CStringArray>("string add", fnFull, [](CStringArray& a) { a.Add("new"); }, SnapStrings);
   WalkAllocFaults<CStringArray>("string add CString", fnFull, [](CStringArray& a) { a.Add(CString("new")); },
                                 SnapStrings);
-  WalkAllocFaults<CStringArray>("string add with room", fnRoom, [](CStringArray& a) { a.Add("new"); }, SnapStrings);
+  // The copy of a text past a CString's inner room allocates.
+  WalkAllocFaults<CStringArray>("string add with room", fnRoom,
+                                [](CStringArray& a) { a.Add("a new element past the inner room"); }, SnapStrings);
   WalkAllocFaults<CStringArray>("string set at grow", fnFull, [](CStringArray& a) { a.SetAtGrow(40, "far"); },
                                 SnapStrings);
   WalkAllocFaults<CStringArray>("string set size", fnFull, [](CStringArray& a) { a.SetSize(64); }, SnapStrings);

@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "AfxColl.h"
 #include "AfxString.h"
 #include "Mbcs.h"
 #include "PlatformFaults.h"
@@ -303,26 +304,73 @@ void WalkAllocFaults(const char* pszWhat, const std::function<void(CString&)>& f
       [&](const CString& str) { EXPECT_EQ(strExpected, Bytes(str)); });
 }
 
+// Texts past the inner room of 15 bytes, which allocate.
+const std::string kHeapText = "abc, then more than fifteen";
+const std::string kHeapText2 = "xyz, also past the inner room";
+
 TEST_F(CStringTest, FailedAllocationLeavesStringAsItWas) {
   auto fnEmpty = [](CString&) {};
+  auto fnHeap = [](CString& s) { s = kHeapText.c_str(); };
   auto fnShort = [](CString& s) { s = "abc"; };
   std::string strLong(300, 'L');
-  WalkAllocFaults("append to empty", fnEmpty, [](CString& s) { s += "xyz"; }, "xyz");
-  WalkAllocFaults("append", fnShort, [&](CString& s) { s += strLong.c_str(); }, "abc" + strLong);
-  WalkAllocFaults("append char", fnShort, [](CString& s) { s += 'd'; }, "abcd");
-  WalkAllocFaults("append CString", fnShort, [](CString& s) { s += CString("12345"); }, "abc12345");
+  WalkAllocFaults("append to empty", fnEmpty, [](CString& s) { s += kHeapText2.c_str(); }, kHeapText2);
+  WalkAllocFaults("append", fnHeap, [&](CString& s) { s += strLong.c_str(); }, kHeapText + strLong);
+  WalkAllocFaults("append to a short text", fnShort, [&](CString& s) { s += strLong.c_str(); }, "abc" + strLong);
+  WalkAllocFaults("append char", fnHeap, [](CString& s) { s += 'd'; }, kHeapText + "d");
+  WalkAllocFaults("append CString", fnHeap, [](CString& s) { s += CString("12345"); }, kHeapText + "12345");
   WalkAllocFaults("assign", fnShort, [&](CString& s) { s = strLong.c_str(); }, strLong);
   WalkAllocFaults("assign CString", fnShort, [&](CString& s) { s = CString(strLong.c_str()); }, strLong);
-  WalkAllocFaults("format", fnShort, [](CString& s) { s.Format("%s-%04d", "key", 42); }, "key-0042");
-  WalkAllocFaults("replace", fnShort, [](CString& s) { s.Replace("b", "BBB"); }, "aBBBc");
-  WalkAllocFaults("concatenate", fnShort, [](CString& s) { s = s + "!" + s; }, "abc!abc");
+  WalkAllocFaults("format", fnShort, [](CString& s) { s.Format("%s-%04d", "a longer key", 42); },
+                  "a longer key-0042");
+  WalkAllocFaults("replace", fnHeap, [](CString& s) { s.Replace("b", "BBB"); }, "aBBBc, then more than fifteen");
+  WalkAllocFaults("concatenate", fnShort, [](CString& s) { s = s + "!" + kHeapText.c_str() + s; },
+                  "abc!" + kHeapText + "abc");
   WalkAllocFaults("buffer", fnShort, [](CString& s) { s.GetBuffer(100); }, "abc");
+}
+
+// Texts of up to 15 bytes live inside the object: making, copying, growing
+// and shrinking them allocates nothing, and they move with their object.
+TEST_F(CStringTest, ShortTextsAllocateNothing) {
+  zoFailAllocAfter(1);
+  {
+    CString str("fifteen bytes!!");
+    CString strCopy(str);
+    strCopy += "";
+    CString strOther;
+    strOther = strCopy;
+    strOther.Replace("!!", "?");
+    strOther.Format("%s%d", "n", 12);
+    LPTSTR p = strOther.GetBuffer(15);
+    p[0] = 'N';
+    strOther.ReleaseBuffer();
+    EXPECT_STREQ("fifteen bytes!!", strCopy);
+    EXPECT_STREQ("N12", strOther);
+    EXPECT_EQ(15, str.GetLength());
+  }
+  EXPECT_TRUE(zoAllocFaultPending());
+  zoFailAllocAfter(0);
+  // A short text grown past the room moves to the heap, and back when
+  // assigned a short one again; every byte, NULs included, comes along.
+  CString str("ab\0cd", 5);
+  str += "-and now past the inner room";
+  EXPECT_EQ(std::string("ab\0cd-and now past the inner room", 33), Bytes(str));
+  str = CString("x\0y", 3);
+  EXPECT_EQ(std::string("x\0y", 3), Bytes(str));
+  CStringArray arr;
+  for (int i = 0; i < 40; i++) arr.Add(CString(static_cast<TCHAR>('a' + i % 26), 1 + i % 20));
+  arr.RemoveAt(3, 5);
+  arr.SetAtGrow(50, "tail");
+  for (int i = 0; i < 35; i++) {
+    int nFrom = i < 3 ? i : i + 5;
+    EXPECT_EQ(std::string(1 + nFrom % 20, static_cast<char>('a' + nFrom % 26)), Bytes(arr[i])) << i;
+  }
+  EXPECT_STREQ("tail", arr[50]);
 }
 
 TEST_F(CStringTest, WhatIsThrownIsThePreallocatedMemoryException) {
   zoFailAllocAfter(1);
   try {
-    CString str("x");
+    CString str("a text past the inner room");
     FAIL() << "no exception";
   } catch (CException* e) {
     EXPECT_NE(nullptr, dynamic_cast<CMemoryException*>(e));

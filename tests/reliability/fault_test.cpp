@@ -73,7 +73,8 @@ class CStoreOp : public CFaultOp {
     // The arguments are made before the fault is armed: their allocations
     // are the caller's, not the operation's.
     m_strName = m_kind == Set ? "fresh" : m_kind == Replace ? "str1" : m_kind == Append ? "names" : "int1";
-    m_strValue = m_kind == Append ? "one more" : "a new value";
+    // Texts past a CString's inner room, so that copying them allocates.
+    m_strValue = m_kind == Append ? "one more element, a long one" : "a new value, longer than a short text";
     m_pStore.reset(new CTestStore(m_backend));
     m_pStore->SetAutoSave(FALSE);
     m_pStore->fnLoad(strDir.c_str(), Second());
