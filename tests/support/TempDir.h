@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -26,14 +27,12 @@ class CTempDir {
     strTemplate += "/zotest.XXXXXX";
     std::vector<char> buf(strTemplate.begin(), strTemplate.end());
     buf.push_back('\0');
-    if (mkdtemp(buf.data()) == nullptr) {
-      ADD_FAILURE() << "mkdtemp failed for " << strTemplate;
-      return;
-    }
+    // Without a folder no path of the test may be used (they would name
+    // files at the root): the test stops here with the reason.
+    if (mkdtemp(buf.data()) == nullptr) throw std::runtime_error("mkdtemp failed for " + strTemplate);
     m_strPath = buf.data();
   }
   ~CTempDir() {
-    if (m_strPath.empty()) return;
     std::error_code ec;
     std::filesystem::remove_all(m_strPath, ec);
     EXPECT_FALSE(ec) << "could not remove " << m_strPath << ": " << ec.message();
@@ -67,7 +66,7 @@ class CTempDir {
   }
 
  private:
-  std::string m_strPath;  // the folder; empty when it could not be made
+  std::string m_strPath;  // the folder
 };
 
 }  // namespace zotest
