@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
   ISSFile* pFile = nullptr;
   int nOpen = ssFileOpen(strPath.c_str(), SSFILE_ACCESS, 0, SSFILE_MODE_READ, &pFile);
   if (nOpen < 0) {
-    FUZZ_CHECK(nOpen >= SSFILE_E_TOOBIG, "undocumented result " + std::to_string(nOpen));
+    FUZZ_CHECK(nOpen >= SSFILE_E_NOMEM, "undocumented result " + std::to_string(nOpen));
     FUZZ_CHECK(nOpen != SSFILE_E_NOTFOUND && nOpen != SSFILE_E_BADARG, "wrong result " + std::to_string(nOpen));
     // A file that does not open for reading does not open for writing
     // either, and is left as it was.

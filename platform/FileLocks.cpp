@@ -70,8 +70,10 @@ int zoTakeLock(int fd, bool bFolder, const std::string& strName, const CLockDead
     if (it != g_mapLocks.end() && fnOwnedHere(it->second)) {
       CHeldLock& held = it->second;
       if (!bFolder || std::find(held.m_arrNames.begin(), held.m_arrNames.end(), strName) !=
-                          held.m_arrNames.end())
+                          held.m_arrNames.end()) {
+        zoSysNoteFailure(ZO_SYS_LOCK, EDEADLK, NULL);  // it would wait for itself
         return ZO_FILE_BUSY;
+      }
       held.m_arrNames.push_back(strName);
       held.m_nUsers++;
       *pfdHeld = held.m_fd;

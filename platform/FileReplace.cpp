@@ -54,7 +54,7 @@ int zoReplace(const std::string& strTarget, const char* pData, size_t nSize, boo
 
   int fdFolder = -1;
   struct stat st;
-  bool bOk = (!bKeepMode || fchmod(fd, *pnMode & 07777) == 0) && zoSysFstat(fd, &st) == 0 &&
+  bool bOk = (!bKeepMode || zoSysFchmod(fd, *pnMode & 07777) == 0) && zoSysFstat(fd, &st) == 0 &&
              fnWriteAll(fd, pData, nSize) &&
              zoSysFsync(fd) == 0 && zoSysFlock(fd, LOCK_EX | LOCK_NB) == 0;
   if (bOk) {

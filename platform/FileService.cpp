@@ -44,10 +44,13 @@ int fnResolveLinks(const std::string& strPath, std::string* pstrTarget) {
       return zoFileErrnoResult(errno);
     }
     if (!S_ISLNK(st.st_mode)) break;
-    if (i == kMaxLinks) return ZO_FILE_IO;  // a loop of links
+    if (i == kMaxLinks) {  // a loop of links
+      zoSysNoteFailure(ZO_SYS_READLINK, ELOOP, strPath.c_str());
+      return ZO_FILE_IO;
+    }
     std::string strLink(st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 256, '\0');
     for (;;) {
-      ssize_t n = readlink(strCur.c_str(), &strLink[0], strLink.size());
+      ssize_t n = zoSysReadlink(strCur.c_str(), &strLink[0], strLink.size());
       if (n < 0) return zoFileErrnoResult(errno);
       if (static_cast<size_t>(n) < strLink.size()) {
         strLink.resize(static_cast<size_t>(n));
@@ -55,7 +58,10 @@ int fnResolveLinks(const std::string& strPath, std::string* pstrTarget) {
       }
       strLink.resize(strLink.size() * 2);
     }
-    if (strLink.empty()) return ZO_FILE_IO;
+    if (strLink.empty()) {
+      zoSysNoteFailure(ZO_SYS_READLINK, EINVAL, strCur.c_str());
+      return ZO_FILE_IO;
+    }
     if (strLink[0] == '/')
       strCur = strLink;
     else
@@ -123,6 +129,11 @@ struct CFileTransaction::Impl {
   bool m_bLocked = false;   // Open() succeeded and the lock is held
   bool m_bExisted = false;  // the file existed when read (or has been committed)
   mode_t m_nMode = 0;       // the file's permission bits when it existed
+  // Why the last Open, ReadOnly or Commit failed.
+  bool m_bFailed = false;       // it failed
+  int m_nFailKind = -1;         // the system call that failed (ZO_SYS_...), or -1 for none
+  int m_nFailErrno = 0;         // its errno
+  std::string m_strFailPath;    // the path it was made on
 };
 
 CFileTransaction::CFileTransaction() : m_pImpl(NULL) {}
@@ -149,16 +160,98 @@ void CFileTransaction::Close() {
   m_pImpl->m_bExisted = false;
   m_pImpl->m_nMode = 0;
   m_pImpl->m_data.Clear();
-  m_pImpl->m_strTarget.clear();
 }
 
 int CFileTransaction::Open(LPCSTR pszPath, int nWaitMs) {
+  zoSysClearFailure();
+  return fnReport(fnOpen(pszPath, nWaitMs));
+}
+
+int CFileTransaction::ReadOnly(LPCSTR pszPath) {
+  zoSysClearFailure();
+  return fnReport(fnReadOnly(pszPath));
+}
+
+int CFileTransaction::Commit(const void* pData, size_t nSize) {
+  zoSysClearFailure();
+  return fnReport(fnCommitCopy(pData, nSize));
+}
+
+int CFileTransaction::CommitOwned(char*& pData, size_t nSize) {
+  zoSysClearFailure();
+  return fnReport(fnCommitOwned(pData, nSize));
+}
+
+int CFileTransaction::fnReport(int nResult) {
+  if (nResult == ZO_FILE_OK) {
+    if (m_pImpl != NULL) m_pImpl->m_bFailed = false;
+    zoSysReport(ZO_SYS_NONE, 0, NULL);  // the thread's last operation succeeded
+    return nResult;
+  }
+  // The call that failed last in this operation; a failure that no call
+  // reported stands for itself, with the errno its result means.
+  const CSysFailure* pCall = zoSysLastFailure();
+  int nKind = -1, nErrno = EIO;
+  const char* pszPath = "";
+  if (pCall != NULL) {
+    nKind = pCall->m_nKind;
+    nErrno = pCall->m_nErrno;
+    pszPath = pCall->m_szPath;
+  } else {
+    switch (nResult) {
+      case ZO_FILE_BUSY: nErrno = EWOULDBLOCK; break;
+      case ZO_FILE_ISDIR: nErrno = EISDIR; break;
+      case ZO_FILE_ACCESS: nErrno = EACCES; break;
+      case ZO_FILE_NOFOLDER: nErrno = ENOENT; break;
+      case ZO_FILE_NOMEM: nErrno = ENOMEM; break;
+      case ZO_FILE_BADARG: nErrno = EINVAL; break;
+      default: break;
+    }
+  }
+  // A call on a descriptor names no path: the file's own stands in.
+  if (pCall != NULL && *pszPath == '\0' && m_pImpl != NULL) pszPath = m_pImpl->m_strTarget.c_str();
+  if (m_pImpl != NULL) {
+    Impl& s = *m_pImpl;
+    s.m_bFailed = true;
+    s.m_nFailKind = nKind;
+    s.m_nFailErrno = nErrno;
+    try {
+      s.m_strFailPath = pszPath;
+    } catch (std::bad_alloc&) {
+      s.m_strFailPath.clear();
+    }
+  }
+  zoSysReport(nKind, nErrno, pszPath);
+  return nResult;
+}
+
+BOOL CFileTransaction::GetLastFailure(const char** ppszCall, int* pnErrno, const char** ppszPath) const {
+  if (m_pImpl == NULL || !m_pImpl->m_bFailed) return FALSE;
+  if (ppszCall != NULL) *ppszCall = zoSysCallName(m_pImpl->m_nFailKind);
+  if (pnErrno != NULL) *pnErrno = m_pImpl->m_nFailErrno;
+  if (ppszPath != NULL) *ppszPath = m_pImpl->m_strFailPath.c_str();
+  return TRUE;
+}
+
+BOOL zoGetLastFileFailure(const char** ppszCall, int* pnErrno, const char** ppszPath) {
+  const CSysFailure* pThread = zoSysReportedFailure();
+  if (pThread == NULL || pThread->m_nKind == ZO_SYS_NONE) return FALSE;
+  if (ppszCall != NULL) *ppszCall = zoSysCallName(pThread->m_nKind);
+  if (pnErrno != NULL) *pnErrno = pThread->m_nErrno;
+  if (ppszPath != NULL) *ppszPath = pThread->m_szPath;
+  return TRUE;
+}
+
+int CFileTransaction::fnOpen(LPCSTR pszPath, int nWaitMs) {
   Close();
   if (pszPath == NULL || *pszPath == '\0') return ZO_FILE_BADARG;
   try {
     if (m_pImpl == NULL) m_pImpl = new Impl;
     std::string strPath = zoPosixPath(pszPath);
-    if (strPath.back() == '/') return ZO_FILE_ISDIR;
+    if (strPath.back() == '/') {
+      zoSysNoteFailure(ZO_SYS_STAT, EISDIR, strPath.c_str());
+      return ZO_FILE_ISDIR;
+    }
     int nResult = fnResolveLinks(strPath, &m_pImpl->m_strTarget);
     if (nResult != ZO_FILE_OK) return nResult;
     const CLockDeadline deadline = {nWaitMs < 0,
@@ -175,9 +268,11 @@ int CFileTransaction::Open(LPCSTR pszPath, int nWaitMs) {
         return zoFileErrnoResult(errno);
       if (nResult != kRetry) return nResult;
     }
+    zoSysNoteFailure(ZO_SYS_LOCK, EWOULDBLOCK, m_pImpl->m_strTarget.c_str());  // swapped under every lock taken
     return ZO_FILE_BUSY;
   } catch (std::bad_alloc&) {
     Close();
+    zoSysNoteFailure(-1, ENOMEM, NULL);
     return ZO_FILE_NOMEM;
   }
 }
@@ -189,6 +284,7 @@ int CFileTransaction::fnOpenExisting(int fd, const CLockDeadline& deadline) {
   const bool bStat = zoSysFstat(fd, &stFd) == 0;
   if (!bStat || !S_ISREG(stFd.st_mode)) {
     const bool bDir = bStat && S_ISDIR(stFd.st_mode);
+    if (bStat) zoSysNoteFailure(ZO_SYS_STAT, bDir ? EISDIR : EINVAL, pszTarget);  // not a file
     zoSysClose(fd);
     return bDir ? ZO_FILE_ISDIR : ZO_FILE_IO;
   }
@@ -263,7 +359,7 @@ int CFileTransaction::fnOpenAbsent(const CLockDeadline& deadline) {
   return ZO_FILE_OK;
 }
 
-int CFileTransaction::Commit(const void* pData, size_t nSize) {
+int CFileTransaction::fnCommitCopy(const void* pData, size_t nSize) {
   if (!IsOpen() || (pData == NULL && nSize > 0)) return ZO_FILE_BADARG;
   try {
     // Copied before the replace: once the new file is renamed into place,
@@ -273,11 +369,12 @@ int CFileTransaction::Commit(const void* pData, size_t nSize) {
     dataNew.Assign(static_cast<const char*>(pData), nSize);
     return fnCommit(dataNew);
   } catch (std::bad_alloc&) {
+    zoSysNoteFailure(-1, ENOMEM, NULL);
     return ZO_FILE_NOMEM;
   }
 }
 
-int CFileTransaction::CommitOwned(char*& pData, size_t nSize) {
+int CFileTransaction::fnCommitOwned(char*& pData, size_t nSize) {
   if (!IsOpen() || (pData == NULL && nSize > 0)) return ZO_FILE_BADARG;
   const char* pBytes = pData;
   CFileBytes dataNew;
@@ -288,6 +385,7 @@ int CFileTransaction::CommitOwned(char*& pData, size_t nSize) {
   try {
     nResult = fnCommit(dataNew);
   } catch (std::bad_alloc&) {
+    zoSysNoteFailure(-1, ENOMEM, NULL);
     nResult = ZO_FILE_NOMEM;
   }
   // Bytes the service did not keep go back to the caller.
@@ -343,14 +441,18 @@ int CFileTransaction::fnCommit(CFileBytes& dataNew) {
   return ZO_FILE_OK;
 }
 
-int CFileTransaction::ReadOnly(LPCSTR pszPath) {
+int CFileTransaction::fnReadOnly(LPCSTR pszPath) {
   Close();
   if (pszPath == NULL || *pszPath == '\0') return ZO_FILE_BADARG;
   try {
     if (m_pImpl == NULL) m_pImpl = new Impl;
     Impl& s = *m_pImpl;
-    std::string strPath = zoPosixPath(pszPath);
-    if (strPath.back() == '/') return ZO_FILE_ISDIR;
+    s.m_strTarget = zoPosixPath(pszPath);
+    const std::string& strPath = s.m_strTarget;
+    if (strPath.back() == '/') {
+      zoSysNoteFailure(ZO_SYS_STAT, EISDIR, strPath.c_str());
+      return ZO_FILE_ISDIR;
+    }
     int fd = zoSysOpen(strPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
       if (errno == ENOENT) return ZO_FILE_OK;
@@ -359,10 +461,11 @@ int CFileTransaction::ReadOnly(LPCSTR pszPath) {
     struct stat st;
     int nResult = ZO_FILE_IO;
     if (zoSysFstat(fd, &st) == 0) {
-      if (S_ISDIR(st.st_mode))
-        nResult = ZO_FILE_ISDIR;
-      else if (S_ISREG(st.st_mode))
+      if (S_ISREG(st.st_mode))
         nResult = zoReadAll(fd, static_cast<size_t>(st.st_size), &s.m_data);
+      else if (S_ISDIR(st.st_mode))
+        nResult = ZO_FILE_ISDIR;
+      if (!S_ISREG(st.st_mode)) zoSysNoteFailure(ZO_SYS_STAT, S_ISDIR(st.st_mode) ? EISDIR : EINVAL, strPath.c_str());
     }
     zoSysClose(fd);
     if (nResult != ZO_FILE_OK) {
@@ -373,6 +476,7 @@ int CFileTransaction::ReadOnly(LPCSTR pszPath) {
     return ZO_FILE_OK;
   } catch (std::bad_alloc&) {
     Close();
+    zoSysNoteFailure(-1, ENOMEM, NULL);
     return ZO_FILE_NOMEM;
   }
 }

@@ -62,8 +62,26 @@ class ZOPLATFORM_API CFileTransaction {
   // are only ever replaced whole). ZO_FILE_OK and Existed() semantics as Open.
   int ReadOnly(LPCSTR pszPath);
 
+  // Why the last Open, ReadOnly, Commit or CommitOwned of this transaction
+  // failed, in the manner of GetLastError: the system call that failed
+  // (*ppszCall, as zoSysCallName names it, "" for a failure no call
+  // reported, such as memory or a bad argument), its errno (*pnErrno) and
+  // the path it was made on (*ppszPath: the file's own for a call on its
+  // descriptor, "" when there is none). FALSE, and nothing stored, when
+  // that operation succeeded or none was made. Any pointer may be NULL;
+  // the texts are valid until the transaction's next operation.
+  BOOL GetLastFailure(const char** ppszCall, int* pnErrno, const char** ppszPath) const;
+
  private:
   struct Impl;
+  // The operations behind Open, ReadOnly, Commit and CommitOwned.
+  int fnOpen(LPCSTR pszPath, int nWaitMs);
+  int fnReadOnly(LPCSTR pszPath);
+  int fnCommitCopy(const void* pData, size_t nSize);
+  int fnCommitOwned(char*& pData, size_t nSize);
+  // Keeps why an operation failed (nResult other than ZO_FILE_OK), here and
+  // as the calling thread's; returns nResult.
+  int fnReport(int nResult);
   // One attempt of Open at the file open as fd, and at an absent file (its
   // folder locked): a result, or 1 when the path no longer names what was
   // locked and Open must try again.
@@ -73,6 +91,14 @@ class ZOPLATFORM_API CFileTransaction {
   int fnCommit(CFileBytes& dataNew);
   Impl* m_pImpl;  // the open state, or NULL
 };
+
+// Why the calling thread's last operation of a file transaction (Open,
+// ReadOnly, Commit, CommitOwned of any transaction) failed, as
+// CFileTransaction::GetLastFailure tells it: what a caller asks after a
+// load or a save of the INI engine or the container failed, to say why
+// the file could not be read or written. FALSE when that operation
+// succeeded. The texts are valid until the thread's next operation.
+ZOPLATFORM_API BOOL zoGetLastFileFailure(const char** ppszCall, int* pnErrno, const char** ppszPath);
 
 // How long a writer of the INI engine or the container waits for another
 // holder of a file's lock before it fails, in milliseconds: 5000, so that a

@@ -2,6 +2,9 @@
 // counts, armed faults, the hook, and the wrappers of SysInternal.h.
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <stdlib.h>
+#include <string.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -74,7 +77,107 @@ inline BOOL fnFailed(int nErr) {
   return TRUE;
 }
 
+// The names of the kinds, by kind.
+const char* const g_arrNames[ZO_SYS_KINDS] = {"open",  "read",   "write", "fsync",  "fsync",    "rename",
+                                              "flock", "mkdir",  "stat",  "unlink", "readlink", "fchmod"};
+
+// A thread's failure records: the last failed call, and the last failure
+// the file service reported. Kept under a key of the threads library with
+// free() as its destructor, made with calloc: a record is a report, not a
+// platform object, so it neither goes through zoAlloc (whose armed faults
+// it must not consume) nor needs a thread-local object with a destructor
+// (which the C library would allocate for, aborting when that fails).
+struct CThreadFailures {
+  bool m_bCall;  // m_call holds a failure
+  CSysFailure m_call;
+  CSysFailure m_reported;
+};
+pthread_once_t g_onceKey = PTHREAD_ONCE_INIT;
+pthread_key_t g_key;
+bool g_bKey = false;
+
+void fnMakeKey() { g_bKey = pthread_key_create(&g_key, free) == 0; }
+
+// The calling thread's records, made on first use; NULL without memory.
+CThreadFailures* fnThreadFailures() {
+  pthread_once(&g_onceKey, fnMakeKey);
+  if (!g_bKey) return NULL;
+  CThreadFailures* p = static_cast<CThreadFailures*>(pthread_getspecific(g_key));
+  if (p != NULL) return p;
+  p = static_cast<CThreadFailures*>(calloc(1, sizeof(CThreadFailures)));
+  if (p == NULL) return NULL;
+  p->m_call.m_nKind = -1;
+  p->m_reported.m_nKind = ZO_SYS_NONE;
+  if (pthread_setspecific(g_key, p) != 0) {
+    free(p);
+    return NULL;
+  }
+  return p;
+}
+
+// Sets *pFailure, the path cut to its room.
+void fnSetFailure(CSysFailure* pFailure, int nKind, int nErrno, const char* pszPath) {
+  pFailure->m_nKind = nKind;
+  pFailure->m_nErrno = nErrno;
+  size_t n = pszPath != NULL ? strlen(pszPath) : 0;
+  if (n > ZO_SYS_PATH_ROOM - 1) n = ZO_SYS_PATH_ROOM - 1;
+  if (n > 0 && pFailure->m_szPath != pszPath) memmove(pFailure->m_szPath, pszPath, n);
+  pFailure->m_szPath[n] = '\0';
+}
+
+// Records the call of nKind on pszPath that just failed; errno is kept.
+void fnRecord(int nKind, const char* pszPath) {
+  const int nErrno = errno;
+  zoSysNoteFailure(nKind, nErrno, pszPath);
+  errno = nErrno;
+}
+
+// One call of kind nKind on pszPath (NULL for one on a descriptor) through
+// the seam: counted, shown to the hook, failed when a fault is armed,
+// retried while it is interrupted, and recorded when it fails.
+template <class T, class FnSys>
+T fnCall(int nKind, const char* pszPath, FnSys fnSys) {
+  if (fnFailed(fnEnter(nKind, pszPath))) {
+    fnRecord(nKind, pszPath);
+    return -1;
+  }
+  T n;
+  do n = fnSys();
+  while (n < 0 && errno == EINTR);
+  if (n < 0) fnRecord(nKind, pszPath);
+  return n;
+}
+
 }  // namespace
+
+const char* zoSysCallName(int nKind) { return fnValidKind(nKind) ? g_arrNames[nKind] : ""; }
+
+const CSysFailure* zoSysLastFailure() {
+  CThreadFailures* p = fnThreadFailures();
+  return (p != NULL && p->m_bCall) ? &p->m_call : NULL;
+}
+
+void zoSysClearFailure() {
+  CThreadFailures* p = fnThreadFailures();
+  if (p != NULL) p->m_bCall = false;
+}
+
+void zoSysNoteFailure(int nKind, int nErrno, const char* pszPath) {
+  CThreadFailures* p = fnThreadFailures();
+  if (p == NULL) return;
+  p->m_bCall = true;
+  fnSetFailure(&p->m_call, nKind, nErrno, pszPath);
+}
+
+const CSysFailure* zoSysReportedFailure() {
+  CThreadFailures* p = fnThreadFailures();
+  return p != NULL ? &p->m_reported : NULL;
+}
+
+void zoSysReport(int nKind, int nErrno, const char* pszPath) {
+  CThreadFailures* p = fnThreadFailures();
+  if (p != NULL) fnSetFailure(&p->m_reported, nKind, nErrno, pszPath);
+}
 
 void zoFailSysCall(int nKind, long nAfter, int nErrno, BOOL bForGood) {
   if (!fnValidKind(nKind)) return;
@@ -116,99 +219,55 @@ ZOSYSHOOK zoSetSysHook(ZOSYSHOOK pfnHook, void* pContext) {
 }
 
 int zoSysOpen(const char* pszPath, int nFlags, mode_t nMode) {
-  if (fnFailed(fnEnter(ZO_SYS_OPEN, pszPath))) return -1;
-  int fd;
-  do fd = open(pszPath, nFlags | O_CLOEXEC, nMode);
-  while (fd < 0 && errno == EINTR);
-  return fd;
+  return fnCall<int>(ZO_SYS_OPEN, pszPath, [&] { return open(pszPath, nFlags | O_CLOEXEC, nMode); });
 }
 
 ssize_t zoSysRead(int fd, void* pBuf, size_t nCount) {
-  if (fnFailed(fnEnter(ZO_SYS_READ, NULL))) return -1;
-  ssize_t n;
-  do n = read(fd, pBuf, nCount);
-  while (n < 0 && errno == EINTR);
-  return n;
+  return fnCall<ssize_t>(ZO_SYS_READ, NULL, [&] { return read(fd, pBuf, nCount); });
 }
 
 ssize_t zoSysWrite(int fd, const void* pBuf, size_t nCount) {
-  if (fnFailed(fnEnter(ZO_SYS_WRITE, NULL))) return -1;
-  ssize_t n;
-  do n = write(fd, pBuf, nCount);
-  while (n < 0 && errno == EINTR);
-  return n;
+  return fnCall<ssize_t>(ZO_SYS_WRITE, NULL, [&] { return write(fd, pBuf, nCount); });
 }
 
-int zoSysFsync(int fd) {
-  if (fnFailed(fnEnter(ZO_SYS_FSYNC, NULL))) return -1;
-  int n;
-  do n = fsync(fd);
-  while (n < 0 && errno == EINTR);
-  return n;
-}
+int zoSysFsync(int fd) { return fnCall<int>(ZO_SYS_FSYNC, NULL, [&] { return fsync(fd); }); }
 
-int zoSysDirSync(int fd) {
-  if (fnFailed(fnEnter(ZO_SYS_DIRSYNC, NULL))) return -1;
-  int n;
-  do n = fsync(fd);
-  while (n < 0 && errno == EINTR);
-  return n;
-}
+int zoSysDirSync(int fd) { return fnCall<int>(ZO_SYS_DIRSYNC, NULL, [&] { return fsync(fd); }); }
 
 int zoSysRename(const char* pszOld, const char* pszNew) {
-  if (fnFailed(fnEnter(ZO_SYS_RENAME, pszNew))) return -1;
-  int n;
-  do n = rename(pszOld, pszNew);
-  while (n < 0 && errno == EINTR);
-  return n;
+  return fnCall<int>(ZO_SYS_RENAME, pszNew, [&] { return rename(pszOld, pszNew); });
 }
 
 int zoSysFlock(int fd, int nOperation) {
-  if (fnFailed(fnEnter(ZO_SYS_LOCK, NULL))) return -1;
-  int n;
-  do n = flock(fd, nOperation);
-  while (n < 0 && errno == EINTR);
-  return n;
+  return fnCall<int>(ZO_SYS_LOCK, NULL, [&] { return flock(fd, nOperation); });
 }
 
 int zoSysMkdir(const char* pszPath, mode_t nMode) {
-  if (fnFailed(fnEnter(ZO_SYS_MKDIR, pszPath))) return -1;
-  int n;
-  do n = mkdir(pszPath, nMode);
-  while (n < 0 && errno == EINTR);
-  return n;
+  return fnCall<int>(ZO_SYS_MKDIR, pszPath, [&] { return mkdir(pszPath, nMode); });
 }
 
 int zoSysStat(const char* pszPath, struct stat* pStat) {
-  if (fnFailed(fnEnter(ZO_SYS_STAT, pszPath))) return -1;
-  int n;
-  do n = stat(pszPath, pStat);
-  while (n < 0 && errno == EINTR);
-  return n;
+  return fnCall<int>(ZO_SYS_STAT, pszPath, [&] { return stat(pszPath, pStat); });
 }
 
 int zoSysFstat(int fd, struct stat* pStat) {
-  if (fnFailed(fnEnter(ZO_SYS_STAT, NULL))) return -1;
-  int n;
-  do n = fstat(fd, pStat);
-  while (n < 0 && errno == EINTR);
-  return n;
+  return fnCall<int>(ZO_SYS_STAT, NULL, [&] { return fstat(fd, pStat); });
 }
 
 int zoSysLstat(const char* pszPath, struct stat* pStat) {
-  if (fnFailed(fnEnter(ZO_SYS_STAT, pszPath))) return -1;
-  int n;
-  do n = lstat(pszPath, pStat);
-  while (n < 0 && errno == EINTR);
-  return n;
+  return fnCall<int>(ZO_SYS_STAT, pszPath, [&] { return lstat(pszPath, pStat); });
 }
 
 int zoSysUnlink(const char* pszPath) {
-  if (fnFailed(fnEnter(ZO_SYS_UNLINK, pszPath))) return -1;
-  int n;
-  do n = unlink(pszPath);
-  while (n < 0 && errno == EINTR);
-  return n;
+  return fnCall<int>(ZO_SYS_UNLINK, pszPath, [&] { return unlink(pszPath); });
+}
+
+ssize_t zoSysReadlink(const char* pszPath, char* pBuf, size_t nSize) {
+  return fnCall<ssize_t>(ZO_SYS_READLINK, pszPath, [&] { return readlink(pszPath, pBuf, nSize); });
+}
+
+int zoSysFchmod(int fd, mode_t nMode) {
+  return fnCall<int>(ZO_SYS_FCHMOD, NULL, [&] { return fchmod(fd, nMode); });
 }
 
 void zoSysClose(int fd) {

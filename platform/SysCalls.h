@@ -24,8 +24,14 @@ enum {
   ZO_SYS_MKDIR,     // mkdir(2)
   ZO_SYS_STAT,      // stat(2), fstat(2), lstat(2)
   ZO_SYS_UNLINK,    // unlink(2)
+  ZO_SYS_READLINK,  // readlink(2)
+  ZO_SYS_FCHMOD,    // fchmod(2)
   ZO_SYS_KINDS
 };
+
+// The name of the system call of kind nKind ("open", "fsync", "flock", ...;
+// both fsync kinds are "fsync"), or "" for a kind out of range.
+ZOPLATFORM_API const char* zoSysCallName(int nKind);
 
 // The nAfter-th call of kind nKind from now (1 = the next) fails with
 // nErrno; with bForGood, that call and every later one of the kind fail.

@@ -1,13 +1,16 @@
 // platform/SysInternal.h — the system calls of the platform's own sources
 // (not installed): thin wrappers over open, read, write, fsync, rename,
-// flock, mkdir, stat and unlink that pass through the test seam of
-// SysCalls.h.
+// flock, mkdir, stat, unlink, readlink and fchmod that pass through the
+// test seam of SysCalls.h.
 //
 // Each wrapper counts its call by kind, shows it to the hook (with the path
 // when there is one), fails it when a fault armed for the kind is reached
 // (errno set, -1 returned), and otherwise makes the real call, retrying it
 // while it is interrupted (EINTR). Results and errno are the system call's.
-// zoSysClose is neither counted nor failed. Thread-safe.
+// A call that fails, really or by an armed fault, is recorded as the
+// calling thread's last failed call (zoSysLastFailure), so that the file
+// service can say which call failed, how, and on what. zoSysClose is
+// neither counted nor failed. Thread-safe.
 #ifndef ZOUNDATA_PLATFORM_SYSINTERNAL_H_
 #define ZOUNDATA_PLATFORM_SYSINTERNAL_H_
 
@@ -38,9 +41,39 @@ int zoSysFstat(int fd, struct stat* pStat);
 int zoSysLstat(const char* pszPath, struct stat* pStat);
 // unlink(2) (ZO_SYS_UNLINK).
 int zoSysUnlink(const char* pszPath);
+// readlink(2) (ZO_SYS_READLINK).
+ssize_t zoSysReadlink(const char* pszPath, char* pBuf, size_t nSize);
+// fchmod(2) (ZO_SYS_FCHMOD).
+int zoSysFchmod(int fd, mode_t nMode);
 // close(2): not counted, never failed, not retried (the descriptor is gone
 // whatever close reports).
 void zoSysClose(int fd);
+
+// A failed call: its kind (ZO_SYS_..., or -1 for a failure without one,
+// such as memory running out; ZO_SYS_NONE in a report of no failure), its
+// errno and the path it was made on ("" for a call on a descriptor). Paths
+// are cut at ZO_SYS_PATH_ROOM-1 bytes.
+const size_t ZO_SYS_PATH_ROOM = 4096;
+const int ZO_SYS_NONE = -2;
+struct CSysFailure {
+  int m_nKind;
+  int m_nErrno;
+  char m_szPath[ZO_SYS_PATH_ROOM];
+};
+// The calling thread's last failed call since zoSysClearFailure, or NULL
+// when none failed (or the thread's record could not be had). Valid until
+// the thread's next call of the seam.
+const CSysFailure* zoSysLastFailure();
+// Forgets the calling thread's last failed call.
+void zoSysClearFailure();
+// Records a failure that no failing call reported (a folder where a file
+// was to be, a link loop, memory) as the thread's last failed call.
+void zoSysNoteFailure(int nKind, int nErrno, const char* pszPath);
+// The calling thread's record of the failure its file service reported
+// last (zoGetLastFileFailure), or NULL when it could not be had; and its
+// setting (nKind ZO_SYS_NONE: the last operation succeeded).
+const CSysFailure* zoSysReportedFailure();
+void zoSysReport(int nKind, int nErrno, const char* pszPath);
 
 // TRUE when the active code page has lead bytes (Mbcs.h), so that byte-wise
 // fast paths know when they may skip the character walk.

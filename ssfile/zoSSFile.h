@@ -34,7 +34,6 @@ enum {
   SSFILE_E_IO = -5,        // reading the file or taking its lock failed
   SSFILE_E_BADARG = -6,    // NULL argument, wrong access text or mode
   SSFILE_E_NOMEM = -7,     // memory exhausted
-  SSFILE_E_TOOBIG = -8,    // an entry or the file exceeds the format's limits
 };
 
 class ISSFile {

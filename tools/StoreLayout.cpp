@@ -157,8 +157,7 @@ void fnReadKinds(const std::string& strPath, CLayoutSource& source, SLayout& lay
 }  // namespace
 
 int gfnOpenErrorStatus(int nResult) {
-  return nResult == SSFILE_E_NOTFOUND || nResult == SSFILE_E_FOREIGN || nResult == SSFILE_E_DAMAGED ||
-                 nResult == SSFILE_E_TOOBIG
+  return nResult == SSFILE_E_NOTFOUND || nResult == SSFILE_E_FOREIGN || nResult == SSFILE_E_DAMAGED
              ? ZO_EXIT_UNREADABLE
              : ZO_EXIT_FAILED;
 }
@@ -171,7 +170,6 @@ std::string gfnOpenErrorText(int nResult) {
     case SSFILE_E_BUSY: return "another program is writing it";
     case SSFILE_E_IO: return "cannot be read";
     case SSFILE_E_NOMEM: return "out of memory while reading it";
-    case SSFILE_E_TOOBIG: return "exceeds the container format's limits";
     default: return "the storage library cannot open it (error " + std::to_string(nResult) + ")";
   }
 }

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "FileService.h"
+#include "Profile.h"
 #include "SysCalls.h"
 #include "ini_test_support.h"
 
@@ -197,3 +198,114 @@ TEST_F(FileServiceTest, CopyFreeCommitKeepsTheBytesOrGivesThemBack) {
     delete[] pData;
   }
 }
+
+namespace {
+
+// What a failed operation says about itself, through the transaction and
+// as the calling thread's last failure: the system call, its errno and the
+// path it was made on. Each case sets the folder up, arms the seam, and
+// makes one operation fail.
+TEST_F(FileServiceTest, FailureNamesTheCallItsErrnoAndThePath) {
+  struct CCase {
+    const char* pszName;
+    const char* pszOpen;    // the path opened, below the test's folder
+    int nFailKind;          // a kind of call armed to fail once with EIO, or -1
+    const char* pszCall;    // what the failure names
+    int nErrno;
+    const char* pszPath;    // below the test's folder
+    bool bCommit;           // the commit fails (else the open)
+  };
+  const CCase arrCases[] = {
+      {"missing folder", "none/f.dat", -1, "open", ENOENT, "none", false},
+      {"a folder", "dir", -1, "stat", EISDIR, "dir", false},
+      {"read", "f.dat", ZO_SYS_READ, "read", EIO, "f.dat", false},
+      {"link", "link", ZO_SYS_READLINK, "readlink", EIO, "link", false},
+      {"write", "f.dat", ZO_SYS_WRITE, "write", EIO, "f.dat", true},
+      {"permission bits", "f.dat", ZO_SYS_FCHMOD, "fchmod", EIO, "f.dat", true},
+      {"rename", "f.dat", ZO_SYS_RENAME, "rename", EIO, "f.dat", true},
+  };
+  ASSERT_EQ(mkdir(Path("dir").c_str(), 0777), 0);
+  ASSERT_EQ(symlink("f.dat", Path("link").c_str()), 0);
+  for (const CCase& c : arrCases) {
+    SCOPED_TRACE(c.pszName);
+    Put(Path("f.dat"), "old");
+    const std::string strOpen = Path(c.pszOpen);
+    CFileTransaction t;
+    if (!c.bCommit && c.nFailKind >= 0) zoFailSysCall(c.nFailKind, 1, EIO, FALSE);
+    const int nOpen = t.Open(strOpen.c_str(), 0);
+    if (c.bCommit) {
+      ASSERT_EQ(nOpen, ZO_FILE_OK);
+      zoFailSysCall(c.nFailKind, 1, EIO, FALSE);
+      EXPECT_NE(t.Commit("new", 3), ZO_FILE_OK);
+    } else {
+      EXPECT_NE(nOpen, ZO_FILE_OK);
+    }
+    zoResetSysFaults();
+    const std::string strPath = Path(c.pszPath);
+    const char* pszCall = NULL;
+    const char* pszPath = NULL;
+    int nErrno = 0;
+    ASSERT_TRUE(t.GetLastFailure(&pszCall, &nErrno, &pszPath));
+    EXPECT_STREQ(pszCall, c.pszCall);
+    EXPECT_EQ(nErrno, c.nErrno);
+    EXPECT_EQ(std::string(pszPath), strPath);
+    ASSERT_TRUE(zoGetLastFileFailure(&pszCall, &nErrno, &pszPath));
+    EXPECT_STREQ(pszCall, c.pszCall);
+    EXPECT_EQ(nErrno, c.nErrno);
+    EXPECT_EQ(std::string(pszPath), strPath);
+    EXPECT_EQ(Get(Path("f.dat")), "old");
+  }
+}
+
+// The profile functions leave the file service's reason for a write that
+// failed at the file, for their caller to ask.
+TEST_F(FileServiceTest, FailedProfileWriteLeavesTheFilesFailure) {
+  const char* pszCall = NULL;
+  const char* pszPath = NULL;
+  int nErrno = 0;
+  EXPECT_FALSE(WritePrivateProfileStringA("s", "k", "v", Path("none/a.ini").c_str()));
+  ASSERT_TRUE(zoGetLastFileFailure(&pszCall, &nErrno, &pszPath));
+  EXPECT_STREQ(pszCall, "open");
+  EXPECT_EQ(nErrno, ENOENT);
+  EXPECT_EQ(std::string(pszPath), Path("none"));
+  zoFailSysCall(ZO_SYS_RENAME, 1, EACCES, FALSE);
+  EXPECT_FALSE(WritePrivateProfileStringA("s", "k", "v", Path("a.ini").c_str()));
+  zoResetSysFaults();
+  ASSERT_TRUE(zoGetLastFileFailure(&pszCall, &nErrno, &pszPath));
+  EXPECT_STREQ(pszCall, "rename");
+  EXPECT_EQ(nErrno, EACCES);
+  EXPECT_EQ(std::string(pszPath), Path("a.ini"));
+  EXPECT_TRUE(WritePrivateProfileStringA("s", "k", "v", Path("a.ini").c_str()));
+  EXPECT_FALSE(zoGetLastFileFailure(NULL, NULL, NULL));
+}
+
+// A lock held too long says so: the lock call would block.
+TEST_F(FileServiceTest, BusyFailureIsTheLockThatWouldBlock) {
+  const std::string strPath = Path("f.dat");
+  CFileTransaction holder, waiter;
+  ASSERT_EQ(holder.Open(strPath.c_str(), 0), ZO_FILE_OK);
+  std::thread other([&] { EXPECT_EQ(waiter.Open(strPath.c_str(), 20), ZO_FILE_BUSY); });
+  other.join();
+  const char* pszCall = NULL;
+  int nErrno = 0;
+  ASSERT_TRUE(waiter.GetLastFailure(&pszCall, &nErrno, NULL));
+  EXPECT_STREQ(pszCall, "flock");
+  EXPECT_EQ(nErrno, EWOULDBLOCK);
+  // The failure was the other thread's: this one's last operation worked.
+  EXPECT_FALSE(zoGetLastFileFailure(NULL, NULL, NULL));
+}
+
+// As GetLastError: the report is of the last operation. One that works
+// (an absent file read as empty included) leaves none.
+TEST_F(FileServiceTest, SuccessLeavesNoFailure) {
+  CFileTransaction t;
+  EXPECT_FALSE(t.GetLastFailure(NULL, NULL, NULL));
+  ASSERT_NE(t.Open(Path("none/f.dat").c_str(), 0), ZO_FILE_OK);
+  EXPECT_TRUE(t.GetLastFailure(NULL, NULL, NULL));
+  EXPECT_TRUE(zoGetLastFileFailure(NULL, NULL, NULL));
+  ASSERT_EQ(t.ReadOnly(Path("absent.dat").c_str()), ZO_FILE_OK);
+  EXPECT_FALSE(t.GetLastFailure(NULL, NULL, NULL));
+  EXPECT_FALSE(zoGetLastFileFailure(NULL, NULL, NULL));
+}
+
+}  // namespace

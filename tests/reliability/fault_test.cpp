@@ -251,8 +251,8 @@ TEST_F(FaultTest, EveryAllocationFailingInTurn) {
 }
 
 TEST_F(FaultTest, EveryFileCallFailingInTurn) {
-  static const int nKinds[] = {ZO_SYS_OPEN,  ZO_SYS_READ, ZO_SYS_WRITE, ZO_SYS_FSYNC, ZO_SYS_DIRSYNC,
-                               ZO_SYS_RENAME, ZO_SYS_LOCK, ZO_SYS_STAT,  ZO_SYS_UNLINK};
+  static const int nKinds[] = {ZO_SYS_OPEN,   ZO_SYS_READ, ZO_SYS_WRITE, ZO_SYS_FSYNC,  ZO_SYS_DIRSYNC,
+                               ZO_SYS_RENAME, ZO_SYS_LOCK, ZO_SYS_STAT,  ZO_SYS_UNLINK, ZO_SYS_FCHMOD};
   static const int nErrnos[] = {ENOSPC, EIO, EACCES};
   long long nFaults = 0;
   for (const auto& pOp : AllOps(true)) {

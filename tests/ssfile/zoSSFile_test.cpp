@@ -456,6 +456,32 @@ TEST_F(SSFileTest, MissingFile) {
   EXPECT_LT(fnOpenResult(SSFILE_MODE_WRITE), 0);
 }
 
+// An open or a commit that fails at the file leaves its reason with the
+// file service, for the caller to ask: the call, its errno and its path.
+TEST_F(SSFileTest, FailedOpenOrCommitLeavesTheFilesFailure) {
+  const char* pszCall = NULL;
+  const char* pszPath = NULL;
+  int nErrno = 0;
+  m_strPath = m_strDir + "/no/such/folder.zoss";
+  EXPECT_EQ(fnOpenResult(SSFILE_MODE_WRITE), SSFILE_E_IO);
+  ASSERT_TRUE(zoGetLastFileFailure(&pszCall, &nErrno, &pszPath));
+  EXPECT_STREQ(pszCall, "open");
+  EXPECT_EQ(nErrno, ENOENT);
+  EXPECT_EQ(std::string(pszPath), m_strDir + "/no/such");
+  m_strPath = m_strDir + "/data.zoss";
+  CFilePtr pFile = fnOpen(SSFILE_MODE_WRITE);
+  ASSERT_TRUE(pFile);
+  EXPECT_FALSE(zoGetLastFileFailure(NULL, NULL, NULL));
+  ASSERT_TRUE(pFile->Create("a"));
+  zoFailSysCall(ZO_SYS_FSYNC, 1, ENOSPC, FALSE);
+  EXPECT_FALSE(pFile->Commit());
+  zoResetSysFaults();
+  ASSERT_TRUE(zoGetLastFileFailure(&pszCall, &nErrno, &pszPath));
+  EXPECT_STREQ(pszCall, "fsync");
+  EXPECT_EQ(nErrno, ENOSPC);
+  EXPECT_EQ(std::string(pszPath), m_strPath);
+}
+
 TEST_F(SSFileTest, ForeignFilesAreRefusedAndKept) {
   std::string strSqlite("SQLite format 3\0", 16);
   strSqlite += std::string("\x10\x00\x01\x01\x00\x40\x20\x20", 8) + std::string(4072, '\0');

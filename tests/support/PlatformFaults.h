@@ -37,6 +37,8 @@ inline std::string SysKindName(int nKind) {
     case ZO_SYS_MKDIR: return "mkdir";
     case ZO_SYS_STAT: return "stat";
     case ZO_SYS_UNLINK: return "unlink";
+    case ZO_SYS_READLINK: return "readlink";
+    case ZO_SYS_FCHMOD: return "fchmod";
     default: return "system call " + std::to_string(nKind);
   }
 }
