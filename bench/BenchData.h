@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "UndefLayout.h"
+
 namespace zobench {
 
 // The seed of every data set; fixed so that runs compare.
@@ -100,16 +102,16 @@ inline CBenchData FnMakeData(size_t nValues, uint64_t nSeed = BENCH_SEED) {
   return data;
 }
 
-inline std::string FnKey(const char* pszFormat, size_t n) {
-  char sz[32];
-  snprintf(sz, sizeof(sz), pszFormat, static_cast<int>(n));
-  return sz;
+// The store's keys, made as the store makes them.
+inline std::string FnMakeKey(const char* pszPrefix, const char* pchName, size_t nName, size_t n) {
+  std::string str;
+  gfnMakeUndefKey([&str](size_t nLength) { str.resize(nLength); return &str[0]; }, pszPrefix, pchName, nName,
+                  static_cast<int>(n));
+  return str;
 }
-
-inline std::string FnElementKey(const char* pszPrefix, const std::string& strName, size_t j) {
-  char sz[24];
-  snprintf(sz, sizeof(sz), "_%d", static_cast<int>(j));
-  return pszPrefix + strName + sz;
+inline std::string FnKey(const char* pszPrefix, size_t n) { return FnMakeKey(pszPrefix, NULL, 0, n); }
+inline std::string FnElementKey(int nKind, const std::string& strName, size_t j) {
+  return FnMakeKey(UNDEF_ELEMENT_KEYS[nKind], strName.data(), strName.size(), j);
 }
 
 // Every value of the data file, in the order of the store's save.
@@ -121,29 +123,34 @@ inline std::vector<CKeyValue> FnLayout(const CBenchData& data) {
   auto fnText = [&arr](const char* pszSection, const std::string& strKey, const std::string& str) {
     arr.push_back(CKeyValue{pszSection, strKey, str, false, 0});
   };
-  fnInt("m", "i_c", static_cast<int>(data.m_arrInts.size()));
+  auto fnCount = [&](int nKind, size_t nCount) {
+    fnInt(UNDEF_COUNT_SECTION, UNDEF_COUNT_KEYS[nKind], static_cast<int>(nCount));
+  };
+  fnCount(KIND_INT, data.m_arrInts.size());
   for (size_t i = 0; i < data.m_arrInts.size(); ++i) {
-    fnText("i_v", FnKey("n%d", i), data.m_arrIntNames[i]);
-    fnInt("i_v", FnKey("v%d", i), data.m_arrInts[i]);
+    fnText(UNDEF_SECTIONS[KIND_INT], FnKey(UNDEF_NAME_KEY, i), data.m_arrIntNames[i]);
+    fnInt(UNDEF_SECTIONS[KIND_INT], FnKey(UNDEF_VALUE_KEY, i), data.m_arrInts[i]);
   }
-  fnInt("m", "s_c", static_cast<int>(data.m_arrStrings.size()));
+  fnCount(KIND_STRING, data.m_arrStrings.size());
   for (size_t i = 0; i < data.m_arrStrings.size(); ++i) {
-    fnText("s_v", FnKey("n%d", i), data.m_arrStringNames[i]);
-    fnText("s_v", FnKey("v%d", i), data.m_arrStrings[i]);
+    fnText(UNDEF_SECTIONS[KIND_STRING], FnKey(UNDEF_NAME_KEY, i), data.m_arrStringNames[i]);
+    fnText(UNDEF_SECTIONS[KIND_STRING], FnKey(UNDEF_VALUE_KEY, i), data.m_arrStrings[i]);
   }
-  fnInt("m", "ia_c", static_cast<int>(data.m_arrIntLists.size()));
+  fnCount(KIND_INTARRAY, data.m_arrIntLists.size());
   for (size_t i = 0; i < data.m_arrIntLists.size(); ++i) {
-    fnText("ia_v", FnKey("n%d", i), data.m_arrIntListNames[i]);
-    fnInt("ia_v", FnKey("c%d", i), static_cast<int>(data.m_arrIntLists[i].size()));
+    fnText(UNDEF_SECTIONS[KIND_INTARRAY], FnKey(UNDEF_NAME_KEY, i), data.m_arrIntListNames[i]);
+    fnInt(UNDEF_SECTIONS[KIND_INTARRAY], FnKey(UNDEF_SIZE_KEY, i), static_cast<int>(data.m_arrIntLists[i].size()));
     for (size_t j = 0; j < data.m_arrIntLists[i].size(); ++j)
-      fnInt("ia_v", FnElementKey("iv_", data.m_arrIntListNames[i], j), data.m_arrIntLists[i][j]);
+      fnInt(UNDEF_SECTIONS[KIND_INTARRAY], FnElementKey(KIND_INTARRAY, data.m_arrIntListNames[i], j),
+            data.m_arrIntLists[i][j]);
   }
-  fnInt("m", "sa_c", static_cast<int>(data.m_arrStringLists.size()));
+  fnCount(KIND_STRINGARRAY, data.m_arrStringLists.size());
   for (size_t i = 0; i < data.m_arrStringLists.size(); ++i) {
-    fnText("sa_v", FnKey("n%d", i), data.m_arrStringListNames[i]);
-    fnInt("sa_v", FnKey("c%d", i), static_cast<int>(data.m_arrStringLists[i].size()));
+    fnText(UNDEF_SECTIONS[KIND_STRINGARRAY], FnKey(UNDEF_NAME_KEY, i), data.m_arrStringListNames[i]);
+    fnInt(UNDEF_SECTIONS[KIND_STRINGARRAY], FnKey(UNDEF_SIZE_KEY, i), static_cast<int>(data.m_arrStringLists[i].size()));
     for (size_t j = 0; j < data.m_arrStringLists[i].size(); ++j)
-      fnText("sa_v", FnElementKey("sv_", data.m_arrStringListNames[i], j), data.m_arrStringLists[i][j]);
+      fnText(UNDEF_SECTIONS[KIND_STRINGARRAY], FnElementKey(KIND_STRINGARRAY, data.m_arrStringListNames[i], j),
+             data.m_arrStringLists[i][j]);
   }
   return arr;
 }
@@ -173,38 +180,43 @@ inline std::string FnFormatIni(const CBenchData& data) {
     strOut += pszKey; FnAppendInt(strOut, static_cast<int>(n)); strOut += '=';
     strOut += str; strOut += "\r\n";
   };
-  fnSection("m");
-  strOut += "i_c="; FnAppendInt(strOut, static_cast<int>(data.m_arrInts.size())); strOut += "\r\n";
-  strOut += "s_c="; FnAppendInt(strOut, static_cast<int>(data.m_arrStrings.size())); strOut += "\r\n";
-  strOut += "ia_c="; FnAppendInt(strOut, static_cast<int>(data.m_arrIntLists.size())); strOut += "\r\n";
-  strOut += "sa_c="; FnAppendInt(strOut, static_cast<int>(data.m_arrStringLists.size())); strOut += "\r\n";
-  fnSection("i_v");
+  auto fnElementKey = [&strOut](int nKind, const std::string& strName, size_t j) {
+    strOut += UNDEF_ELEMENT_KEYS[nKind]; strOut += strName; strOut += '_'; FnAppendInt(strOut, static_cast<int>(j));
+  };
+  fnSection(UNDEF_COUNT_SECTION);
+  const size_t anCounts[KIND_COUNT] = {data.m_arrInts.size(), data.m_arrStrings.size(), data.m_arrIntLists.size(),
+                                       data.m_arrStringLists.size()};
+  for (int nKind = 0; nKind < KIND_COUNT; ++nKind) {
+    strOut += UNDEF_COUNT_KEYS[nKind]; strOut += '='; FnAppendInt(strOut, static_cast<int>(anCounts[nKind]));
+    strOut += "\r\n";
+  }
+  fnSection(UNDEF_SECTIONS[KIND_INT]);
   for (size_t i = 0; i < data.m_arrInts.size(); ++i) {
-    fnKeyText("n", i, data.m_arrIntNames[i]);
-    fnKeyInt("v", i, data.m_arrInts[i]);
+    fnKeyText(UNDEF_NAME_KEY, i, data.m_arrIntNames[i]);
+    fnKeyInt(UNDEF_VALUE_KEY, i, data.m_arrInts[i]);
   }
-  fnSection("s_v");
+  fnSection(UNDEF_SECTIONS[KIND_STRING]);
   for (size_t i = 0; i < data.m_arrStrings.size(); ++i) {
-    fnKeyText("n", i, data.m_arrStringNames[i]);
-    fnKeyText("v", i, data.m_arrStrings[i]);
+    fnKeyText(UNDEF_NAME_KEY, i, data.m_arrStringNames[i]);
+    fnKeyText(UNDEF_VALUE_KEY, i, data.m_arrStrings[i]);
   }
-  fnSection("ia_v");
+  fnSection(UNDEF_SECTIONS[KIND_INTARRAY]);
   for (size_t i = 0; i < data.m_arrIntLists.size(); ++i) {
     const std::string& strName = data.m_arrIntListNames[i];
-    fnKeyText("n", i, strName);
-    fnKeyInt("c", i, static_cast<int>(data.m_arrIntLists[i].size()));
+    fnKeyText(UNDEF_NAME_KEY, i, strName);
+    fnKeyInt(UNDEF_SIZE_KEY, i, static_cast<int>(data.m_arrIntLists[i].size()));
     for (size_t j = 0; j < data.m_arrIntLists[i].size(); ++j) {
-      strOut += "iv_"; strOut += strName; strOut += '_'; FnAppendInt(strOut, static_cast<int>(j));
+      fnElementKey(KIND_INTARRAY, strName, j);
       strOut += '='; FnAppendInt(strOut, data.m_arrIntLists[i][j]); strOut += "\r\n";
     }
   }
-  fnSection("sa_v");
+  fnSection(UNDEF_SECTIONS[KIND_STRINGARRAY]);
   for (size_t i = 0; i < data.m_arrStringLists.size(); ++i) {
     const std::string& strName = data.m_arrStringListNames[i];
-    fnKeyText("n", i, strName);
-    fnKeyInt("c", i, static_cast<int>(data.m_arrStringLists[i].size()));
+    fnKeyText(UNDEF_NAME_KEY, i, strName);
+    fnKeyInt(UNDEF_SIZE_KEY, i, static_cast<int>(data.m_arrStringLists[i].size()));
     for (size_t j = 0; j < data.m_arrStringLists[i].size(); ++j) {
-      strOut += "sv_"; strOut += strName; strOut += '_'; FnAppendInt(strOut, static_cast<int>(j));
+      fnElementKey(KIND_STRINGARRAY, strName, j);
       strOut += '='; strOut += data.m_arrStringLists[i][j]; strOut += "\r\n";
     }
   }

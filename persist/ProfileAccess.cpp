@@ -22,9 +22,6 @@
 
 namespace {
 
-// The size of the buffer the INI reads hand to the profile function.
-const int kIniBufferSize = 1024;
-
 // Entry names of up to this many bytes are built on the stack.
 const int kShortName = 255;
 
@@ -114,12 +111,12 @@ int sfnAtoi(LPCSTR psz) {
 // file, section or key, or an empty value).
 void sfnIniReadText(const CString& strSection, const CString& strKey, const CString& strDefault,
                     const CString& strFile, CString& strOut) {
-  char achBuffer[kIniBufferSize];
+  char achBuffer[INI_READ_BUFFER];
   achBuffer[0] = '\0';
   // The profile function gives the length of the text it put there, up to
   // the zero it ends it with; it is bounded by the buffer all the same.
-  DWORD dwCopied = GetPrivateProfileStringA(strSection, strKey, "", achBuffer, kIniBufferSize, strFile);
-  int nLength = dwCopied < static_cast<DWORD>(kIniBufferSize) ? static_cast<int>(dwCopied) : kIniBufferSize - 1;
+  DWORD dwCopied = GetPrivateProfileStringA(strSection, strKey, "", achBuffer, INI_READ_BUFFER, strFile);
+  int nLength = dwCopied < static_cast<DWORD>(INI_READ_BUFFER) ? static_cast<int>(dwCopied) : INI_READ_BUFFER - 1;
   if (nLength == 0) {
     strOut = strDefault;
     return;
@@ -138,10 +135,10 @@ void gfnIniWriteInt(const CString& strSection, const CString& strKey, int nValue
 }
 
 int gfnIniReadInt(const CString& strSection, const CString& strKey, int nDefault, const CString& strFile) {
-  char achBuffer[kIniBufferSize];
+  char achBuffer[INI_READ_BUFFER];
   achBuffer[0] = '\0';
   // The profile function ends its text with a zero within the buffer.
-  GetPrivateProfileStringA(strSection, strKey, "", achBuffer, kIniBufferSize, strFile);
+  GetPrivateProfileStringA(strSection, strKey, "", achBuffer, INI_READ_BUFFER, strFile);
   if (achBuffer[0] == '\0') return nDefault;
   return sfnAtoi(achBuffer);
 }

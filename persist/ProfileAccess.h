@@ -2,8 +2,8 @@
 // single ints and strings reach a file, under a section and a key.
 //
 // The gfnIni* operations read and write a plain INI file through the profile
-// functions (an int as its "%d" text; reads use a 1024-byte buffer, so a
-// value longer than 1023 bytes is cut; an empty value reads as the default;
+// functions (an int as its "%d" text; reads use a buffer of INI_READ_BUFFER
+// bytes, so a longer value is cut; an empty value reads as the default;
 // ints are read with atoi). The container-aware gfn* operations take an open
 // ISSFile: the entry name is the section followed directly by the key, an
 // int is 4 bytes least significant first, a string its bytes with no
@@ -16,6 +16,60 @@
 
 #include "StdAfx.h"
 #include "zoSSFile.h"
+
+// --- What an INI file carries ---
+// A text written as an INI value reads back as written unless it holds a
+// line break (the line ends there) or a NUL byte (the write stops there),
+// begins or ends with a blank (reads trim them), is wrapped in one pair of
+// matching quotes (reads drop them), or is longer than a read gives back.
+// The store refuses such text at the door, its save quotes what only a
+// hand-edited file can hold, and the tool names the rule a text breaks.
+// Inline, so that the tool, outside the library, applies the same rules.
+
+// The size of the buffer an INI read hands to the profile function; a read
+// gives back at most INI_MAX_VALUE bytes.
+const int INI_READ_BUFFER = 1024;
+const int INI_MAX_VALUE = INI_READ_BUFFER - 1;
+
+// Why an INI file would not give a text back as written.
+enum {
+  INI_CARRIED = 0,       // it would
+  INI_LINE_BREAK = 1,    // a CR or an LF
+  INI_NUL = 2,           // a NUL byte
+  INI_BLANK_END = 3,     // a blank at either end
+  INI_QUOTED = 4,        // wrapped in a pair of matching quotes
+  INI_TOO_LONG = 5,      // longer than INI_MAX_VALUE bytes
+};
+
+// The bytes an INI read trims from both ends of a value: space, tab, the
+// line and page controls LF, VT, FF and CR, and the end-of-file mark 0x1A.
+inline BOOL gfnIsIniBlank(char ch) { return ch == ' ' || ch == '\t' || (ch >= 0x0A && ch <= 0x0D) || ch == 0x1A; }
+
+// TRUE when a read would change nLength bytes at pch that a write keeps: a
+// blank at either end, or one pair of matching quotes around them.
+inline BOOL gfnIniReadAlters(const char* pch, size_t nLength) {
+  if (nLength == 0) return FALSE;
+  char chFirst = pch[0], chLast = pch[nLength - 1];
+  if (gfnIsIniBlank(chFirst) || gfnIsIniBlank(chLast)) return TRUE;
+  return nLength >= 2 && (chFirst == '"' || chFirst == '\'') && chLast == chFirst;
+}
+
+// The first of the rules above that nLength bytes at pch break, in the
+// order listed, or INI_CARRIED.
+inline int gfnIniCarryFault(const char* pch, size_t nLength) {
+  BOOL bNul = FALSE;
+  for (size_t i = 0; i < nLength; i++) {
+    if (pch[i] == '\r' || pch[i] == '\n') return INI_LINE_BREAK;
+    if (pch[i] == '\0') bNul = TRUE;
+  }
+  if (bNul) return INI_NUL;
+  if (nLength > 0 && (gfnIsIniBlank(pch[0]) || gfnIsIniBlank(pch[nLength - 1]))) return INI_BLANK_END;
+  if (gfnIniReadAlters(pch, nLength)) return INI_QUOTED;
+  if (nLength > static_cast<size_t>(INI_MAX_VALUE)) return INI_TOO_LONG;
+  return INI_CARRIED;
+}
+
+// --- Values under a section and a key ---
 
 void gfnIniWriteInt(const CString& strSection, const CString& strKey, int nValue, const CString& strFile);
 int gfnIniReadInt(const CString& strSection, const CString& strKey, int nDefault, const CString& strFile);

@@ -1,11 +1,6 @@
-// store/UndefDataFile.cpp — the store's data-file layout: the load and
-// save procedures of CzoUndefData.
-//
-// Section "m" holds the four counts ("i_c", "s_c", "ia_c", "sa_c"); sections
-// "i_v", "s_v", "ia_v" and "sa_v" hold each kind's entries by position: "n%d"
-// the name, "v%d" the value, "c%d" a list's element count, "iv_%s_%d" and
-// "sv_%s_%d" a list's elements by the list's name and the element's position.
-// Every value goes through the profile access layer, to an INI file (no
+// store/UndefDataFile.cpp — the load and save procedures of CzoUndefData:
+// every entry of every kind, by position, in the layout UndefLayout.h spells
+// out. Every value goes through the profile access layer, to an INI file (no
 // container) or to a container of the storage library.
 //
 // A load reads one consistent state of the file: the INI back end reads
@@ -19,6 +14,7 @@
 
 #include "ProfileAccess.h"
 #include "UndefItem.h"
+#include "UndefLayout.h"
 #include "zoBuildFolders.h"
 #include "zoSSFile.h"
 #include "zoUndefData.h"
@@ -41,36 +37,19 @@ struct CSaveRun {
   CString m_strKey;           // the current key, formatted in place
 };
 
-// Sets strKey to pszPrefix, then the first nName bytes of pchName and an
-// underscore when pchName is not NULL, then nIndex in decimal: the keys
-// "n%d", "v%d", "c%d" and the element keys "iv_%s_%d", "sv_%s_%d", made in
-// the key's own buffer, which keeps its room from one key to the next.
+// Sets strKey to a key of the layout (gfnMakeUndefKey), made in the key's
+// own buffer, which keeps its room from one key to the next.
 void sfnMakeKey(CString& strKey, LPCTSTR pszPrefix, LPCTSTR pchName, size_t nName, int nIndex) {
-  char achDigits[12];  // the index's decimal digits, last digit first, and its sign
-  int nDigits = 0;
-  unsigned int nRest = (nIndex < 0) ? 0u - static_cast<unsigned int>(nIndex) : static_cast<unsigned int>(nIndex);
-  do {
-    achDigits[nDigits++] = static_cast<char>('0' + nRest % 10);
-    nRest /= 10;
-  } while (nRest != 0);
-  if (nIndex < 0) achDigits[nDigits++] = '-';
-  size_t nPrefix = strlen(pszPrefix);
-  size_t nLength = nPrefix + nDigits;
-  if (pchName != NULL) {
-    // A key longer than a CString can hold cannot be made.
-    if (nName > static_cast<size_t>(INT_MAX) - 1 - nLength) AfxThrowMemoryException();
-    nLength += nName + 1;
-  }
-  LPTSTR pch = strKey.GetBuffer(static_cast<int>(nLength));
-  memcpy(pch, pszPrefix, nPrefix);
-  pch += nPrefix;
-  if (pchName != NULL) {
-    if (nName > 0) memcpy(pch, pchName, nName);
-    pch += nName;
-    *pch++ = '_';
-  }
-  while (nDigits > 0) *pch++ = achDigits[--nDigits];
-  strKey.ReleaseBuffer(static_cast<int>(nLength));
+  int nLength = 0;
+  gfnMakeUndefKey(
+      [&](size_t nKey) {
+        // A key longer than a CString can hold cannot be made.
+        if (nKey > static_cast<size_t>(INT_MAX)) AfxThrowMemoryException();
+        nLength = static_cast<int>(nKey);
+        return strKey.GetBuffer(nLength);
+      },
+      pszPrefix, pchName, nName, nIndex);
+  strKey.ReleaseBuffer(nLength);
 }
 
 // The key "<prefix><i>" of position i.
@@ -111,26 +90,27 @@ class CGrowOnce {
   CPtrArray& m_arr;
 };
 
-int sfnReadCount(CLoadRun& run, LPCTSTR pszKey) {
-  return gfnReadInt(CString("m"), CString(pszKey), 0, *run.m_pstrFile, run.m_pFile);
+// The count of kind nKind.
+int sfnReadCount(CLoadRun& run, int nKind) {
+  return gfnReadInt(CString(UNDEF_COUNT_SECTION), CString(UNDEF_COUNT_KEYS[nKind]), 0, *run.m_pstrFile, run.m_pFile);
 }
 
 // Int entries (kind 0), appended to arr in file order. FALSE when a pass was
 // broken off or the count is damaged.
 BOOL sfnLoadInts(CLoadRun& run, CPtrArray& arr) {
-  int nCount = sfnReadCount(run, "i_c");
+  int nCount = sfnReadCount(run, KIND_INT);
   if (!sfnTakeCount(run, nCount)) return FALSE;
   CGrowOnce grow(arr, nCount);
-  const CString strSection("i_v");
+  const CString strSection(UNDEF_SECTIONS[KIND_INT]);
   for (int i = 0; i < nCount; i++) {
     CUndefIntItem* pItem = NULL;  // the entry under construction
     try {
       // The entry is made first, so that its name and value are read
       // straight into it: the text of each is allocated once.
       pItem = new CUndefIntItem(run.m_strEmpty, 0);
-      sfnPositionKey(run.m_strKey, "n", i);
+      sfnPositionKey(run.m_strKey, UNDEF_NAME_KEY, i);
       gfnReadStringInto(strSection, run.m_strKey, run.m_strEmpty, *run.m_pstrFile, run.m_pFile, pItem->fnGetName());
-      sfnPositionKey(run.m_strKey, "v", i);
+      sfnPositionKey(run.m_strKey, UNDEF_VALUE_KEY, i);
       pItem->fnGetValue() = gfnReadInt(strSection, run.m_strKey, 0, *run.m_pstrFile, run.m_pFile);
       arr.Add(static_cast<CUndefItem*>(pItem));
     } catch (CException* e) {
@@ -144,17 +124,17 @@ BOOL sfnLoadInts(CLoadRun& run, CPtrArray& arr) {
 
 // String entries (kind 1).
 BOOL sfnLoadStrings(CLoadRun& run, CPtrArray& arr) {
-  int nCount = sfnReadCount(run, "s_c");
+  int nCount = sfnReadCount(run, KIND_STRING);
   if (!sfnTakeCount(run, nCount)) return FALSE;
   CGrowOnce grow(arr, nCount);
-  const CString strSection("s_v");
+  const CString strSection(UNDEF_SECTIONS[KIND_STRING]);
   for (int i = 0; i < nCount; i++) {
     CUndefStringItem* pItem = NULL;
     try {
       pItem = new CUndefStringItem(run.m_strEmpty, run.m_strEmpty);
-      sfnPositionKey(run.m_strKey, "n", i);
+      sfnPositionKey(run.m_strKey, UNDEF_NAME_KEY, i);
       gfnReadStringInto(strSection, run.m_strKey, run.m_strEmpty, *run.m_pstrFile, run.m_pFile, pItem->fnGetName());
-      sfnPositionKey(run.m_strKey, "v", i);
+      sfnPositionKey(run.m_strKey, UNDEF_VALUE_KEY, i);
       gfnReadStringInto(strSection, run.m_strKey, run.m_strEmpty, *run.m_pstrFile, run.m_pFile, pItem->fnGetValue());
       arr.Add(static_cast<CUndefItem*>(pItem));
     } catch (CException* e) {
@@ -179,23 +159,23 @@ BOOL sfnLoadElement(CLoadRun& run, const CString& strSection, CUndefStringArrayI
   return TRUE;
 }
 
-// Lists of one kind (int lists, kind 2; string lists, kind 3): the count
-// under pszCount, then each list's name, element count and elements, the
-// element keys made of pszElement, the list's name and the position.
+// Lists of kind nKind (int lists, kind 2; string lists, kind 3): the count,
+// then each list's name, element count and elements, the element keys made
+// of the kind's element prefix, the list's name and the position.
 template <class TItem>
-BOOL sfnLoadLists(CLoadRun& run, CPtrArray& arr, LPCTSTR pszCount, LPCTSTR pszSection, LPCTSTR pszElement) {
-  int nCount = sfnReadCount(run, pszCount);
+BOOL sfnLoadLists(CLoadRun& run, CPtrArray& arr, int nKind) {
+  int nCount = sfnReadCount(run, nKind);
   if (!sfnTakeCount(run, nCount)) return FALSE;
   CGrowOnce grow(arr, nCount);
-  const CString strSection(pszSection);
+  const CString strSection(UNDEF_SECTIONS[nKind]);
   for (int i = 0; i < nCount; i++) {
     TItem* pItem = NULL;
     try {
       pItem = new TItem(run.m_strEmpty);
       const CString& strName = pItem->fnGetName();
-      sfnPositionKey(run.m_strKey, "n", i);
+      sfnPositionKey(run.m_strKey, UNDEF_NAME_KEY, i);
       gfnReadStringInto(strSection, run.m_strKey, run.m_strEmpty, *run.m_pstrFile, run.m_pFile, pItem->fnGetName());
-      sfnPositionKey(run.m_strKey, "c", i);
+      sfnPositionKey(run.m_strKey, UNDEF_SIZE_KEY, i);
       int nElements = gfnReadInt(strSection, run.m_strKey, 0, *run.m_pstrFile, run.m_pFile);
       if (!sfnTakeCount(run, nElements)) {
         delete pItem;
@@ -203,7 +183,7 @@ BOOL sfnLoadLists(CLoadRun& run, CPtrArray& arr, LPCTSTR pszCount, LPCTSTR pszSe
       }
       pItem->fnSetGrowBy(nElements);
       for (int j = 0; j < nElements; j++) {
-        sfnElementKey(run.m_strKey, pszElement, strName, j);
+        sfnElementKey(run.m_strKey, UNDEF_ELEMENT_KEYS[nKind], strName, j);
         if (!sfnLoadElement(run, strSection, pItem, j)) {
           delete pItem;
           return FALSE;
@@ -222,51 +202,38 @@ BOOL sfnLoadLists(CLoadRun& run, CPtrArray& arr, LPCTSTR pszCount, LPCTSTR pszSe
 
 // Every kind, in the order of the kind numbers.
 BOOL sfnLoadAll(CLoadRun& run, CPtrArray* arrEntries) {
-  return sfnLoadInts(run, arrEntries[0]) && sfnLoadStrings(run, arrEntries[1]) &&
-         sfnLoadLists<CUndefIntArrayItem>(run, arrEntries[2], "ia_c", "ia_v", "iv_") &&
-         sfnLoadLists<CUndefStringArrayItem>(run, arrEntries[3], "sa_c", "sa_v", "sv_");
-}
-
-// The bytes an INI read trims from both ends of a value.
-inline BOOL sfnIsIniBlank(char ch) { return ch == ' ' || ch == '\t' || (ch >= 0x0A && ch <= 0x0D) || ch == 0x1A; }
-
-// TRUE when an INI read would not give strText back as it stands: a blank
-// at either end (reads trim them) or one pair of matching quotes around it
-// (reads drop them). Only a hand-edited file can give the store such a text;
-// the setters of the INI back end refuse it.
-BOOL sfnIniReadAlters(const CString& strText) {
-  int nLength = strText.GetLength();
-  if (nLength == 0) return FALSE;
-  char chFirst = strText[0], chLast = strText[nLength - 1];
-  if (sfnIsIniBlank(chFirst) || sfnIsIniBlank(chLast)) return TRUE;
-  return nLength >= 2 && (chFirst == '"' || chFirst == '\'') && chLast == chFirst;
+  return sfnLoadInts(run, arrEntries[KIND_INT]) && sfnLoadStrings(run, arrEntries[KIND_STRING]) &&
+         sfnLoadLists<CUndefIntArrayItem>(run, arrEntries[KIND_INTARRAY], KIND_INTARRAY) &&
+         sfnLoadLists<CUndefStringArrayItem>(run, arrEntries[KIND_STRINGARRAY], KIND_STRINGARRAY);
 }
 
 // Writes one text of the store. In an INI file, a text that a read would
 // alter is written inside one more pair of double quotes, which the read
 // drops again, so that a load followed by a save keeps every text exactly.
 void sfnWriteText(CSaveRun& run, const CString& strSection, const CString& strText) {
-  if (run.m_pFile == NULL && sfnIniReadAlters(strText)) {
+  // Only a hand-edited file can give the store such a text; the setters of
+  // the INI back end refuse it.
+  if (run.m_pFile == NULL && gfnIniReadAlters(strText, static_cast<size_t>(strText.GetLength()))) {
     gfnWriteString(strSection, run.m_strKey, "\"" + strText + "\"", *run.m_pstrFile, NULL);
     return;
   }
   gfnWriteString(strSection, run.m_strKey, strText, *run.m_pstrFile, run.m_pFile);
 }
 
-void sfnWriteCount(CSaveRun& run, LPCTSTR pszKey, int nCount) {
-  gfnWriteInt(CString("m"), CString(pszKey), nCount, *run.m_pstrFile, run.m_pFile);
+void sfnWriteCount(CSaveRun& run, int nKind, int nCount) {
+  gfnWriteInt(CString(UNDEF_COUNT_SECTION), CString(UNDEF_COUNT_KEYS[nKind]), nCount, *run.m_pstrFile, run.m_pFile);
 }
 
 // Int entries (kind 0): the count, then each entry in one guarded pass.
 BOOL sfnSaveInts(CSaveRun& run, CPtrArray& arr) {
-  sfnWriteCount(run, "i_c", arr.GetSize());
-  const CString strSection("i_v");
+  sfnWriteCount(run, KIND_INT, arr.GetSize());
+  const CString strSection(UNDEF_SECTIONS[KIND_INT]);
   for (int i = 0; i < arr.GetSize(); i++) {
     try {
       CUndefIntItem* pItem = static_cast<CUndefIntItem*>(static_cast<CUndefItem*>(arr.GetAt(i)));
-      sfnPositionKey(run.m_strKey, "n", i);
+      sfnPositionKey(run.m_strKey, UNDEF_NAME_KEY, i);
       sfnWriteText(run, strSection, pItem->fnGetName());
-      sfnPositionKey(run.m_strKey, "v", i);
+      sfnPositionKey(run.m_strKey, UNDEF_VALUE_KEY, i);
       gfnWriteInt(strSection, run.m_strKey, pItem->fnGetValue(), *run.m_pstrFile, run.m_pFile);
     } catch (CException* e) {
       e->Delete();
@@ -278,14 +245,14 @@ BOOL sfnSaveInts(CSaveRun& run, CPtrArray& arr) {
 
 // String entries (kind 1).
 BOOL sfnSaveStrings(CSaveRun& run, CPtrArray& arr) {
-  sfnWriteCount(run, "s_c", arr.GetSize());
-  const CString strSection("s_v");
+  sfnWriteCount(run, KIND_STRING, arr.GetSize());
+  const CString strSection(UNDEF_SECTIONS[KIND_STRING]);
   for (int i = 0; i < arr.GetSize(); i++) {
     try {
       CUndefStringItem* pItem = static_cast<CUndefStringItem*>(static_cast<CUndefItem*>(arr.GetAt(i)));
-      sfnPositionKey(run.m_strKey, "n", i);
+      sfnPositionKey(run.m_strKey, UNDEF_NAME_KEY, i);
       sfnWriteText(run, strSection, pItem->fnGetName());
-      sfnPositionKey(run.m_strKey, "v", i);
+      sfnPositionKey(run.m_strKey, UNDEF_VALUE_KEY, i);
       sfnWriteText(run, strSection, pItem->fnGetValue());
     } catch (CException* e) {
       e->Delete();
@@ -306,20 +273,20 @@ void sfnSaveElement(CSaveRun& run, const CString& strSection, CUndefStringArrayI
 // Lists of one kind (kinds 2 and 3): the count, then each list's name,
 // element count and elements by name, in one guarded pass per list.
 template <class TItem>
-BOOL sfnSaveLists(CSaveRun& run, CPtrArray& arr, LPCTSTR pszCount, LPCTSTR pszSection, LPCTSTR pszElement) {
-  sfnWriteCount(run, pszCount, arr.GetSize());
-  const CString strSection(pszSection);
+BOOL sfnSaveLists(CSaveRun& run, CPtrArray& arr, int nKind) {
+  sfnWriteCount(run, nKind, arr.GetSize());
+  const CString strSection(UNDEF_SECTIONS[nKind]);
   for (int i = 0; i < arr.GetSize(); i++) {
     try {
       TItem* pItem = static_cast<TItem*>(static_cast<CUndefItem*>(arr.GetAt(i)));
       const CString& strName = pItem->fnGetName();
-      sfnPositionKey(run.m_strKey, "n", i);
+      sfnPositionKey(run.m_strKey, UNDEF_NAME_KEY, i);
       sfnWriteText(run, strSection, strName);
       int nElements = pItem->fnGetSize();
-      sfnPositionKey(run.m_strKey, "c", i);
+      sfnPositionKey(run.m_strKey, UNDEF_SIZE_KEY, i);
       gfnWriteInt(strSection, run.m_strKey, nElements, *run.m_pstrFile, run.m_pFile);
       for (int j = 0; j < nElements; j++) {
-        sfnElementKey(run.m_strKey, pszElement, strName, j);
+        sfnElementKey(run.m_strKey, UNDEF_ELEMENT_KEYS[nKind], strName, j);
         sfnSaveElement(run, strSection, pItem, j);
       }
     } catch (CException* e) {
@@ -331,9 +298,9 @@ BOOL sfnSaveLists(CSaveRun& run, CPtrArray& arr, LPCTSTR pszCount, LPCTSTR pszSe
 }
 
 BOOL sfnSaveAll(CSaveRun& run, CPtrArray* arrEntries) {
-  return sfnSaveInts(run, arrEntries[0]) && sfnSaveStrings(run, arrEntries[1]) &&
-         sfnSaveLists<CUndefIntArrayItem>(run, arrEntries[2], "ia_c", "ia_v", "iv_") &&
-         sfnSaveLists<CUndefStringArrayItem>(run, arrEntries[3], "sa_c", "sa_v", "sv_");
+  return sfnSaveInts(run, arrEntries[KIND_INT]) && sfnSaveStrings(run, arrEntries[KIND_STRING]) &&
+         sfnSaveLists<CUndefIntArrayItem>(run, arrEntries[KIND_INTARRAY], KIND_INTARRAY) &&
+         sfnSaveLists<CUndefStringArrayItem>(run, arrEntries[KIND_STRINGARRAY], KIND_STRINGARRAY);
 }
 
 }  // namespace

@@ -7,51 +7,28 @@
 #include <string.h>
 
 #include "DataPath.h"
+#include "ProfileAccess.h"
 #include "UndefIndex.h"
 #include "UndefItem.h"
+#include "UndefLayout.h"
 
 namespace {
-
-// Kind numbers: the index of each entry list.
-enum { KIND_INT = 0, KIND_STRING = 1, KIND_INTARRAY = 2, KIND_STRINGARRAY = 3, KIND_COUNT = 4 };
-
-// The longest value a read of the INI back end gives back whole: its reads
-// use a buffer of 1024 bytes, the terminator included.
-const int INI_MAX_VALUE = 1023;
 
 // The lists hold CUndefItem* converted to void*; these turn them back. The
 // read goes through GetAt: a non-const access counts as a change of the
 // list, which the name index would have to follow.
 inline CUndefItem* sfnItemAt(const CPtrArray& arr, int nIndex) { return static_cast<CUndefItem*>(arr.GetAt(nIndex)); }
 
-// The bytes an INI read trims from both ends of a value: space, tab, the
-// line and page controls LF, VT, FF and CR, and the end-of-file mark 0x1A.
-inline BOOL sfnIsIniBlank(char ch) { return ch == ' ' || ch == '\t' || (ch >= 0x0A && ch <= 0x0D) || ch == 0x1A; }
-
-// TRUE when nLength bytes at pch, written as an INI value, read back as the
-// same bytes: no line break or NUL (a write stops at NUL), no blank at either
-// end (reads trim them), not wrapped in a pair of matching quotes (reads drop
-// them), and short enough for the read buffer.
-BOOL sfnIniValueRoundTrips(const char* pch, int nLength) {
-  if (nLength > INI_MAX_VALUE) return FALSE;
-  for (int i = 0; i < nLength; i++) {
-    if (pch[i] == '\r' || pch[i] == '\n' || pch[i] == '\0') return FALSE;
-  }
-  if (nLength > 0 && (sfnIsIniBlank(pch[0]) || sfnIsIniBlank(pch[nLength - 1]))) return FALSE;
-  if (nLength >= 2 && (pch[0] == '"' || pch[0] == '\'') && pch[nLength - 1] == pch[0]) return FALSE;
-  return TRUE;
-}
-
 // A value as a whole: every byte must come back.
 BOOL sfnIniValueOk(const CString& strValue) {
-  return sfnIniValueRoundTrips(strValue, strValue.GetLength());
+  return gfnIniCarryFault(strValue, static_cast<size_t>(strValue.GetLength())) == INI_CARRIED;
 }
 
 // A name: stored as an INI value, but only its text up to the first NUL
 // matters, since names are compared up to the first NUL.
 BOOL sfnIniNameOk(const CString& strName) {
   const char* psz = strName;
-  return sfnIniValueRoundTrips(psz, static_cast<int>(strlen(psz)));
+  return gfnIniCarryFault(psz, strlen(psz)) == INI_CARRIED;
 }
 
 

@@ -86,7 +86,7 @@ inline void FnRegisterPeerBenchmarks(size_t n) {
   FnRegister("limit_ini_read_split", n, [](benchmark::State& state, CDataSet& set) {
     bool bOk = true;
     size_t nExpected = 5;  // "[m]" and its four counts
-    for (const CKeyValue& kv : set.m_arrLayout) nExpected += kv.m_strSection == "m" ? 0 : 1;
+    for (const CKeyValue& kv : set.m_arrLayout) nExpected += kv.m_strSection == UNDEF_COUNT_SECTION ? 0 : 1;
     nExpected += 4;  // the four value sections' headers
     for (auto _ : state) {
       std::string str;

@@ -1,0 +1,67 @@
+// store/UndefLayout.h — the layout of the store's data file: the one place
+// that spells its section, key and entry names, and the maker of its keys.
+//
+// Section "m" holds the four counts ("i_c", "s_c", "ia_c", "sa_c"); each
+// kind's section ("i_v", "s_v", "ia_v", "sa_v") holds, by position, each
+// entry's name ("n<i>"), an int or string entry's value ("v<i>") or a list's
+// element count ("c<i>"), and each list's elements by the list's name and the
+// element's position ("iv_<name>_<j>", "sv_<name>_<j>"). In a container a
+// section and key pair is the entry named by the two texts joined.
+//
+// Header-only and free of the class library, so that the tool and the
+// benchmarks, which read and write files of this layout, use it as the store
+// does.
+#ifndef ZOUNDATA_STORE_UNDEFLAYOUT_H_
+#define ZOUNDATA_STORE_UNDEFLAYOUT_H_
+
+#include <stddef.h>
+#include <string.h>
+
+// Kind numbers: the index of each entry list, and of the tables below.
+enum { KIND_INT = 0, KIND_STRING = 1, KIND_INTARRAY = 2, KIND_STRINGARRAY = 3, KIND_COUNT = 4 };
+
+// The section of the four counts, and each kind's count key in it.
+inline constexpr const char* UNDEF_COUNT_SECTION = "m";
+inline constexpr const char* UNDEF_COUNT_KEYS[KIND_COUNT] = {"i_c", "s_c", "ia_c", "sa_c"};
+// Each kind's section.
+inline constexpr const char* UNDEF_SECTIONS[KIND_COUNT] = {"i_v", "s_v", "ia_v", "sa_v"};
+// The prefixes of the keys by position: an entry's name, an int or string
+// entry's value, a list's element count.
+inline constexpr const char* UNDEF_NAME_KEY = "n";
+inline constexpr const char* UNDEF_VALUE_KEY = "v";
+inline constexpr const char* UNDEF_SIZE_KEY = "c";
+// The prefix of a list's element keys, by kind (NULL for the kinds that are
+// not lists).
+inline constexpr const char* UNDEF_ELEMENT_KEYS[KIND_COUNT] = {NULL, NULL, "iv_", "sv_"};
+
+// Makes the key pszPrefix, then (when pchName is not NULL) the nName bytes
+// at pchName and '_', then nIndex in decimal: the keys "n<i>", "v<i>", "c<i>"
+// and the element keys. fnBuffer(nLength) gives the room the key's nLength
+// bytes are written to (no terminator), so that a caller makes the key in a
+// string's own buffer. The name is taken as given; the store's element keys
+// take a list's name up to its first zero byte, as "%s" does.
+template <class TFnBuffer>
+inline void gfnMakeUndefKey(TFnBuffer fnBuffer, const char* pszPrefix, const char* pchName, size_t nName,
+                            int nIndex) {
+  char achDigits[12];  // the index's decimal digits, last digit first, and its sign
+  int nDigits = 0;
+  unsigned int nRest = (nIndex < 0) ? 0u - static_cast<unsigned int>(nIndex) : static_cast<unsigned int>(nIndex);
+  do {
+    achDigits[nDigits++] = static_cast<char>('0' + nRest % 10);
+    nRest /= 10;
+  } while (nRest != 0);
+  if (nIndex < 0) achDigits[nDigits++] = '-';
+  size_t nPrefix = strlen(pszPrefix);
+  size_t nLength = nPrefix + (pchName != NULL ? nName + 1 : 0) + static_cast<size_t>(nDigits);
+  char* pch = fnBuffer(nLength);
+  memcpy(pch, pszPrefix, nPrefix);
+  pch += nPrefix;
+  if (pchName != NULL) {
+    if (nName > 0) memcpy(pch, pchName, nName);
+    pch += nName;
+    *pch++ = '_';
+  }
+  while (nDigits > 0) *pch++ = achDigits[--nDigits];
+}
+
+#endif  // ZOUNDATA_STORE_UNDEFLAYOUT_H_
