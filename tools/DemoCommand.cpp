@@ -16,6 +16,7 @@
 #include "Commands.h"
 #include "FileKind.h"
 #include "StoreLayout.h"
+#include "ToolStore.h"
 #include "zoUnData.h"
 
 namespace {
@@ -103,13 +104,17 @@ std::string fnStoreDemo(const std::string& strDir, const std::string& strName, E
 SToolResult gfnCmdDemo(const std::string& strDirArg) {
   std::string strDir = strDirArg;
   if (strDir.empty()) {
-    char szTemplate[] = "zoundata-demo-XXXXXX";
-    if (!mkdtemp(szTemplate)) throw CToolError(ZO_EXIT_FAILED, "could not make a folder for the demo here");
-    strDir = szTemplate;
+    // A new folder under the temporary folder, so the demo leaves nothing
+    // where it was run.
+    const char* pszTemp = getenv("TMPDIR");
+    std::string strTemplate = std::string(pszTemp != NULL && *pszTemp ? pszTemp : "/tmp") + "/zoundata-demo-XXXXXX";
+    if (!mkdtemp(&strTemplate[0]))
+      throw CToolError(ZO_EXIT_FAILED, strTemplate, "could not make a folder for the demo there");
+    strDir = strTemplate;
   }
   while (strDir.size() > 1 && strDir.back() == '/') strDir.pop_back();
   gfnCheckToolPath(strDir);
-  gfnBuildFolders(CString(strDir.c_str()));
+  gfnMakeFolders(strDir);
   struct stat st;
   if (stat(strDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     throw CToolError(ZO_EXIT_FAILED, strDir, "is not a folder and could not be made");

@@ -215,7 +215,7 @@ SToolResult gfnCmdJournal(const std::string& strFolderArg, const std::string& st
   gfnCheckToolPath(strPath);
   // The journal makes no folders; the tool makes the one its file goes in.
   const size_t nSlash = strPath.rfind('/');
-  if (nSlash != std::string::npos && nSlash > 0) gfnBuildFolders(gfnToCString(strPath.substr(0, nSlash)));
+  if (nSlash != std::string::npos && nSlash > 0) gfnMakeFolders(strPath.substr(0, nSlash));
 
   CzoToolJournal journal;
   if (!journal.initTimeBomb(gfnToCString(strFolder), gfnToCString(strName), nDelay))

@@ -7,6 +7,12 @@ CString gfnToCString(const std::string& str) { return CString(str.data(), static
 
 std::string gfnToString(const CString& str) { return std::string(static_cast<LPCTSTR>(str), str.GetLength()); }
 
+void gfnMakeFolders(const std::string& strPath) {
+  std::string strWindows = strPath;
+  for (char& ch : strWindows) ch = ch == '/' ? '\\' : ch;
+  gfnBuildFolders(gfnToCString(strWindows));
+}
+
 CzoToolStore::CzoToolStore() { m_bAutoSave = FALSE; }
 
 void CzoToolStore::fnOpenFile(const CString& strPath, BOOL bUseProfile) {

@@ -22,6 +22,10 @@
 CString gfnToCString(const std::string& str);
 std::string gfnToString(const CString& str);
 
+// Makes the folder at strPath and every missing folder above it, through
+// the library's folder builder, which takes its paths in Windows form.
+void gfnMakeFolders(const std::string& strPath);
+
 // One change a command makes: a value set, elements appended, or (import)
 // a list replaced whole.
 struct SToolChange {

@@ -270,6 +270,21 @@ TEST_F(ZoundataTest, DemoShowsBothStoresAndTheJournal) {
   // A second run in the same folder gives the same stores.
   fnOk({"demo", "demo"});
   EXPECT_EQ(fnOk({"get", "demo/Nstore.dat", "int-list", "primes"}), "2\n3\n5\n7\n");
+
+  // Without DIR it works in a new folder under the temporary folder and
+  // leaves nothing where it was run.
+  std::filesystem::create_directory(fnPath("tmp"));
+  const std::vector<std::string> arrBefore = m_dir.Names();
+  SRun run = fnRun({"demo"}, "", "", "TMPDIR=" + fnShellQuote(fnPath("tmp")));
+  EXPECT_EQ(run.nStatus, 0) << run.strErr;
+  EXPECT_EQ(m_dir.Names(), arrBefore);
+  size_t nFolders = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(fnPath("tmp"))) {
+    EXPECT_EQ(entry.path().filename().string().rfind("zoundata-demo-", 0), 0u) << entry.path();
+    EXPECT_NE(run.strOut.find(entry.path().string() + "/Nstore.dat"), std::string::npos) << run.strOut;
+    nFolders++;
+  }
+  EXPECT_EQ(nFolders, 1u);
 }
 
 }  // namespace
