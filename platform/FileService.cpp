@@ -8,6 +8,11 @@
 // temporary file in the same folder that is locked before it is renamed
 // into place, so the path never names an unlocked file while this
 // transaction holds it.
+//
+// A transaction that shares its lock with its thread (ShareWithThread) is
+// found by the identity of what it locked: a later Open of this thread on
+// the same file, or the same absent file, runs inside it instead of
+// asking the registry for a lock it would wait for forever.
 #include "FileService.h"
 
 #include <errno.h>
@@ -16,8 +21,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <new>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "FileInternal.h"
 #include "PathInternal.h"
@@ -70,6 +80,19 @@ int fnResolveLinks(const std::string& strPath, std::string* pstrTarget) {
   *pstrTarget = strCur;
   return ZO_FILE_OK;
 }
+
+// A transaction that shares its lock with the other transactions of the
+// thread that opened it.
+struct CSharedLock {
+  CFileTransaction* m_pHost;  // the transaction holding the lock
+  pid_t m_nPid;               // its process (a forked child shares nothing)
+  std::thread::id m_idThread; // its thread
+};
+
+// The sharing transactions of this process, guarded by g_mutexShared.
+std::mutex g_mutexShared;
+std::vector<CSharedLock> g_arrShared;
+std::atomic<int> g_nShared(0);  // entries of g_arrShared: an open asks only when there are any
 
 }  // namespace
 
@@ -134,6 +157,8 @@ struct CFileTransaction::Impl {
   int m_nFailKind = -1;         // the system call that failed (ZO_SYS_...), or -1 for none
   int m_nFailErrno = 0;         // its errno
   std::string m_strFailPath;    // the path it was made on
+  CFileTransaction* m_pHost = NULL;  // the transaction of this thread this one runs inside, or NULL
+  bool m_bShared = false;   // this one is in g_arrShared
 };
 
 CFileTransaction::CFileTransaction() : m_pImpl(NULL) {}
@@ -145,16 +170,35 @@ CFileTransaction::~CFileTransaction() {
 
 BOOL CFileTransaction::IsOpen() const { return m_pImpl != NULL && m_pImpl->m_bLocked; }
 
-BOOL CFileTransaction::Existed() const { return m_pImpl != NULL && m_pImpl->m_bExisted; }
+BOOL CFileTransaction::Existed() const {
+  if (m_pImpl != NULL && m_pImpl->m_pHost != NULL) return m_pImpl->m_pHost->Existed();
+  return m_pImpl != NULL && m_pImpl->m_bExisted;
+}
 
 const char* CFileTransaction::GetData() const {
+  if (m_pImpl != NULL && m_pImpl->m_pHost != NULL) return m_pImpl->m_pHost->GetData();
   return m_pImpl != NULL ? m_pImpl->m_data.Data() : "";
 }
 
-size_t CFileTransaction::GetSize() const { return m_pImpl != NULL ? m_pImpl->m_data.m_nSize : 0; }
+size_t CFileTransaction::GetSize() const {
+  if (m_pImpl != NULL && m_pImpl->m_pHost != NULL) return m_pImpl->m_pHost->GetSize();
+  return m_pImpl != NULL ? m_pImpl->m_data.m_nSize : 0;
+}
 
 void CFileTransaction::Close() {
   if (m_pImpl == NULL) return;
+  // A transaction run inside another leaves the lock to it.
+  m_pImpl->m_pHost = NULL;
+  if (m_pImpl->m_bShared) {
+    std::lock_guard<std::mutex> guard(g_mutexShared);
+    for (size_t i = 0; i < g_arrShared.size(); i++) {
+      if (g_arrShared[i].m_pHost != this) continue;
+      g_arrShared.erase(g_arrShared.begin() + static_cast<long>(i));
+      g_nShared--;
+      break;
+    }
+    m_pImpl->m_bShared = false;
+  }
   m_pImpl->DropLock();
   m_pImpl->m_bLocked = false;
   m_pImpl->m_bExisted = false;
@@ -277,6 +321,38 @@ int CFileTransaction::fnOpen(LPCSTR pszPath, int nWaitMs) {
   }
 }
 
+BOOL CFileTransaction::ShareWithThread() {
+  if (!IsOpen() || m_pImpl->m_pHost != NULL) return FALSE;
+  if (m_pImpl->m_bShared) return TRUE;
+  try {
+    std::lock_guard<std::mutex> guard(g_mutexShared);
+    g_arrShared.push_back(CSharedLock{this, getpid(), std::this_thread::get_id()});
+    g_nShared++;
+  } catch (std::bad_alloc&) {
+    return FALSE;
+  }
+  m_pImpl->m_bShared = true;
+  return TRUE;
+}
+
+BOOL CFileTransaction::fnJoinHost(int fd, bool bFolder, const char* pszName) {
+  struct stat st;
+  if (zoSysFstat(fd, &st) != 0) return FALSE;
+  const CLockKey key(st.st_dev, st.st_ino);
+  std::lock_guard<std::mutex> guard(g_mutexShared);
+  for (const CSharedLock& shared : g_arrShared) {
+    if (shared.m_nPid != getpid() || shared.m_idThread != std::this_thread::get_id()) continue;
+    const Impl& host = *shared.m_pHost->m_pImpl;
+    if (!host.m_bLocked || host.m_keyLock != key || host.m_bFolderLock != bFolder ||
+        (bFolder && host.m_strName != pszName))
+      continue;
+    m_pImpl->m_pHost = shared.m_pHost;
+    m_pImpl->m_bLocked = true;
+    return TRUE;
+  }
+  return FALSE;
+}
+
 int CFileTransaction::fnOpenExisting(int fd, const CLockDeadline& deadline) {
   Impl& s = *m_pImpl;
   const char* pszTarget = s.m_strTarget.c_str();
@@ -287,6 +363,11 @@ int CFileTransaction::fnOpenExisting(int fd, const CLockDeadline& deadline) {
     if (bStat) zoSysNoteFailure(ZO_SYS_STAT, bDir ? EISDIR : EINVAL, pszTarget);  // not a file
     zoSysClose(fd);
     return bDir ? ZO_FILE_ISDIR : ZO_FILE_IO;
+  }
+  // The file this thread holds, sharing its lock: no lock of our own.
+  if (g_nShared.load() > 0 && fnJoinHost(fd, false, "")) {
+    zoSysClose(fd);
+    return ZO_FILE_OK;
   }
   int fdHeld = -1, nResult = ZO_FILE_IO;
   try {
@@ -336,6 +417,10 @@ int CFileTransaction::fnOpenAbsent(const CLockDeadline& deadline) {
   int fdHeld = -1, nResult = ZO_FILE_IO;
   try {
     s.m_strName = zoNameOf(s.m_strTarget);
+    if (g_nShared.load() > 0 && fnJoinHost(fd, true, s.m_strName.c_str())) {
+      zoSysClose(fd);
+      return ZO_FILE_OK;
+    }
     nResult = zoTakeLock(fd, true, s.m_strName, deadline, &s.m_keyLock, &fdHeld);
   } catch (std::bad_alloc&) {
     zoSysClose(fd);
@@ -361,6 +446,7 @@ int CFileTransaction::fnOpenAbsent(const CLockDeadline& deadline) {
 
 int CFileTransaction::fnCommitCopy(const void* pData, size_t nSize) {
   if (!IsOpen() || (pData == NULL && nSize > 0)) return ZO_FILE_BADARG;
+  if (m_pImpl->m_pHost != NULL) return m_pImpl->m_pHost->fnCommitCopy(pData, nSize);
   try {
     // Copied before the replace: once the new file is renamed into place,
     // nothing may fail any more, or a commit that reached the disk would be
@@ -376,6 +462,7 @@ int CFileTransaction::fnCommitCopy(const void* pData, size_t nSize) {
 
 int CFileTransaction::fnCommitOwned(char*& pData, size_t nSize) {
   if (!IsOpen() || (pData == NULL && nSize > 0)) return ZO_FILE_BADARG;
+  if (m_pImpl->m_pHost != NULL) return m_pImpl->m_pHost->fnCommitOwned(pData, nSize);
   const char* pBytes = pData;
   CFileBytes dataNew;
   dataNew.m_pData.reset(pData);

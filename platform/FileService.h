@@ -58,6 +58,18 @@ class ZOPLATFORM_API CFileTransaction {
   // Releases the lock and the data.
   void Close();
 
+  // Lets the transactions that this thread opens on the same file while
+  // this one is open run inside this one instead of waiting for its lock
+  // (which would never come): their Open succeeds at once with this
+  // transaction's bytes, their Commit replaces the file through this one,
+  // and their Close leaves the lock to it. A caller that must not lose
+  // updates between its read and its write holds the file's lock this way
+  // around the reads and writes of others (the tool, from a store's load to
+  // its save). Other threads and processes wait for the lock as before.
+  // FALSE when not open (or memory ran out). REQUIRES: every transaction
+  // run inside ends before this one closes.
+  BOOL ShareWithThread();
+
   // Reads a whole file without locking (a reader needs no lock, as files
   // are only ever replaced whole). ZO_FILE_OK and Existed() semantics as Open.
   int ReadOnly(LPCSTR pszPath);
@@ -87,6 +99,10 @@ class ZOPLATFORM_API CFileTransaction {
   // locked and Open must try again.
   int fnOpenExisting(int fd, const CLockDeadline& deadline);
   int fnOpenAbsent(const CLockDeadline& deadline);
+  // Runs inside the transaction of this thread that shares the lock of the
+  // file or folder open as fd (for the absent file pszName when bFolder):
+  // TRUE when there is one. fd is left open.
+  BOOL fnJoinHost(int fd, bool bFolder, const char* pszName);
   // The replace behind both Commits, of bytes the service may keep.
   int fnCommit(CFileBytes& dataNew);
   Impl* m_pImpl;  // the open state, or NULL

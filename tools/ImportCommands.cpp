@@ -138,7 +138,7 @@ SToolResult gfnCmdImport(const std::string& strFile, EBackEnd eBackEnd, const st
   const std::vector<SToolChange> arrChanges = fnChangesFromJson(strText, strInput == "-" ? "standard input" : strInput);
 
   CzoToolFileLock lock;
-  lock.fnTake(strFile);
+  lock.fnTake(strFile, true);
   const EBackEnd eFound = gfnResolveBackEnd(strFile, eBackEnd, false);
   CzoToolStore store;
   store.fnOpenAndLoad(strFile, eFound);

@@ -192,7 +192,7 @@ SToolResult gfnCmdChange(EValueOp eOp, const std::string& strFile, EBackEnd eBac
     arrChanges.push_back(change);
   }
   CzoToolFileLock lock;
-  lock.fnTake(strFile);
+  lock.fnTake(strFile, true);
   CzoToolStore store;
   const EBackEnd eFound = gfnResolveBackEnd(strFile, eBackEnd, false);
   store.fnOpenAndLoad(strFile, eFound);
@@ -206,7 +206,7 @@ SToolResult gfnCmdRemove(const std::string& strFile, EBackEnd eBackEnd, const st
   const int nKind = fnKindOrUsage(strKind);
   gfnCheckToolPath(strFile);
   CzoToolFileLock lock;
-  lock.fnTake(strFile);
+  lock.fnTake(strFile, false);
   CzoToolStore store;
   store.fnOpenAndLoad(strFile, gfnResolveBackEnd(strFile, eBackEnd, true));
   const CString strKey = gfnToCString(strName);

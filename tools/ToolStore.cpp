@@ -91,10 +91,34 @@ void CzoToolStore::fnRetarget(const CString& strPath, BOOL bUseProfile) {
   m_bPendingLoad = FALSE;
 }
 
-CzoToolFileLock::CzoToolFileLock() : m_pHold(NULL) {}
+void CzoToolFileLock::fnTake(const std::string& strFile, bool bMakeFolders) {
+  int nResult = m_hold.Open(strFile.c_str(), zoFileLockWait());
+  if (nResult == ZO_FILE_NOFOLDER && !bMakeFolders) throw CToolError(ZO_EXIT_UNREADABLE, strFile, "no such file");
+  if (nResult == ZO_FILE_NOFOLDER) {
+    // The save would make the folders; the lock needs them first.
+    const size_t nSlash = strFile.rfind('/');
+    if (nSlash != std::string::npos && nSlash > 0) gfnMakeFolders(strFile.substr(0, nSlash));
+    nResult = m_hold.Open(strFile.c_str(), zoFileLockWait());
+  }
+  if (nResult == ZO_FILE_OK && m_hold.ShareWithThread()) return;
+  if (nResult == ZO_FILE_BUSY)
+    throw CToolError(ZO_EXIT_FAILED, strFile, "busy: another process holds it; nothing was changed");
+  if (nResult == ZO_FILE_OK) throw CToolError(ZO_EXIT_FAILED, strFile, "out of memory; nothing was changed");
+  if (nResult == ZO_FILE_ISDIR) throw CToolError(ZO_EXIT_UNREADABLE, strFile, "is a folder, not a file");
+  const std::string strWhy = gfnLastFailureText();
+  throw CToolError(ZO_EXIT_FAILED, strFile,
+                   "cannot be locked: " + (strWhy.empty() ? gfnFileResultText(nResult) : strWhy) + "; nothing was changed");
+}
 
-CzoToolFileLock::~CzoToolFileLock() {}
-
-void CzoToolFileLock::fnTake(const std::string& strFile) { (void)strFile; }
+std::string gfnFileResultText(int nResult) {
+  switch (nResult) {
+    case ZO_FILE_BUSY: return "busy: another process holds it";
+    case ZO_FILE_ACCESS: return "permission denied";
+    case ZO_FILE_NOFOLDER: return "its folder does not exist";
+    case ZO_FILE_NOMEM: return "out of memory";
+    case ZO_FILE_ISDIR: return "it is a folder";
+    default: return "an input/output error";
+  }
+}
 
 std::string gfnLastFailureText() { return std::string(); }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "FileService.h"
 #include "ToolSupport.h"
 #include "zoUnData.h"
 
@@ -70,18 +71,23 @@ class CzoToolStore : public CzoUndefData {
 // lock the store's own load and save take; they run inside it.
 class CzoToolFileLock {
  public:
-  CzoToolFileLock();
-  ~CzoToolFileLock();  // releases the lock
-  CzoToolFileLock(const CzoToolFileLock&) = delete;
-  CzoToolFileLock& operator=(const CzoToolFileLock&) = delete;
-
   // Takes the lock of strFile, waiting as long as a save waits for it; ends
-  // the command with "busy: another process holds it" when it is not had.
-  void fnTake(const std::string& strFile);
+  // the command with "busy: another process holds it" when it is not had,
+  // and with the cause when the lock cannot be taken at all. bMakeFolders:
+  // the command makes the file, so the folders it goes in are made first.
+  void fnTake(const std::string& strFile, bool bMakeFolders);
+  // The file's bytes when the lock was taken.
+  const char* fnData() const { return m_hold.GetData(); }
+  size_t fnSize() const { return m_hold.GetSize(); }
+  // Replaces the file with these bytes, atomically, under the lock.
+  int fnCommit(const std::string& strBytes) { return m_hold.Commit(strBytes.data(), strBytes.size()); }
 
  private:
-  void* m_pHold;  // the platform's hold on the file, or NULL
+  CFileTransaction m_hold;  // the lock, shared with the store's own load and save on this thread
 };
+
+// A result of the file service in words.
+std::string gfnFileResultText(int nResult);
 
 // The cause of the file service's last failure on this thread, in words
 // ("permission denied", "no space left on device", ...), or empty.

@@ -110,6 +110,47 @@ TEST_F(FileServiceTest, WaitingOpenerSeesTheFileItsPredecessorCommitted) {
   }
 }
 
+TEST_F(FileServiceTest, SharedLockRunsThisThreadsTransactionsInside) {
+  for (bool bExists : {false, true}) {
+    std::string strPath = Path(bExists ? "there" : "absent");
+    if (bExists) Put(strPath, "old");
+    CFileTransaction hold;
+    ASSERT_EQ(hold.Open(strPath.c_str(), 0), ZO_FILE_OK);
+    {
+      CFileTransaction before;
+      EXPECT_EQ(before.Open(strPath.c_str(), 0), ZO_FILE_BUSY) << "not shared yet; exists: " << bExists;
+    }
+    ASSERT_TRUE(hold.ShareWithThread());
+    // Two rounds inside: the second sees what the first committed.
+    for (const char* psz : {"first", "second"}) {
+      CFileTransaction inside;
+      ASSERT_EQ(inside.Open(strPath.c_str(), 0), ZO_FILE_OK) << psz;
+      EXPECT_EQ(std::string(inside.GetData(), inside.GetSize()),
+                std::string(psz) == "first" ? (bExists ? "old" : "") : "first");
+      EXPECT_EQ(inside.Existed(), bExists || std::string(psz) == "second");
+      ASSERT_EQ(inside.Commit(psz, strlen(psz)), ZO_FILE_OK);
+    }
+    EXPECT_EQ(Get(strPath), "second");
+    // The lock stays with the holder and follows the committed file: another
+    // thread waits for it until the holder closes.
+    std::atomic<bool> bOpened(false);
+    std::thread th([&] {
+      CFileTransaction other;
+      EXPECT_EQ(other.Open(strPath.c_str(), 30), ZO_FILE_BUSY);
+      ASSERT_EQ(other.Open(strPath.c_str()), ZO_FILE_OK);
+      bOpened = true;
+      EXPECT_EQ(std::string(other.GetData(), other.GetSize()), "second");
+    });
+    usleep(60000);
+    EXPECT_FALSE(bOpened);
+    hold.Close();
+    th.join();
+    EXPECT_TRUE(bOpened);
+  }
+  CFileTransaction closed;
+  EXPECT_FALSE(closed.ShareWithThread()) << "not open";
+}
+
 TEST_F(FileServiceTest, CommitKeepsPermissionBits) {
   for (mode_t nMode : {0600u, 0640u, 0604u}) {
     std::string strPath = Path("perm");
