@@ -1,5 +1,5 @@
-# cmake/zoHelpers.cmake — warnings, export macros and maps, the library's
-# folder targets and the unit-test helper.
+# cmake/zoHelpers.cmake — warnings, export macros and maps, the folders'
+# archives, the libraries a host links, and the unit-test helper.
 include(GenerateExportHeader)
 
 # Our own code builds with every warning, and with ZO_WERROR they stop it.
@@ -10,53 +10,88 @@ function(zo_warnings target)
   endif()
 endfunction()
 
-# zo_export_header(<shared library> <macro> <header>): writes the header that
-# defines <macro> for the library's public declarations into the generated
-# include folder: the visibility attribute here, dllexport while building the
-# library and dllimport for its hosts on Windows, and nothing in a static
-# build (<BASE>_STATIC_DEFINE). The library's sources are told apart from
-# its hosts' by <BASE>_EXPORTS.
-function(zo_export_header target macro header)
-  string(REGEX REPLACE "_API$" "" base ${macro})
-  set_target_properties(${target} PROPERTIES DEFINE_SYMBOL ${base}_EXPORTS)
-  generate_export_header(${target} BASE_NAME ${base} EXPORT_MACRO_NAME ${macro}
-    EXPORT_FILE_NAME ${ZO_GENERATED_INCLUDE_DIR}/${header}
-    INCLUDE_GUARD_NAME ZOUNDATA_GENERATED_${base}_EXPORT_H_)
-endfunction()
-
-# Links a shared library with a version script, so that only the names the
-# script lists are exported (template instantiations of the standard
-# library would otherwise leak out with default visibility).
-function(zo_export_map target mapfile)
-  target_link_options(${target} PRIVATE "LINKER:--version-script=${mapfile}"
-                                        "LINKER:--no-undefined")
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${mapfile})
-endfunction()
-
-# zo_library_folder(<target> SOURCES ... LINKS ...): the static library of one
-# folder of libzoUnData, with the folder as its public include folder and the
-# folders it builds on as its public links. Its objects go whole into the
-# shared library (module/), and the unit tests link it directly to reach what
-# the shared library does not export.
+# zo_library_folder(<target> SOURCES ... LINKS ... [EXPORTS <BASE>]): the
+# static archive of one folder, with the folder as its public include folder
+# and the folders it builds on as its public links. Its sources are compiled
+# as those of the library whose export macro is <BASE>_API (ZOUNDATA unless
+# given): the archive's objects go into that library (zo_host_library), and
+# the tests, fuzz targets and benchmarks link the archive itself, to reach
+# what the library does not export and the seams no library holds.
 function(zo_library_folder target)
-  cmake_parse_arguments(L "" "" "SOURCES;LINKS" ${ARGN})
+  cmake_parse_arguments(L "" "EXPORTS" "SOURCES;LINKS" ${ARGN})
+  if(NOT L_EXPORTS)
+    set(L_EXPORTS ZOUNDATA)
+  endif()
   add_library(${target} STATIC ${L_SOURCES})
   target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}>)
   target_link_libraries(${target} PUBLIC ${L_LINKS})
-  # Compiled for libzoUnData: its declarations are the library's own.
-  target_compile_definitions(${target} PRIVATE ZOUNDATA_EXPORTS)
+  target_compile_definitions(${target} PRIVATE ${L_EXPORTS}_EXPORTS)
+  if(NOT BUILD_SHARED_LIBS)
+    target_compile_definitions(${target} PUBLIC ${L_EXPORTS}_STATIC_DEFINE)
+  endif()
   zo_warnings(${target})
 endfunction()
 
+# zo_host_library(<target> NAME <exported name> [OUTPUT_NAME <file name>]
+#                 MACRO <BASE>_API HEADER <export header> [MAP <version script>]
+#                 FOLDERS <archives> [LINKS <libraries>] [PRIVATE_LINKS <...>]):
+# a library hosts link, made of the objects of the folders' archives: shared
+# or static as BUILD_SHARED_LIBS says, with the SONAME of the project's
+# SOVERSION, exported as zoUnData::<name>. Hosts see one include root, under
+# which every header is <zoUnData/...>. Its export header defines
+# <BASE>_API: the visibility attribute of a shared build (dllexport while
+# building it and dllimport for its hosts on Windows), and nothing in a
+# static build, whose targets carry <BASE>_STATIC_DEFINE. A shared library
+# exports only what its version script lists.
+function(zo_host_library target)
+  cmake_parse_arguments(H "" "NAME;OUTPUT_NAME;MACRO;HEADER;MAP" "FOLDERS;LINKS;PRIVATE_LINKS" ${ARGN})
+  set(objects "")
+  foreach(folder ${H_FOLDERS})
+    list(APPEND objects $<TARGET_OBJECTS:${folder}>)
+  endforeach()
+  add_library(${target} ${objects})
+  add_library(zoUnData::${H_NAME} ALIAS ${target})
+  # The libraries lie together in the build tree's lib/, apart from the
+  # folders' archives (libzoSSFile.a is both a folder's and a host's).
+  set_target_properties(${target} PROPERTIES EXPORT_NAME ${H_NAME} LINKER_LANGUAGE CXX
+    VERSION ${PROJECT_VERSION} SOVERSION ${ZO_SOVERSION}
+    LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib ARCHIVE_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib)
+  if(H_OUTPUT_NAME)
+    set_target_properties(${target} PROPERTIES OUTPUT_NAME ${H_OUTPUT_NAME})
+  endif()
+  target_include_directories(${target} INTERFACE
+    $<BUILD_INTERFACE:${ZO_INCLUDE_ROOT}> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+  target_link_libraries(${target} PUBLIC ${H_LINKS} PRIVATE ${H_PRIVATE_LINKS})
+
+  # The archives' sources define <BASE>_EXPORTS; the header tells them apart
+  # from a host's by it.
+  string(REGEX REPLACE "_API$" "" base ${H_MACRO})
+  set_target_properties(${target} PROPERTIES DEFINE_SYMBOL ${base}_EXPORTS)
+  generate_export_header(${target} BASE_NAME ${base} EXPORT_MACRO_NAME ${H_MACRO}
+    EXPORT_FILE_NAME ${ZO_GENERATED_INCLUDE_DIR}/${H_HEADER}
+    INCLUDE_GUARD_NAME ZOUNDATA_GENERATED_${base}_EXPORT_H_)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "SHARED_LIBRARY")
+    target_link_options(${target} PRIVATE "LINKER:--version-script=${H_MAP}" "LINKER:--no-undefined")
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${H_MAP})
+    if(ZO_LIBRARY_RPATH)
+      set_target_properties(${target} PROPERTIES INSTALL_RPATH "${ZO_LIBRARY_RPATH}")
+    endif()
+  else()
+    target_compile_definitions(${target} INTERFACE ${base}_STATIC_DEFINE)
+  endif()
+endfunction()
+
 # add_unit_test(<file> [LIBS ...] [LABELS ...]): one GoogleTest program per
-# *_test.cpp, named after the file, registered with ctest.
+# *_test.cpp, named after the file, registered with ctest. Every test program
+# has the platform's seams.
 function(add_unit_test file)
   cmake_parse_arguments(T "" "" "LIBS;LABELS" ${ARGN})
   get_filename_component(name ${file} NAME_WE)
   add_executable(${name} ${file})
   zo_warnings(${name})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} zoPlatformSeams GTest::gtest GTest::gtest_main Threads::Threads)
   target_compile_definitions(${name} PRIVATE ZO_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}")
 endfunction()

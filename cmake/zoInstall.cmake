@@ -1,26 +1,66 @@
-# cmake/zoInstall.cmake — install rules: the three libraries, the headers
-# flat under include/zoUnData/, a CMake package and a pkg-config file.
+# cmake/zoInstall.cmake — install rules, in three components:
+#   runtime      the shared libraries (a distribution's libzoundata1)
+#   development  headers under include/zoUnData/, the static libraries or the
+#                shared libraries' link names, the CMake package, the
+#                pkg-config files and the documents (libzoundata-dev)
+#   tool         zoundata, its man page and its bash completion (zoundata)
+# A shared and a static build may be installed into one prefix: each brings
+# its own targets file, and the package's config picks one.
 include(CMakePackageConfigHelpers)
 
-install(TARGETS zoPlatform zoSSFile zoUnData EXPORT zoUnDataTargets
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${ZO_PUBLIC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zoUnData)
-install(EXPORT zoUnDataTargets NAMESPACE zoUnData::
-  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/zoUnData)
+if(BUILD_SHARED_LIBS)
+  set(ZO_LINKAGE shared)
+else()
+  set(ZO_LINKAGE static)
+endif()
+set(ZO_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/zoUnData)
+
+install(TARGETS zoPlatformLibrary zoSSFileLibrary zoUnData EXPORT zoUnDataTargets
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT development
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+install(FILES ${ZO_PUBLIC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zoUnData COMPONENT development)
+install(EXPORT zoUnDataTargets NAMESPACE zoUnData:: FILE zoUnData-${ZO_LINKAGE}-targets.cmake
+  DESTINATION ${ZO_CMAKE_DIR} COMPONENT development)
 
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/zoUnDataConfig.cmake.in
-  ${PROJECT_BINARY_DIR}/zoUnDataConfig.cmake
-  INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/zoUnData)
+  ${PROJECT_BINARY_DIR}/zoUnDataConfig.cmake INSTALL_DESTINATION ${ZO_CMAKE_DIR})
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/zoUnDataConfigVersion.cmake
   COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/zoUnDataConfig.cmake ${PROJECT_BINARY_DIR}/zoUnDataConfigVersion.cmake
-  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/zoUnData)
+  DESTINATION ${ZO_CMAKE_DIR} COMPONENT development)
 
 # The .pc file finds the prefix from where it lies, so that a tree installed
-# with `cmake --install --prefix <elsewhere>` or moved is still found.
+# with `cmake --install --prefix <elsewhere>` or moved is still found. It is
+# there under the project's name and under the lowercase one a distribution
+# uses. `pkg-config --static` adds what the static libraries need; a static
+# build's flags also say that the export macros are empty.
 file(RELATIVE_PATH ZO_PC_PREFIX_FROM_PCDIR "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
 string(REGEX REPLACE "/$" "" ZO_PC_PREFIX_FROM_PCDIR "${ZO_PC_PREFIX_FROM_PCDIR}")
+set(ZO_PC_CFLAGS "")
+if(NOT BUILD_SHARED_LIBS)
+  set(ZO_PC_CFLAGS " -DZOPLATFORM_STATIC_DEFINE -DZOSSFILE_STATIC_DEFINE -DZOUNDATA_STATIC_DEFINE")
+endif()
+set(ZO_PC_LIBS_PRIVATE "${CMAKE_THREAD_LIBS_INIT}")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/zoUnData.pc.in ${PROJECT_BINARY_DIR}/zoUnData.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/zoUnData.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+foreach(name zoUnData zoundata)
+  install(FILES ${PROJECT_BINARY_DIR}/zoUnData.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+    RENAME ${name}.pc COMPONENT development)
+endforeach()
+
+# The documents, and the tool's man page and completion where the tree has
+# them.
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT development)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT development
+  FILES_MATCHING PATTERN "*.md" PATTERN "CONTRIBUTING.md" EXCLUDE)
+if(ZO_BUILD_TOOLS)
+  set(ZO_TOOL_MAN_PAGE ${PROJECT_SOURCE_DIR}/docs/zoundata.1)
+  set(ZO_TOOL_COMPLETION ${PROJECT_SOURCE_DIR}/tools/zoundata.bash)
+  if(EXISTS ${ZO_TOOL_MAN_PAGE})
+    install(FILES ${ZO_TOOL_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tool)
+  endif()
+  if(EXISTS ${ZO_TOOL_COMPLETION})
+    install(FILES ${ZO_TOOL_COMPLETION} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions
+      RENAME zoundata COMPONENT tool)
+  endif()
+endif()

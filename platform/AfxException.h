@@ -5,8 +5,9 @@
 // (never std::bad_alloc); the catcher releases it with Delete(). The memory
 // exception is a preallocated object, so throwing it needs no memory.
 //
-// Tests can make the k-th allocation from now fail (zoFailAllocAfter), to walk
-// every guarded path. The fault counter is process-wide and thread-safe.
+// Tests can make the k-th allocation from now fail, to walk every guarded
+// path (SysCalls.h, linked into test programs only). The fault counter is
+// process-wide and thread-safe.
 #ifndef ZOUNDATA_PLATFORM_AFXEXCEPTION_H_
 #define ZOUNDATA_PLATFORM_AFXEXCEPTION_H_
 
@@ -39,14 +40,6 @@ class ZOPLATFORM_API CMemoryException : public CException {
 ZOPLATFORM_API void* zoAlloc(size_t nSize);
 // Frees a block from zoAlloc; NULL is ignored.
 ZOPLATFORM_API void zoFree(void* p);
-
-// Test seam: the nAfter-th call of zoAlloc from now fails (1 = the next
-// one); 0 disarms. The fault fires once, then allocation works again.
-ZOPLATFORM_API void zoFailAllocAfter(long nAfter);
-// TRUE while an armed fault has not been reached yet.
-ZOPLATFORM_API BOOL zoAllocFaultPending();
-// Number of zoAlloc calls since the process started (for tests).
-ZOPLATFORM_API long zoAllocCount();
 
 // Class-level operators that route an object's own allocation through
 // zoAlloc; put ZO_DECLARE_ALLOC() in a class body.

@@ -1,14 +1,15 @@
 // platform/AfxTime.cpp — CTime over the C library's local-time conversions,
-// and the replaceable clock.
+// and the clock, which tests may replace (SeamState.h).
 #include <time.h>
 
 #include <atomic>
 
 #include "AfxTime.h"
+#include "SeamState.h"
+
+std::atomic<ZOCLOCKPROC> g_zoClock(NULL);
 
 namespace {
-
-std::atomic<ZOCLOCKPROC> g_pfnClock(NULL);  // the test clock, or NULL for time()
 
 thread_local struct tm g_tmLocal;  // GetLocalTm's buffer when given NULL
 
@@ -28,7 +29,7 @@ CTime::CTime(int nYear, int nMonth, int nDay, int nHour, int nMin, int nSec, int
 }
 
 CTime CTime::GetCurrentTime() {
-  ZOCLOCKPROC pfnClock = g_pfnClock.load(std::memory_order_acquire);
+  ZOCLOCKPROC pfnClock = g_zoClock.load(std::memory_order_acquire);
   if (pfnClock != NULL) return CTime(pfnClock());
   return CTime(static_cast<__time64_t>(time(NULL)));
 }
@@ -70,5 +71,3 @@ int CTime::GetSecond() const {
   struct tm atm;
   return GetLocalTm(&atm) ? atm.tm_sec : 0;
 }
-
-ZOCLOCKPROC zoSetClock(ZOCLOCKPROC pfnClock) { return g_pfnClock.exchange(pfnClock, std::memory_order_acq_rel); }

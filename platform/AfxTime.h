@@ -33,7 +33,7 @@ class ZOPLATFORM_API CTime {
   // A time the C library cannot represent gives the time -1.
   CTime(int nYear, int nMonth, int nDay, int nHour, int nMin, int nSec, int nDST = -1);
 
-  // The platform clock's time (replaceable with zoSetClock).
+  // The platform clock's time (tests replace the clock: SysCalls.h).
   static CTime GetCurrentTime();
 
   __time64_t GetTime() const { return m_time; }
@@ -65,10 +65,5 @@ class ZOPLATFORM_API CTime {
  private:
   __time64_t m_time;  // seconds since 1970-01-01 00:00:00 UTC
 };
-
-// Test seam: the clock CTime::GetCurrentTime reads. Returns the previous
-// hook; NULL restores the system clock.
-typedef __time64_t (*ZOCLOCKPROC)(void);
-ZOPLATFORM_API ZOCLOCKPROC zoSetClock(ZOCLOCKPROC pfnClock);
 
 #endif  // ZOUNDATA_PLATFORM_AFXTIME_H_

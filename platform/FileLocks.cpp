@@ -21,14 +21,15 @@
 #include <new>
 
 #include "FileInternal.h"
+#include "SeamState.h"
 #include "SysInternal.h"
-
-namespace {
 
 // How long a writer waits for another holder of a file's lock, in
 // milliseconds: a process that hangs while it holds the lock cannot hang
 // every other writer with it.
-std::atomic<int> g_nLockWaitMs(5000);
+std::atomic<int> g_zoFileLockWaitMs(5000);
+
+namespace {
 
 // Takes an exclusive flock on fd, waiting until the deadline.
 int fnLock(int fd, const CLockDeadline& deadline) {
@@ -55,9 +56,7 @@ bool fnOwnedHere(const CHeldLock& held) {
 
 }  // namespace
 
-int zoFileLockWait() { return g_nLockWaitMs.load(std::memory_order_relaxed); }
-
-int zoSetFileLockWait(int nWaitMs) { return g_nLockWaitMs.exchange(nWaitMs); }
+int zoFileLockWait() { return g_zoFileLockWaitMs.load(std::memory_order_relaxed); }
 
 int zoTakeLock(int fd, bool bFolder, const std::string& strName, const CLockDeadline& deadline,
                CLockKey* pKey, int* pfdHeld) {

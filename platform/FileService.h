@@ -119,10 +119,8 @@ ZOPLATFORM_API BOOL zoGetLastFileFailure(const char** ppszCall, int* pnErrno, co
 // How long a writer of the INI engine or the container waits for another
 // holder of a file's lock before it fails, in milliseconds: 5000, so that a
 // process that hangs while it holds the lock cannot hang every other writer.
+// Tests change it (SysCalls.h).
 ZOPLATFORM_API int zoFileLockWait();
-// Test seam: sets that wait (-1: as long as it takes) and returns the one
-// before. Thread-safe. Hosts and the library never call it.
-ZOPLATFORM_API int zoSetFileLockWait(int nWaitMs);
 
 // Size in bytes of the regular file at pszPath (Windows form, translated;
 // a symbolic link counts as its target), or -1 when there is none (missing,

@@ -1,5 +1,6 @@
-// platform/SysCalls.cpp — the test seam under the platform's system calls:
-// counts, armed faults, the hook, and the wrappers of SysInternal.h.
+// platform/SysCalls.cpp — the wrappers of SysInternal.h, each passing
+// through the system-call seam (counts, armed faults, the hook), whose
+// state is in SeamState.h; the calling thread's failure records.
 #include <errno.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -8,63 +9,46 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <mutex>
-
+#include "SeamState.h"
 #include "SysInternal.h"
 
-namespace {
+SZoSysSeam g_zoSysSeam;
 
-// The fault state of one kind of call.
-struct SysFault {
-  long m_nAfter;     // calls left until the fault fires; 0 = not armed
-  int m_nErrno;      // errno the failed call reports
-  BOOL m_bForGood;   // the armed fault stays on once reached
-  BOOL m_bFailing;   // a for-good fault has been reached: every call fails
-};
-
-std::mutex g_mutex;                         // guards g_faults and the hook
-SysFault g_faults[ZO_SYS_KINDS];            // one per kind
-ZOSYSHOOK g_pfnHook = NULL;                 // the installed hook, or NULL
-void* g_pHookContext = NULL;                // its context
-std::atomic<int> g_nArmed(0);               // kinds armed or hooked: fast path when 0
-std::atomic<long> g_arrCounts[ZO_SYS_KINDS];  // calls made, per kind
-
-BOOL fnValidKind(int nKind) { return nKind >= 0 && nKind < ZO_SYS_KINDS; }
-
-// Recomputes the fast-path flag; g_mutex held.
-void fnUpdateArmed() {
-  int nArmed = (g_pfnHook != NULL) ? 1 : 0;
+void SZoSysSeam::fnUpdateArmed() {
+  int nArmed = (m_pfnHook != NULL) ? 1 : 0;
   for (int i = 0; i < ZO_SYS_KINDS; i++)
-    if (g_faults[i].m_nAfter > 0 || g_faults[i].m_bFailing) nArmed = 1;
-  g_nArmed.store(nArmed, std::memory_order_release);
+    if (m_faults[i].m_nAfter > 0 || m_faults[i].m_bFailing) nArmed = 1;
+  m_nArmed.store(nArmed, std::memory_order_release);
 }
+
+namespace {
 
 // Counts a call of nKind and decides whether it fails: 0 to go on, else
 // the errno to fail it with.
 int fnEnter(int nKind, const char* pszPath) {
-  g_arrCounts[nKind].fetch_add(1, std::memory_order_relaxed);
-  if (g_nArmed.load(std::memory_order_acquire) == 0) return 0;
+  SZoSysSeam& seam = g_zoSysSeam;
+  seam.m_arrCounts[nKind].fetch_add(1, std::memory_order_relaxed);
+  if (seam.m_nArmed.load(std::memory_order_acquire) == 0) return 0;
 
   ZOSYSHOOK pfnHook;
   void* pContext;
   {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    pfnHook = g_pfnHook;
-    pContext = g_pHookContext;
+    std::lock_guard<std::mutex> lock(seam.m_mutex);
+    pfnHook = seam.m_pfnHook;
+    pContext = seam.m_pHookContext;
   }
   int nHookErr = pfnHook ? pfnHook(nKind, pszPath, pContext) : 0;
 
   int nFaultErr = 0;
   {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    SysFault& f = g_faults[nKind];
+    std::lock_guard<std::mutex> lock(seam.m_mutex);
+    SZoSysFault& f = seam.m_faults[nKind];
     if (f.m_bFailing) {
       nFaultErr = f.m_nErrno;
     } else if (f.m_nAfter > 0 && --f.m_nAfter == 0) {
       nFaultErr = f.m_nErrno;
       if (f.m_bForGood) f.m_bFailing = TRUE;
-      fnUpdateArmed();
+      seam.fnUpdateArmed();
     }
   }
   return nHookErr ? nHookErr : nFaultErr;
@@ -150,7 +134,7 @@ T fnCall(int nKind, const char* pszPath, FnSys fnSys) {
 
 }  // namespace
 
-const char* zoSysCallName(int nKind) { return fnValidKind(nKind) ? g_arrNames[nKind] : ""; }
+const char* zoSysCallName(int nKind) { return zoSysValidKind(nKind) ? g_arrNames[nKind] : ""; }
 
 const CSysFailure* zoSysLastFailure() {
   CThreadFailures* p = fnThreadFailures();
@@ -177,45 +161,6 @@ const CSysFailure* zoSysReportedFailure() {
 void zoSysReport(int nKind, int nErrno, const char* pszPath) {
   CThreadFailures* p = fnThreadFailures();
   if (p != NULL) fnSetFailure(&p->m_reported, nKind, nErrno, pszPath);
-}
-
-void zoFailSysCall(int nKind, long nAfter, int nErrno, BOOL bForGood) {
-  if (!fnValidKind(nKind)) return;
-  std::lock_guard<std::mutex> lock(g_mutex);
-  SysFault& f = g_faults[nKind];
-  f.m_nAfter = (nAfter > 0) ? nAfter : 0;
-  f.m_nErrno = (nErrno != 0) ? nErrno : EIO;
-  f.m_bForGood = bForGood;
-  f.m_bFailing = FALSE;
-  fnUpdateArmed();
-}
-
-BOOL zoSysFaultPending(int nKind) {
-  if (!fnValidKind(nKind)) return FALSE;
-  std::lock_guard<std::mutex> lock(g_mutex);
-  return g_faults[nKind].m_nAfter > 0 ? TRUE : FALSE;
-}
-
-void zoResetSysFaults() {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  for (int i = 0; i < ZO_SYS_KINDS; i++) g_faults[i] = SysFault{0, 0, FALSE, FALSE};
-  g_pfnHook = NULL;
-  g_pHookContext = NULL;
-  fnUpdateArmed();
-}
-
-long zoSysCallCount(int nKind) {
-  if (!fnValidKind(nKind)) return 0;
-  return g_arrCounts[nKind].load(std::memory_order_relaxed);
-}
-
-ZOSYSHOOK zoSetSysHook(ZOSYSHOOK pfnHook, void* pContext) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  ZOSYSHOOK pfnOld = g_pfnHook;
-  g_pfnHook = pfnHook;
-  g_pHookContext = pContext;
-  fnUpdateArmed();
-  return pfnOld;
 }
 
 int zoSysOpen(const char* pszPath, int nFlags, mode_t nMode) {

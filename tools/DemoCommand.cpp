@@ -13,11 +13,12 @@
 #include <sstream>
 #include <vector>
 
+#include <zoUnData/zoUnData.h>
+
 #include "Commands.h"
 #include "FileKind.h"
 #include "StoreLayout.h"
 #include "ToolStore.h"
-#include "zoUnData.h"
 
 namespace {
 

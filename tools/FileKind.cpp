@@ -10,8 +10,9 @@
 
 #include <algorithm>
 
+#include <zoUnData/zoUnData.h>
+
 #include "StoreLayout.h"
-#include "zoUnData.h"
 
 namespace {
 

@@ -11,12 +11,13 @@
 
 #include <vector>
 
+#include <zoUnData/zoUnData.h>
+
 #include "Commands.h"
 #include "FileKind.h"
 #include "StoreLayout.h"
 #include "ToolIo.h"
 #include "ToolStore.h"
-#include "zoUnData.h"
 
 namespace {
 

@@ -8,8 +8,9 @@
 
 #include <memory>
 
+#include <zoUnData/zoUnData.h>
+
 #include "ToolStore.h"
-#include "zoUnData.h"
 
 namespace {
 

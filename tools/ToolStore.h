@@ -15,9 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "FileService.h"
+#include <zoUnData/FileService.h>
+#include <zoUnData/zoUnData.h>
+
 #include "ToolSupport.h"
-#include "zoUnData.h"
 
 // Bytes between the tool's strings and the library's.
 CString gfnToCString(const std::string& str);

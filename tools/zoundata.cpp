@@ -27,9 +27,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include <zoUnData/zoUnData.h>
+
 #include "Commands.h"
 #include "ToolIo.h"
-#include "zoUnData.h"
 
 namespace {
 
@@ -238,7 +239,6 @@ int fnMain(int argc, char** argv) {
   pImport->add_option("INPUT", strInput, "the JSON to apply (- or left out: standard input)");
   pImport->add_flag("--json", bJson, "INPUT is JSON (the only form there is)");
   fnAddBackEndFlags(pImport, flags);
-
 
   CLI::App* pConvert = app.add_subcommand("convert", "copy a store file into the other back end, entry by entry");
   pConvert->add_option("SRC", strFile, "the store file to copy (- for standard input)")->required();

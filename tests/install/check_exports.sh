@@ -1,49 +1,82 @@
 #!/usr/bin/env bash
-# tests/install/check_exports.sh — installs the build tree into a temporary
-# prefix and fails when one of the three installed libraries exports a name
-# we do not mean to export, or anything of the C++ standard library.
-# Usage: check_exports.sh <build dir> <work dir>
+# tests/install/check_exports.sh — what the installed libraries export.
+# Fails when a shared library exports a name we do not mean to export or
+# anything of the C++ standard library, and when any library, shared or
+# static, holds one of the test seams (the functions SysCalls.h declares):
+# those are linked into test programs alone.
+# Usage: check_exports.sh <source dir> --install <build dir> <work dir>
+#          installs the build tree into a temporary prefix and checks the
+#          libraries installed there
+#        check_exports.sh <source dir> <library file>...
+#          checks the given libraries (a .so or a .a)
 set -euo pipefail
-build=$1 work=$2
+src=$1
+shift
 
-rm -rf "$work"
-mkdir -p "$work"
-prefix=$work/prefix
-cmake --install "$build" --prefix "$prefix" >"$work/install.log"
+libs=()
+if [ "${1:-}" = "--install" ]; then
+  build=$2 work=$3
+  rm -rf "$work"
+  mkdir -p "$work"
+  cmake --install "$build" --prefix "$work/prefix" >"$work/install.log"
+  mapfile -t libs < <(find "$work/prefix" -name 'libzo*.so' -o -name 'libzo*.a' | sort)
+  if [ ${#libs[@]} -eq 0 ]; then
+    echo "no library installed under $work/prefix"
+    exit 1
+  fi
+else
+  libs=("$@")
+fi
 
-# What each library is meant to export (extended regular expressions over
-# demangled names, version suffixes removed).
+# The seams, by the names their headers declare.
+seams=$(grep -v '^[[:space:]]*//' "$src/platform/SysCalls.h" | grep -oE '\bzo[A-Za-z0-9_]*\(' | tr -d '(' | sort -u)
+if [ -z "$seams" ]; then
+  echo "no seam found in the seam headers"
+  exit 1
+fi
+
+# What each shared library is meant to export (extended regular expressions
+# over demangled names, version suffixes removed).
 classes_platform='CString|CStringArray|CPtrArray|CTime|CTimeSpan|CFileFind|CException|CMemoryException|CProfileBatch|CFileTransaction'
-allow_platform="^(($classes_platform)::.*|(typeinfo|typeinfo name|vtable) for ($classes_platform)\\*?|(zo[A-Za-z0-9_]*|AfxThrowMemoryException)\\(.*\\)|GetPrivateProfileStringA|WritePrivateProfileStringA|_mbscmp|_setmbcp|_getmbcp|_ismbblead|_mkdir)\$"
+allow_platform="^(($classes_platform)::.*|(typeinfo|typeinfo name|vtable) for ($classes_platform)\\*?|(zoAlloc|zoFree|zoFileLockWait|zoGetFileSize|zoTranslatePath|AfxThrowMemoryException)\\(.*\\)|GetPrivateProfileStringA|WritePrivateProfileStringA|_mbscmp|_setmbcp|_getmbcp|_ismbblead|_mkdir)\$"
 allow_ssfile='^(ssFileOpen)$'
 classes_undata='CzoUndefData|CzoTimeBombData'
 allow_undata="^(($classes_undata)::.*|(typeinfo|typeinfo name|vtable) for ($classes_undata)\\*?|(gfnBuildFolders|zoUnDataVersion)\\(.*\\))\$"
 
 status=0
-check() {
-  local name=$1 allow=$2 lib
-  lib=$(find "$prefix" -name "$name" | head -n 1)
-  if [ -z "$lib" ]; then
-    echo "$name: not installed"
+for lib in "${libs[@]}"; do
+  name=$(basename "$lib")
+  case "$name" in
+    *.so*) nm -D --defined-only --demangle "$lib" | cut -d' ' -f3- | sed 's/@.*//' | sort -u >"$lib.names.tmp" ;;
+    *) nm --defined-only --extern-only --demangle "$lib" 2>/dev/null | awk 'NF >= 3' | cut -d' ' -f3- | sort -u >"$lib.names.tmp" ;;
+  esac
+  names=$(cat "$lib.names.tmp")
+  rm -f "$lib.names.tmp"
+  found=$(sed 's/(.*//' <<<"$names" | grep -Fx -f <(echo "$seams") | sort -u || true)
+  if [ -n "$found" ]; then
+    echo "$name holds test seams:"
+    echo "$found" | sed 's/^/  /'
     status=1
-    return
   fi
-  nm -D --defined-only --demangle "$lib" | cut -d' ' -f3- | sed 's/@.*//' | sort -u >"$work/$name.names"
-  if [ ! -s "$work/$name.names" ]; then
+  allow=""
+  case "$name" in
+    libzoUnDataPlatform.so*) allow=$allow_platform ;;
+    libzoSSFile.so*) allow=$allow_ssfile ;;
+    libzoUnData.so*) allow=$allow_undata ;;
+  esac
+  [ -n "$allow" ] || continue
+  if [ -z "$names" ]; then
     echo "$name: exports nothing"
     status=1
+    continue
   fi
-  local bad
-  bad=$( { grep -Ev "$allow" "$work/$name.names" || true; grep -F 'std::' "$work/$name.names" || true; } | sort -u)
+  bad=$( { grep -Ev "$allow" <<<"$names" || true; grep -F 'std::' <<<"$names" || true; } | sort -u)
   if [ -n "$bad" ]; then
     echo "$name exports names it should not:"
     echo "$bad" | sed 's/^/  /'
     status=1
-  else
-    echo "$name: $(wc -l <"$work/$name.names") names, all intended"
+  elif [ -z "$found" ]; then
+    echo "$name: $(wc -l <<<"$names") names, all intended"
   fi
-}
-check libzoUnDataPlatform.so "$allow_platform"
-check libzoSSFile.so "$allow_ssfile"
-check libzoUnData.so "$allow_undata"
+done
 exit $status

@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
-# tests/install/install_host.sh — installs the build tree into a temporary
-# prefix, then builds and runs the minimal host against it twice: through
-# find_package and through pkg-config; then the example hosts, each run as
-# a separate process.
+# tests/install/install_host.sh — installs the build tree (shared libraries)
+# into a temporary prefix and uses it as hosts do:
+#  - every installed header compiles on its own with the prefix's include/
+#    alone on the path, at the strictest warnings;
+#  - the host of host/ through find_package, checking the include path;
+#  - the minimal host and the examples through find_package, each run as a
+#    separate process, the README's one checked with the installed zoundata;
+#  - the README's example through pkg-config, under both module names;
+#  - the installed tool runs by its run path alone, and still runs when the
+#    prefix is moved.
 # Usage: install_host.sh <build dir> <source dir> <work dir> <c++ compiler> [sanitizers]
 set -euo pipefail
 build=$1 src=$2 work=$3 cxx=$4 sanitize=${5:-}
+. "$(dirname "$0")/host_support.sh"
 
 rm -rf "$work"
 mkdir -p "$work"
@@ -15,7 +22,22 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log"
 flags=""
 if [ -n "$sanitize" ]; then flags="-fsanitize=$sanitize"; fi
 libdir=$(dirname "$(find "$prefix" -name 'libzoUnData.so' | head -n 1)")
-export LD_LIBRARY_PATH=$libdir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}
+
+echo "== every installed header on its own, with include/ alone on the path"
+for header in "$prefix"/include/zoUnData/*.h; do
+  echo "#include <zoUnData/$(basename "$header")>" |
+    "$cxx" -std=c++17 -Wall -Wextra -pedantic -Werror -fsyntax-only -x c++ -I"$prefix/include" - ||
+    { echo "$header does not compile on its own"; exit 1; }
+done
+if find "$prefix/include" -mindepth 1 -maxdepth 1 ! -name zoUnData | grep -q .; then
+  echo "include/ holds more than zoUnData/:"
+  ls "$prefix/include"
+  exit 1
+fi
+
+echo "== host through find_package: the include root, the README's example"
+zo_build_host host-package package SHARED -DCMAKE_PREFIX_PATH="$prefix"
+zo_run_example "$work/host-package/host-example" "$work/host-package-run"
 
 echo "== find_package"
 cmake -S "$src/examples/host-minimal" -B "$work/host" -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -45,20 +67,29 @@ mkdir -p "$work/journal-data"
 
 echo "== host-example: the README's example, run twice, checked with the installed zoundata"
 build_example host-example
-mkdir -p "$work/host-example-run"
+zo_run_example "$work/host-example/host-example" "$work/host-example-run"
 (
   cd "$work/host-example-run"
-  [ "$("$work/host-example/host-example")" = "run 1" ]
-  [ "$("$work/host-example/host-example")" = "run 2" ]
   [ "$("$prefix/bin/zoundata" get host-data/Nsettings.ini int runs)" = "2" ]
   [ "$("$prefix/bin/zoundata" get host-data/Nsettings.ini string-list history)" = "$(printf 'started\nstarted')" ]
   "$prefix/bin/zoundata" journal-show host-data/Nevents.ini | grep -q '"host started"'
 )
 
-echo "== pkg-config"
-export PKG_CONFIG_PATH=$libdir/pkgconfig
-# shellcheck disable=SC2046,SC2086
-"$cxx" -std=c++17 $flags "$src/examples/host-minimal/main.cpp" -o "$work/host-pc" \
-  $(pkg-config --cflags --libs zoUnData)
-"$work/host-pc"
-echo "host built and run both ways"
+echo "== pkg-config, as zoUnData and as zoundata"
+for module in zoUnData zoundata; do
+  # shellcheck disable=SC2046,SC2086
+  "$cxx" -std=c++17 $flags "$src/examples/host-example/main.cpp" "$src/tests/install/host/include_root.cpp" \
+    -o "$work/host-pc-$module" $(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --cflags --libs $module)
+  LD_LIBRARY_PATH=$libdir zo_run_example "$work/host-pc-$module" "$work/host-pc-$module-run"
+done
+
+echo "== the installed tool finds the libraries by its run path, in the prefix and moved"
+if [ -n "$(zo_readelf_dynamic "$prefix/bin/zoundata" RUNPATH)" ]; then
+  env -u LD_LIBRARY_PATH "$prefix/bin/zoundata" set "$work/tool.dat" int n 1
+  mv "$prefix" "$work/moved"
+  [ "$(env -u LD_LIBRARY_PATH "$work/moved/bin/zoundata" get "$work/tool.dat" int n)" = 1 ]
+  mv "$work/moved" "$prefix"
+else
+  echo "(the build gives the installed tool no run path)"
+fi
+echo "hosts built and run every way"

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "AfxTime.h"
+#include "SysCalls.h"
 
 namespace {
 

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# tests/install/install_static.sh — the project built as static libraries
+# (BUILD_SHARED_LIBS=OFF) with no build type given, installed, and used:
+#  - the build type is Release, and the installed tool is stripped;
+#  - the prefix holds the static libraries and no shared one, and none of
+#    them a test seam;
+#  - the host of host/ through find_package gets static libraries;
+#  - the README's example through `pkg-config --static`, under both module
+#    names, links none of our shared libraries.
+# Usage: install_static.sh <source dir> <work dir> <c++ compiler> [sanitizers]
+set -euo pipefail
+src=$1 work=$2 cxx=$3 sanitize=${4:-}
+. "$(dirname "$0")/host_support.sh"
+
+rm -rf "$work"
+mkdir -p "$work"
+prefix=$work/prefix
+flags=""
+if [ -n "$sanitize" ]; then flags="-fsanitize=$sanitize"; fi
+
+echo "== static build, no build type given"
+cmake -S "$src" -B "$work/build" -G Ninja -DBUILD_SHARED_LIBS=OFF -DZO_BUILD_TESTS=OFF \
+  -DCMAKE_CXX_COMPILER="$cxx" -DZO_SANITIZE="$sanitize" >"$work/configure.log"
+grep -qx 'CMAKE_BUILD_TYPE:STRING=Release' "$work/build/CMakeCache.txt" ||
+  { echo "the build type is not Release when none is given"; grep CMAKE_BUILD_TYPE "$work/build/CMakeCache.txt"; exit 1; }
+cmake --build "$work/build" >"$work/build.log" || { tail -n 40 "$work/build.log"; exit 1; }
+cmake --install "$work/build" --prefix "$prefix" >"$work/install.log"
+
+libdir=$(dirname "$(find "$prefix" -name 'libzoUnData.a' | head -n 1)")
+for lib in libzoUnData.a libzoSSFile.a libzoUnDataPlatform.a; do
+  [ -f "$libdir/$lib" ] || { echo "$lib is not installed"; exit 1; }
+done
+if find "$prefix" -name '*.so*' | grep .; then
+  echo "a static build installed shared libraries"
+  exit 1
+fi
+bash "$src/tests/install/check_exports.sh" "$src" "$libdir"/libzo*.a
+if readelf -S "$prefix/bin/zoundata" | grep -qE '\.symtab|\.debug_info'; then
+  echo "the installed tool is not stripped"
+  exit 1
+fi
+
+echo "== host through find_package: static libraries"
+zo_build_host host-package package STATIC -DCMAKE_PREFIX_PATH="$prefix"
+zo_run_example "$work/host-package/host-example" "$work/host-package-run"
+
+echo "== pkg-config --static, as zoUnData and as zoundata"
+for module in zoUnData zoundata; do
+  # shellcheck disable=SC2046,SC2086
+  "$cxx" -std=c++17 $flags "$src/examples/host-example/main.cpp" "$src/tests/install/host/include_root.cpp" \
+    -o "$work/host-pc-$module" $(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --static --cflags --libs $module)
+  if zo_readelf_dynamic "$work/host-pc-$module" NEEDED | grep -i zo; then
+    echo "the pkg-config host links a shared library of ours"
+    exit 1
+  fi
+  zo_run_example "$work/host-pc-$module" "$work/host-pc-$module-run"
+done
+echo "static libraries installed and linked both ways"
