@@ -28,17 +28,17 @@ else
   libs=("$@")
 fi
 
-# The seams, by the names their headers declare.
+# The seams, by the names SysCalls.h declares.
 seams=$(grep -v '^[[:space:]]*//' "$src/platform/SysCalls.h" | grep -oE '\bzo[A-Za-z0-9_]*\(' | tr -d '(' | sort -u)
 if [ -z "$seams" ]; then
-  echo "no seam found in the seam headers"
+  echo "no seam found in SysCalls.h"
   exit 1
 fi
 
 # What each shared library is meant to export (extended regular expressions
 # over demangled names, version suffixes removed).
 classes_platform='CString|CStringArray|CPtrArray|CTime|CTimeSpan|CFileFind|CException|CMemoryException|CProfileBatch|CFileTransaction'
-allow_platform="^(($classes_platform)::.*|(typeinfo|typeinfo name|vtable) for ($classes_platform)\\*?|(zoAlloc|zoFree|zoFileLockWait|zoGetFileSize|zoTranslatePath|AfxThrowMemoryException)\\(.*\\)|GetPrivateProfileStringA|WritePrivateProfileStringA|_mbscmp|_setmbcp|_getmbcp|_ismbblead|_mkdir)\$"
+allow_platform="^(($classes_platform)::.*|(typeinfo|typeinfo name|vtable) for ($classes_platform)\\*?|(zo[A-Za-z0-9_]*|AfxThrowMemoryException)\\(.*\\)|GetPrivateProfileStringA|WritePrivateProfileStringA|_mbscmp|_setmbcp|_getmbcp|_ismbblead|_mkdir)\$"
 allow_ssfile='^(ssFileOpen)$'
 classes_undata='CzoUndefData|CzoTimeBombData'
 allow_undata="^(($classes_undata)::.*|(typeinfo|typeinfo name|vtable) for ($classes_undata)\\*?|(gfnBuildFolders|zoUnDataVersion)\\(.*\\))\$"

@@ -13,6 +13,7 @@
 #include "AfxException.h"
 #include "NameHash.h"
 #include "NameTable.h"
+#include "SysCalls.h"
 
 namespace {
 
