@@ -2,15 +2,15 @@
 # tests/install/check_exports.sh — what the installed libraries export.
 # Fails when a shared library exports a name we do not mean to export or
 # anything of the C++ standard library, and when any library, shared or
-# static, holds one of the test seams (the functions SysCalls.h declares):
-# those are linked into test programs alone.
-# Usage: check_exports.sh <source dir> --install <build dir> <work dir>
+# static, holds one of the test seams (every function the seam archive
+# defines, TestSeams.cpp): those are linked into test programs alone.
+# Usage: check_exports.sh <seam archive> --install <build dir> <work dir>
 #          installs the build tree into a temporary prefix and checks the
 #          libraries installed there
-#        check_exports.sh <source dir> <library file>...
+#        check_exports.sh <seam archive> <library file>...
 #          checks the given libraries (a .so or a .a)
 set -euo pipefail
-src=$1
+seam_archive=$1
 shift
 
 libs=()
@@ -28,10 +28,11 @@ else
   libs=("$@")
 fi
 
-# The seams, by the names SysCalls.h declares.
-seams=$(grep -v '^[[:space:]]*//' "$src/platform/SysCalls.h" | grep -oE '\bzo[A-Za-z0-9_]*\(' | tr -d '(' | sort -u)
+# The seams, by name: the functions the seam archive defines.
+seams=$(nm --defined-only --extern-only --demangle "$seam_archive" | awk '$2 == "T" { $1 = $2 = ""; print }' |
+  sed 's/^ *//; s/(.*//' | sort -u)
 if [ -z "$seams" ]; then
-  echo "no seam found in SysCalls.h"
+  echo "no seam found in $seam_archive"
   exit 1
 fi
 

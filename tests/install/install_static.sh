@@ -7,9 +7,9 @@
 #  - the host of host/ through find_package gets static libraries;
 #  - the README's example through `pkg-config --static`, under both module
 #    names, links none of our shared libraries.
-# Usage: install_static.sh <source dir> <work dir> <c++ compiler> [sanitizers]
+# Usage: install_static.sh <source dir> <seam archive> <work dir> <c++ compiler> [sanitizers]
 set -euo pipefail
-src=$1 work=$2 cxx=$3 sanitize=${4:-}
+src=$1 seam_archive=$2 work=$3 cxx=$4 sanitize=${5:-}
 . "$(dirname "$0")/host_support.sh"
 
 rm -rf "$work"
@@ -34,7 +34,7 @@ if find "$prefix" -name '*.so*' | grep .; then
   echo "a static build installed shared libraries"
   exit 1
 fi
-bash "$src/tests/install/check_exports.sh" "$src" "$libdir"/libzo*.a
+bash "$src/tests/install/check_exports.sh" "$seam_archive" "$libdir"/libzo*.a
 if readelf -S "$prefix/bin/zoundata" | grep -qE '\.symtab|\.debug_info'; then
   echo "the installed tool is not stripped"
   exit 1

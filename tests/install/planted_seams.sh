@@ -1,16 +1,15 @@
 #!/usr/bin/env bash
 # tests/install/planted_seams.sh — the export check finds the seams: run
-# over the archive that holds them (the test programs' seam archive), it
-# fails and names every seam.
-# Usage: planted_seams.sh <source dir> <seam archive>...
+# over a library that holds them (the test programs' seam archive itself),
+# it fails and names every seam.
+# Usage: planted_seams.sh <seam archive>
 set -euo pipefail
-src=$1
-shift
+seam_archive=$1
 here=$(dirname "$0")
 status=0
-out=$(bash "$here/check_exports.sh" "$src" "$@") || status=$?
+out=$(bash "$here/check_exports.sh" "$seam_archive" "$seam_archive") || status=$?
 if [ $status -ne 1 ]; then
-  echo "the export check exited with $status over the seam archives, not 1:"
+  echo "the export check exited with $status over the seam archive, not 1:"
   echo "$out"
   exit 1
 fi
@@ -23,4 +22,4 @@ for seam in zoFailSysCall zoSysFaultPending zoResetSysFaults zoSysCallCount zoSe
   fi
 done
 [ $missing -eq 0 ] || { echo "$out"; exit 1; }
-echo "the export check names every seam of the seam archives"
+echo "the export check names every seam of the seam archive"
