@@ -2,9 +2,10 @@
 // strings under a section and a key, in a plain INI file or in an open
 // container of the storage library.
 //
-// INI back end: an int is its "%d" text; a read takes a fresh 1024-byte
-// buffer, so a value is cut to its first 1023 bytes, and an empty text gives
-// the default. Container back end: the entry name is the section followed
+// INI back end: an int is its "%d" text; a read takes a 1024-byte buffer
+// on the stack and, when the profile function fills it, reads again into a
+// buffer twice as large until the text fits, so every value comes back
+// whole; an empty text gives the default. Container back end: the entry name is the section followed
 // directly by the key; an int is 4 bytes, least significant first; a string
 // is its bytes, with no terminator. Nothing is kept between calls, and no
 // exception is caught here: a CMemoryException* passes to the caller once
@@ -106,6 +107,28 @@ int sfnAtoi(LPCSTR psz) {
   return static_cast<int>(nLong);
 }
 
+// Reads key strKey of section strSection of strFile whole into strOut,
+// whose buffer grows while a read fills it, and gives the text's length:
+// the profile function copies at most size-1 bytes, so a read that copies
+// exactly that many may have been cut. Up to the first zero byte, as the
+// profile function ends the text there.
+int sfnIniReadWhole(const CString& strSection, const CString& strKey, const CString& strFile,
+                    CString& strOut) {
+  DWORD dwSize = static_cast<DWORD>(INI_READ_BUFFER);
+  for (;;) {
+    // A text no CString can hold is an allocation that cannot be made.
+    if (dwSize > static_cast<DWORD>(INT_MAX / 2)) AfxThrowMemoryException();
+    dwSize *= 2;
+    LPTSTR pch = strOut.GetBuffer(static_cast<int>(dwSize));
+    pch[0] = '\0';
+    DWORD dwCopied = GetPrivateProfileStringA(strSection, strKey, "", pch, dwSize, strFile);
+    if (dwCopied < dwSize - 1) {
+      strOut.ReleaseBuffer(static_cast<int>(dwCopied));
+      return static_cast<int>(dwCopied);
+    }
+  }
+}
+
 // Sets strOut to the text of key strKey in section strSection of strFile,
 // up to its first zero byte, or to strDefault when that text is empty (no
 // file, section or key, or an empty value).
@@ -117,6 +140,11 @@ void sfnIniReadText(const CString& strSection, const CString& strKey, const CStr
   // the zero it ends it with; it is bounded by the buffer all the same.
   DWORD dwCopied = GetPrivateProfileStringA(strSection, strKey, "", achBuffer, INI_READ_BUFFER, strFile);
   int nLength = dwCopied < static_cast<DWORD>(INI_READ_BUFFER) ? static_cast<int>(dwCopied) : INI_READ_BUFFER - 1;
+  if (nLength == INI_READ_BUFFER - 1) {
+    // The buffer is full: the text may go on.
+    sfnIniReadWhole(strSection, strKey, strFile, strOut);
+    return;
+  }
   if (nLength == 0) {
     strOut = strDefault;
     return;
@@ -138,8 +166,15 @@ int gfnIniReadInt(const CString& strSection, const CString& strKey, int nDefault
   char achBuffer[INI_READ_BUFFER];
   achBuffer[0] = '\0';
   // The profile function ends its text with a zero within the buffer.
-  GetPrivateProfileStringA(strSection, strKey, "", achBuffer, INI_READ_BUFFER, strFile);
+  DWORD dwCopied = GetPrivateProfileStringA(strSection, strKey, "", achBuffer, INI_READ_BUFFER, strFile);
   if (achBuffer[0] == '\0') return nDefault;
+  if (dwCopied >= static_cast<DWORD>(INI_READ_BUFFER - 1)) {
+    // A text that fills the buffer (blanks or zeros before the digits, or
+    // digits beyond any int) is read whole, as atoi would see it.
+    CString strWhole;
+    sfnIniReadWhole(strSection, strKey, strFile, strWhole);
+    return sfnAtoi(strWhole);
+  }
   return sfnAtoi(achBuffer);
 }
 

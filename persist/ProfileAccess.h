@@ -2,9 +2,10 @@
 // single ints and strings reach a file, under a section and a key.
 //
 // The gfnIni* operations read and write a plain INI file through the profile
-// functions (an int as its "%d" text; reads use a buffer of INI_READ_BUFFER
-// bytes, so a longer value is cut; an empty value reads as the default;
-// ints are read with atoi). The container-aware gfn* operations take an open
+// functions (an int as its "%d" text; a read gives the whole value, of any
+// length, up to its first zero byte: it takes a buffer of INI_READ_BUFFER
+// bytes, and a larger one while the profile function fills it; an empty
+// value reads as the default; ints are read with atoi). The container-aware gfn* operations take an open
 // ISSFile: the entry name is the section followed directly by the key, an
 // int is 4 bytes least significant first, a string its bytes with no
 // terminator; a missing entry, a failed size query, a wrong size (not 4 for
@@ -21,15 +22,14 @@
 // A text written as an INI value reads back as written unless it holds a
 // line break (the line ends there) or a NUL byte (the write stops there),
 // begins or ends with a blank (reads trim them), is wrapped in one pair of
-// matching quotes (reads drop them), or is longer than a read gives back.
+// matching quotes (reads drop them). Texts of any length are read whole.
 // The store refuses such text at the door, its save quotes what only a
 // hand-edited file can hold, and the tool names the rule a text breaks.
 // Inline, so that the tool, outside the library, applies the same rules.
 
-// The size of the buffer an INI read hands to the profile function; a read
-// gives back at most INI_MAX_VALUE bytes.
+// The size of the first buffer an INI read hands to the profile function;
+// a read that fills it is made again with a larger one.
 const int INI_READ_BUFFER = 1024;
-const int INI_MAX_VALUE = INI_READ_BUFFER - 1;
 
 // Why an INI file would not give a text back as written.
 enum {
@@ -38,7 +38,6 @@ enum {
   INI_NUL = 2,           // a NUL byte
   INI_BLANK_END = 3,     // a blank at either end
   INI_QUOTED = 4,        // wrapped in a pair of matching quotes
-  INI_TOO_LONG = 5,      // longer than INI_MAX_VALUE bytes
 };
 
 // The bytes an INI read trims from both ends of a value: space, tab, the
@@ -65,7 +64,6 @@ inline int gfnIniCarryFault(const char* pch, size_t nLength) {
   if (bNul) return INI_NUL;
   if (nLength > 0 && (gfnIsIniBlank(pch[0]) || gfnIsIniBlank(pch[nLength - 1]))) return INI_BLANK_END;
   if (gfnIniReadAlters(pch, nLength)) return INI_QUOTED;
-  if (nLength > static_cast<size_t>(INI_MAX_VALUE)) return INI_TOO_LONG;
   return INI_CARRIED;
 }
 

@@ -25,7 +25,7 @@ namespace {
 struct CLoadRun {
   const CString* m_pstrFile;  // the data file
   ISSFile* m_pFile;           // the open container, or NULL for the INI back end
-  int64_t m_nBudget;          // counts still allowed: the file's size less every count taken
+  int64_t m_nBudget;          // bytes of keys and texts still allowed (see sfnCharge)
   CString m_strKey;           // the current key, formatted in place
   CString m_strEmpty;         // the default of every string read
 };
@@ -55,23 +55,71 @@ void sfnMakeKey(CString& strKey, LPCTSTR pszPrefix, LPCTSTR pchName, size_t nNam
 // The key "<prefix><i>" of position i.
 void sfnPositionKey(CString& strKey, LPCTSTR pszPrefix, int i) { sfnMakeKey(strKey, pszPrefix, NULL, 0, i); }
 
-// The key "<prefix><list name>_<j>" of element j: the name up to its first
-// zero byte, as "%s" takes it.
-void sfnElementKey(CString& strKey, LPCTSTR pszPrefix, const CString& strName, int j) {
-  LPCTSTR pszName = strName;
-  sfnMakeKey(strKey, pszPrefix, pszName, strlen(pszName), j);
-}
+// The element keys of one list, "<prefix><list name>_<j>" for element j:
+// the name up to its first zero byte, as "%s" takes it. The prefix and the
+// name are written into the key once, and each element only rewrites its
+// digits behind them, so a long name costs its copy once per list, not
+// once per element.
+class CElementKey {
+ public:
+  CElementKey(CString& strKey, LPCTSTR pszPrefix, const CString& strName) : m_strKey(strKey) {
+    LPCTSTR pszName = strName;
+    sfnMakeKey(m_strKey, pszPrefix, pszName, strlen(pszName), 0);
+    m_nBase = m_strKey.GetLength() - 1;  // all but the digit of element 0
+  }
+  CElementKey(const CElementKey&) = delete;
+  CElementKey& operator=(const CElementKey&) = delete;
 
-// A count or element count read from the file. No file holds more entries
-// than it has bytes, so the counts of one file together may not exceed its
-// size: a larger count is damage, and the load fails instead of making
-// entries (or reads) without end. A count of 0 or less reads nothing.
-BOOL sfnTakeCount(CLoadRun& run, int nCount) {
-  if (nCount <= 0) return TRUE;
-  if (nCount > run.m_nBudget) return FALSE;
-  run.m_nBudget -= nCount;
+  // Bytes of every key before its digits.
+  int fnBaseLength() const { return m_nBase; }
+  // Makes the key of element j (j >= 0) in place.
+  void fnAt(int j) {
+    char achDigits[12];  // the digits, last digit first
+    int nDigits = 0;
+    unsigned int nRest = static_cast<unsigned int>(j);
+    do {
+      achDigits[nDigits++] = static_cast<char>('0' + nRest % 10);
+      nRest /= 10;
+    } while (nRest != 0);
+    LPTSTR pch = m_strKey.GetBuffer(m_nBase + nDigits) + m_nBase;
+    for (int i = 0; i < nDigits; i++) pch[i] = achDigits[nDigits - 1 - i];
+    m_strKey.ReleaseBuffer(m_nBase + nDigits);
+  }
+
+ private:
+  CString& m_strKey;  // the run's key, which holds the base between calls
+  int m_nBase;        // length of prefix, name and underscore
+};
+
+// How many times the file's size the bytes of one load's look-ups may take
+// together. A file written by a save holds every key the load looks up and
+// every text it reads, each once, so its load takes at most its own size; a
+// hand-edited file may lack keys its counts call for (they read as
+// defaults), which the second share leaves room for.
+const int64_t kLoadBytesPerFileByte = 2;
+
+// The work of a load is bounded by its file: every key looked up and every
+// text read is charged its bytes, and a load whose charges pass
+// kLoadBytesPerFileByte times the file's size is damage: it fails at once,
+// instead of making entries, element keys or copies of one text without end
+// (a small file may count a million elements under a long name, or name one
+// long text from many lists). FALSE when the budget is spent.
+BOOL sfnCharge(CLoadRun& run, int64_t nBytes) {
+  if (nBytes > run.m_nBudget) return FALSE;
+  run.m_nBudget -= nBytes;
   return TRUE;
 }
+
+// A count or element count read from the file, before anything is made for
+// it: each of the nCount items will be charged at least nEach bytes, so a
+// count the budget cannot pay for fails at once. A count of 0 or less reads
+// nothing.
+BOOL sfnTakeCount(CLoadRun& run, int nCount, int64_t nEach) {
+  return nCount <= 0 || nCount <= run.m_nBudget / nEach;
+}
+
+// The fewest bytes an entry's two keys ("n0" and "v0" or "c0") are charged.
+const int64_t kEntryKeysMin = 4;
 
 // While it lives, the entry array's next growth takes room for nCount
 // entries at once: a pass that knows its count allocates the array once,
@@ -95,11 +143,27 @@ int sfnReadCount(CLoadRun& run, int nKind) {
   return gfnReadInt(CString(UNDEF_COUNT_SECTION), CString(UNDEF_COUNT_KEYS[nKind]), 0, *run.m_pstrFile, run.m_pFile);
 }
 
+// Reads the text under the run's key into strOut, charging the key and the
+// text; FALSE when the budget is spent.
+BOOL sfnReadText(CLoadRun& run, const CString& strSection, CString& strOut) {
+  if (!sfnCharge(run, run.m_strKey.GetLength())) return FALSE;
+  gfnReadStringInto(strSection, run.m_strKey, run.m_strEmpty, *run.m_pstrFile, run.m_pFile, strOut);
+  return sfnCharge(run, strOut.GetLength());
+}
+
+// Reads the int under the run's key into nOut, charging the key; FALSE
+// when the budget is spent.
+BOOL sfnReadNumber(CLoadRun& run, const CString& strSection, int& nOut) {
+  if (!sfnCharge(run, run.m_strKey.GetLength())) return FALSE;
+  nOut = gfnReadInt(strSection, run.m_strKey, 0, *run.m_pstrFile, run.m_pFile);
+  return TRUE;
+}
+
 // Int entries (kind 0), appended to arr in file order. FALSE when a pass was
-// broken off or the count is damaged.
+// broken off or the counts are damaged.
 BOOL sfnLoadInts(CLoadRun& run, CPtrArray& arr) {
   int nCount = sfnReadCount(run, KIND_INT);
-  if (!sfnTakeCount(run, nCount)) return FALSE;
+  if (!sfnTakeCount(run, nCount, kEntryKeysMin)) return FALSE;
   CGrowOnce grow(arr, nCount);
   const CString strSection(UNDEF_SECTIONS[KIND_INT]);
   for (int i = 0; i < nCount; i++) {
@@ -109,9 +173,13 @@ BOOL sfnLoadInts(CLoadRun& run, CPtrArray& arr) {
       // straight into it: the text of each is allocated once.
       pItem = new CUndefIntItem(run.m_strEmpty, 0);
       sfnPositionKey(run.m_strKey, UNDEF_NAME_KEY, i);
-      gfnReadStringInto(strSection, run.m_strKey, run.m_strEmpty, *run.m_pstrFile, run.m_pFile, pItem->fnGetName());
+      BOOL bOk = sfnReadText(run, strSection, pItem->fnGetName());
       sfnPositionKey(run.m_strKey, UNDEF_VALUE_KEY, i);
-      pItem->fnGetValue() = gfnReadInt(strSection, run.m_strKey, 0, *run.m_pstrFile, run.m_pFile);
+      bOk = bOk && sfnReadNumber(run, strSection, pItem->fnGetValue());
+      if (!bOk) {
+        delete pItem;
+        return FALSE;
+      }
       arr.Add(static_cast<CUndefItem*>(pItem));
     } catch (CException* e) {
       e->Delete();
@@ -125,7 +193,7 @@ BOOL sfnLoadInts(CLoadRun& run, CPtrArray& arr) {
 // String entries (kind 1).
 BOOL sfnLoadStrings(CLoadRun& run, CPtrArray& arr) {
   int nCount = sfnReadCount(run, KIND_STRING);
-  if (!sfnTakeCount(run, nCount)) return FALSE;
+  if (!sfnTakeCount(run, nCount, kEntryKeysMin)) return FALSE;
   CGrowOnce grow(arr, nCount);
   const CString strSection(UNDEF_SECTIONS[KIND_STRING]);
   for (int i = 0; i < nCount; i++) {
@@ -133,9 +201,13 @@ BOOL sfnLoadStrings(CLoadRun& run, CPtrArray& arr) {
     try {
       pItem = new CUndefStringItem(run.m_strEmpty, run.m_strEmpty);
       sfnPositionKey(run.m_strKey, UNDEF_NAME_KEY, i);
-      gfnReadStringInto(strSection, run.m_strKey, run.m_strEmpty, *run.m_pstrFile, run.m_pFile, pItem->fnGetName());
+      BOOL bOk = sfnReadText(run, strSection, pItem->fnGetName());
       sfnPositionKey(run.m_strKey, UNDEF_VALUE_KEY, i);
-      gfnReadStringInto(strSection, run.m_strKey, run.m_strEmpty, *run.m_pstrFile, run.m_pFile, pItem->fnGetValue());
+      bOk = bOk && sfnReadText(run, strSection, pItem->fnGetValue());
+      if (!bOk) {
+        delete pItem;
+        return FALSE;
+      }
       arr.Add(static_cast<CUndefItem*>(pItem));
     } catch (CException* e) {
       e->Delete();
@@ -146,17 +218,18 @@ BOOL sfnLoadStrings(CLoadRun& run, CPtrArray& arr) {
   return TRUE;
 }
 
-// Reads element j of a list in place and appends it; FALSE when it could
-// not be appended. An element left out would be lost at the next save, so
-// a failed append breaks the pass off like any other failure.
+// Reads element j of a list, under the run's key, in place and appends it;
+// FALSE when it could not be appended or the budget is spent. An element
+// left out would be lost at the next save, so a failed append breaks the
+// pass off like any other failure.
 BOOL sfnLoadElement(CLoadRun& run, const CString& strSection, CUndefIntArrayItem* pItem, int /*j*/) {
-  return pItem->fnAdd(gfnReadInt(strSection, run.m_strKey, 0, *run.m_pstrFile, run.m_pFile)) >= 0;
+  int nValue = 0;
+  return sfnReadNumber(run, strSection, nValue) && pItem->fnAdd(nValue) >= 0;
 }
 BOOL sfnLoadElement(CLoadRun& run, const CString& strSection, CUndefStringArrayItem* pItem, int j) {
   // The element is appended empty and read in place.
   if (pItem->fnAdd(run.m_strEmpty) < 0) return FALSE;
-  gfnReadStringInto(strSection, run.m_strKey, run.m_strEmpty, *run.m_pstrFile, run.m_pFile, pItem->fnElementAt(j));
-  return TRUE;
+  return sfnReadText(run, strSection, pItem->fnElementAt(j));
 }
 
 // Lists of kind nKind (int lists, kind 2; string lists, kind 3): the count,
@@ -165,31 +238,34 @@ BOOL sfnLoadElement(CLoadRun& run, const CString& strSection, CUndefStringArrayI
 template <class TItem>
 BOOL sfnLoadLists(CLoadRun& run, CPtrArray& arr, int nKind) {
   int nCount = sfnReadCount(run, nKind);
-  if (!sfnTakeCount(run, nCount)) return FALSE;
+  if (!sfnTakeCount(run, nCount, kEntryKeysMin)) return FALSE;
   CGrowOnce grow(arr, nCount);
   const CString strSection(UNDEF_SECTIONS[nKind]);
   for (int i = 0; i < nCount; i++) {
     TItem* pItem = NULL;
     try {
       pItem = new TItem(run.m_strEmpty);
-      const CString& strName = pItem->fnGetName();
       sfnPositionKey(run.m_strKey, UNDEF_NAME_KEY, i);
-      gfnReadStringInto(strSection, run.m_strKey, run.m_strEmpty, *run.m_pstrFile, run.m_pFile, pItem->fnGetName());
+      int nElements = 0;
+      BOOL bOk = sfnReadText(run, strSection, pItem->fnGetName());
       sfnPositionKey(run.m_strKey, UNDEF_SIZE_KEY, i);
-      int nElements = gfnReadInt(strSection, run.m_strKey, 0, *run.m_pstrFile, run.m_pFile);
-      if (!sfnTakeCount(run, nElements)) {
+      bOk = bOk && sfnReadNumber(run, strSection, nElements);
+      if (bOk && nElements > 0) {
+        // Every element's key holds the list's name: a count the budget
+        // cannot pay for at that price fails before any element is made.
+        CElementKey key(run.m_strKey, UNDEF_ELEMENT_KEYS[nKind], pItem->fnGetName());
+        bOk = sfnTakeCount(run, nElements, key.fnBaseLength() + 1);
+        if (bOk) pItem->fnSetGrowBy(nElements);
+        for (int j = 0; bOk && j < nElements; j++) {
+          key.fnAt(j);
+          bOk = sfnLoadElement(run, strSection, pItem, j);
+        }
+        pItem->fnSetGrowBy(0);
+      }
+      if (!bOk) {
         delete pItem;
         return FALSE;
       }
-      pItem->fnSetGrowBy(nElements);
-      for (int j = 0; j < nElements; j++) {
-        sfnElementKey(run.m_strKey, UNDEF_ELEMENT_KEYS[nKind], strName, j);
-        if (!sfnLoadElement(run, strSection, pItem, j)) {
-          delete pItem;
-          return FALSE;
-        }
-      }
-      pItem->fnSetGrowBy(0);
       arr.Add(static_cast<CUndefItem*>(pItem));
     } catch (CException* e) {
       e->Delete();
@@ -285,9 +361,12 @@ BOOL sfnSaveLists(CSaveRun& run, CPtrArray& arr, int nKind) {
       int nElements = pItem->fnGetSize();
       sfnPositionKey(run.m_strKey, UNDEF_SIZE_KEY, i);
       gfnWriteInt(strSection, run.m_strKey, nElements, *run.m_pstrFile, run.m_pFile);
-      for (int j = 0; j < nElements; j++) {
-        sfnElementKey(run.m_strKey, UNDEF_ELEMENT_KEYS[nKind], strName, j);
-        sfnSaveElement(run, strSection, pItem, j);
+      if (nElements > 0) {
+        CElementKey key(run.m_strKey, UNDEF_ELEMENT_KEYS[nKind], strName);
+        for (int j = 0; j < nElements; j++) {
+          key.fnAt(j);
+          sfnSaveElement(run, strSection, pItem, j);
+        }
       }
     } catch (CException* e) {
       e->Delete();
@@ -323,7 +402,7 @@ BOOL CzoUndefData::fnInternalLoad() {
       CProfileBatch batch(m_strFile);
       if (batch.IsOpen()) {
         // A file gone since fnLoad reads as empty (size 0, every count 0).
-        run.m_nBudget = static_cast<int64_t>(batch.GetFileSize());
+        run.m_nBudget = kLoadBytesPerFileByte * static_cast<int64_t>(batch.GetFileSize());
         // A read that could not be made gave an empty text: the load fails.
         bResult = sfnLoadAll(run, m_arrEntries) && !batch.HasFailed();
       }
@@ -331,9 +410,9 @@ BOOL CzoUndefData::fnInternalLoad() {
       int nOpen = ssFileOpen(m_strFile, SSFILE_ACCESS, 0, SSFILE_MODE_READ, &pFile);
       if (nOpen >= 0) {
         // The open has read and checked the whole file; the size of what it
-        // read bounds the counts.
+        // read bounds the load's work.
         run.m_pFile = pFile;
-        run.m_nBudget = static_cast<int64_t>(pFile->GetFileSize());
+        run.m_nBudget = kLoadBytesPerFileByte * static_cast<int64_t>(pFile->GetFileSize());
         bResult = sfnLoadAll(run, m_arrEntries);
       } else {
         pFile = NULL;

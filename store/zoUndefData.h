@@ -16,21 +16,23 @@
 // cannot carry is refused with 0; the destructor never throws.
 //
 // A data file that does not exist (at fnLoad or by the time it is read)
-// loads as an empty store. A file whose counts exceed its size in bytes is
-// damaged and fails to load like an unreadable one.
+// loads as an empty store. A load's work is bounded by its file: a file
+// whose counts call for keys and texts of more bytes, together, than twice
+// its size is damaged and fails to load, at once, like an unreadable one.
 //
 // INI back end (m_bUseProfile non-zero): a setter or appender returns 0 and
 // stores nothing when the text would not read back as written:
 //  - a name (its text up to the first NUL, the part names are compared by)
 //    or a string value holding CR or LF, beginning or ending with a blank
 //    (space, tab, VT, FF or 0x1A; reads trim them), wrapped in a pair of
-//    matching quotes (" or '; reads drop them), or longer than 1023 bytes
-//    (reads are cut there);
+//    matching quotes (" or '; reads drop them);
 //  - a string value holding a NUL byte (the write stops there);
 //  - a new list's name holding '=' (it is part of the element keys), or
 //    equal to the name of another list of that kind but for ASCII letter
 //    case (the INI engine matches keys without regard to case).
-// The container back end carries every value as its bytes (a string is read
+// Texts of any length are read whole and accepted (the original cut them at
+// 1023 bytes on read, and its next save wrote the cut text; it still reads a
+// file written here, cut). The container back end carries every value as its bytes (a string is read
 // back up to its first NUL byte).
 //
 // Results: BOOL 1 on success, 0 on failure; out-arguments are written only

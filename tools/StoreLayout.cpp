@@ -21,7 +21,7 @@ const char* const s_apszElementKeys[4] = {"", "", "iv_", "sv_"};
 const char* const s_apszKindTitles[4] = {"int entries", "string entries", "int lists", "string lists"};
 const char* const s_apszKindSingular[4] = {"int entry", "string entry", "int list", "string list"};
 
-// The profile functions read at most this many bytes less one, as the store does.
+// The first buffer of a profile read, as the store's.
 const DWORD PROFILE_BUFFER = 1024;
 // A default no stored value can equal, to tell a missing key from an empty one.
 const char s_szAbsent[] = "\x01zoundata-absent\x01";
@@ -51,10 +51,14 @@ class CIniSource : public CLayoutSource {
     return strText.empty() ? 0 : static_cast<int>(strtol(strText.c_str(), NULL, 10));
   }
   std::string fnReadString(const std::string& strSection, const std::string& strKey) override {
-    char szBuffer[PROFILE_BUFFER];
-    szBuffer[0] = '\0';
-    GetPrivateProfileStringA(strSection.c_str(), strKey.c_str(), "", szBuffer, sizeof szBuffer, m_strPath.c_str());
-    return std::string(szBuffer);
+    // As the store reads: whole, the buffer growing while a read fills it.
+    std::string strBuffer(PROFILE_BUFFER, '\0');
+    for (;;) {
+      const DWORD dwCopied = GetPrivateProfileStringA(strSection.c_str(), strKey.c_str(), "", &strBuffer[0],
+                                                      static_cast<DWORD>(strBuffer.size()), m_strPath.c_str());
+      if (dwCopied + 1 < strBuffer.size()) return std::string(strBuffer.c_str());
+      strBuffer.assign(strBuffer.size() * 2, '\0');
+    }
   }
 
  private:
@@ -100,15 +104,40 @@ std::string fnFormat(const char* pszFormat, long long n) {
   return szText;
 }
 
-// Throws when a count read from the file cannot be true of a file this size.
-void fnCheckBound(const std::string& strPath, const SLayout& layout, long long nCount, const std::string& strWhat) {
-  if (nCount > layout.nFileSize)
-    throw CToolError(ZO_EXIT_UNREADABLE, strPath,
-                     "damaged: " + strWhat + " is " + std::to_string(nCount) + ", more than the file's " +
-                         std::to_string(layout.nFileSize) + " bytes can hold");
-}
+// The store's bound on a load's work: the keys it looks up and the texts it
+// reads may take, together, at most twice the file's size in bytes.
+class CLoadBudget {
+ public:
+  CLoadBudget(const std::string& strPath, long long nFileSize)
+      : m_strPath(strPath), m_nFileSize(nFileSize), m_nLeft(2 * nFileSize) {}
+
+  // Throws when nCount items of at least nEach bytes each cannot be paid for.
+  void fnCount(long long nCount, long long nEach, const std::string& strWhat) const {
+    if (nCount > 0 && nCount > m_nLeft / nEach)
+      throw CToolError(ZO_EXIT_UNREADABLE, m_strPath,
+                       "damaged: " + strWhat + " is " + std::to_string(nCount) + ", more than a file of " +
+                           std::to_string(m_nFileSize) + " bytes can hold");
+  }
+  // Charges a key looked up or a text read; throws when the budget is spent.
+  void fnCharge(size_t nBytes) {
+    if (static_cast<long long>(nBytes) > m_nLeft)
+      throw CToolError(ZO_EXIT_UNREADABLE, m_strPath,
+                       "damaged: its counts call for more keys and texts than a file of " +
+                           std::to_string(m_nFileSize) + " bytes can hold");
+    m_nLeft -= static_cast<long long>(nBytes);
+  }
+
+ private:
+  std::string m_strPath;   // the file, for the message
+  long long m_nFileSize;   // its size
+  long long m_nLeft;       // bytes still allowed
+};
+
+// The fewest bytes an entry's two keys ("n0" and "v0" or "c0") take.
+const long long ENTRY_KEYS_MIN = 4;
 
 void fnReadKinds(const std::string& strPath, CLayoutSource& source, SLayout& layout) {
+  CLoadBudget budget(strPath, layout.nFileSize);
   bool bAnyCount = false;
   for (int nKind = 0; nKind < 4; nKind++) bAnyCount = bAnyCount || source.fnHas("m", s_apszCountKeys[nKind]);
   layout.bNoCounts = !bAnyCount;
@@ -117,7 +146,7 @@ void fnReadKinds(const std::string& strPath, CLayoutSource& source, SLayout& lay
     if (bAnyCount && !source.fnHas("m", s_apszCountKeys[nKind]))
       layout.arrProblems.push_back(std::string("the count \"") + s_apszCountKeys[nKind] + "\" of section \"m\" is missing");
     const int nCount = source.fnReadInt("m", s_apszCountKeys[nKind]);
-    fnCheckBound(strPath, layout, nCount, std::string("the count \"") + s_apszCountKeys[nKind] + "\"");
+    budget.fnCount(nCount, ENTRY_KEYS_MIN, std::string("the count \"") + s_apszCountKeys[nKind] + "\"");
     for (int i = 0; i < nCount; i++) {
       SLayoutEntry entry;
       const std::string strNameKey = fnFormat("n%lld", i);
@@ -128,22 +157,30 @@ void fnReadKinds(const std::string& strPath, CLayoutSource& source, SLayout& lay
           layout.arrProblems.push_back(strWhere + ": the key \"" + strKey + "\" of section \"" + strSection +
                                        "\" is missing");
       }
+      budget.fnCharge(strNameKey.size());
       entry.strName = source.fnReadString(strSection, strNameKey);
+      budget.fnCharge(entry.strName.size() + strValueKey.size());
       if (nKind == 0) {
         entry.nValue = source.fnReadInt(strSection, strValueKey);
       } else if (nKind == 1) {
         entry.strValue = source.fnReadString(strSection, strValueKey);
+        budget.fnCharge(entry.strValue.size());
       } else {
         const int nElements = source.fnReadInt(strSection, strValueKey);
-        fnCheckBound(strPath, layout, nElements, "the element count of the " + strWhere);
+        const std::string strBase = s_apszElementKeys[nKind] + entry.strName + "_";
+        budget.fnCount(nElements, static_cast<long long>(strBase.size()) + 1,
+                       "the element count of the " + strWhere);
         int nPresent = 0;
         for (int j = 0; j < nElements; j++) {
-          const std::string strKey = s_apszElementKeys[nKind] + entry.strName + "_" + std::to_string(j);
+          const std::string strKey = strBase + std::to_string(j);
+          budget.fnCharge(strKey.size());
           if (source.fnHas(strSection, strKey)) nPresent++;
-          if (nKind == 2)
+          if (nKind == 2) {
             entry.arrInts.push_back(source.fnReadInt(strSection, strKey));
-          else
+          } else {
             entry.arrStrings.push_back(source.fnReadString(strSection, strKey));
+            budget.fnCharge(entry.arrStrings.back().size());
+          }
         }
         if (nPresent < nElements)
           layout.arrProblems.push_back(strWhere + " (" + gfnQuote(entry.strName) + "): " +

@@ -7,14 +7,14 @@
 // ("n%d"), value ("v%d") or element count ("c%d"), and each list's elements
 // ("iv_%s_%d", "sv_%s_%d"). In a container each section/key pair is the
 // entry named by the two texts joined. Values are read as the store reads
-// them: in an INI file an int is its decimal text and a string its text (at
-// most 1023 bytes); in a container an int is exactly 4 bytes, little-endian,
+// them: in an INI file an int is its decimal text and a string its whole
+// text; in a container an int is exactly 4 bytes, little-endian,
 // and a string its bytes up to the first zero byte; whatever is missing or
 // malformed reads as 0 or the empty string. So what this reader gives is what
 // the store loads, entry for entry, duplicates included.
 //
-// As the store, the reader refuses a count or an element count larger than
-// the file's size in bytes. It also notes every key that a count calls for
+// As the store, the reader refuses a file whose counts call for keys and
+// texts of more bytes, together, than twice the file's size. It also notes every key that a count calls for
 // and the file lacks, which the store silently reads as a default.
 #ifndef ZOUNDATA_TOOLS_STORELAYOUT_H_
 #define ZOUNDATA_TOOLS_STORELAYOUT_H_

@@ -107,8 +107,6 @@ std::string gfnLowerAscii(std::string str) {
 }
 
 std::string gfnIniCannotCarry(const std::string& strText, bool bListName) {
-  // The longest value the store reads back whole from an INI file.
-  static const size_t s_nValueMax = 1023;
   if (strText.find_first_of("\r\n") != std::string::npos) return "holds a line break";
   if (strText.find('\0') != std::string::npos) return "holds a NUL byte";
   // The INI engine trims these bytes around every value it reads.
@@ -118,7 +116,6 @@ std::string gfnIniCannotCarry(const std::string& strText, bool bListName) {
     return "begins or ends with a blank, which an INI file trims";
   if (strText.size() >= 2 && (strText.front() == '"' || strText.front() == '\'') && strText.back() == strText.front())
     return "is wrapped in quotes, which an INI file strips";
-  if (strText.size() > s_nValueMax) return "is longer than the 1023 bytes an INI value is read back with";
   if (bListName && strText.find('=') != std::string::npos) return "holds '=', which a key cannot";
   return std::string();
 }

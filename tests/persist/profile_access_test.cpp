@@ -49,7 +49,9 @@ TEST(IniCarryTest, EachTextGetsTheFirstRuleItBreaks) {
       {"mismatched quotes", "\"abc'", INI_CARRIED, FALSE},
       {"one quote alone", "\"", INI_CARRIED, FALSE},
       {"inner blanks and quotes", "a \"b\" c", INI_CARRIED, FALSE},
-      {"longest value", std::string(INI_MAX_VALUE, 'x'), INI_CARRIED, FALSE},
+      {"value filling the first read buffer", std::string(INI_READ_BUFFER - 1, 'x'), INI_CARRIED, FALSE},
+      {"value beyond it", std::string(INI_READ_BUFFER, 'x'), INI_CARRIED, FALSE},
+      {"long value", std::string(100000, 'x'), INI_CARRIED, FALSE},
       {"LF", "a\nb", INI_LINE_BREAK, FALSE},
       {"CR at the end", "ab\r", INI_LINE_BREAK, TRUE},
       {"NUL", std::string("a\0b", 3), INI_NUL, FALSE},
@@ -62,8 +64,7 @@ TEST(IniCarryTest, EachTextGetsTheFirstRuleItBreaks) {
       {"double quotes", "\"a\"", INI_QUOTED, TRUE},
       {"single quotes", "'a'", INI_QUOTED, TRUE},
       {"empty quotes", "''", INI_QUOTED, TRUE},
-      {"one byte too long", std::string(INI_MAX_VALUE + 1, 'x'), INI_TOO_LONG, FALSE},
-      {"too long and quoted", "'" + std::string(INI_MAX_VALUE, 'x') + "'", INI_QUOTED, TRUE},
+      {"long and quoted", "'" + std::string(INI_READ_BUFFER, 'x') + "'", INI_QUOTED, TRUE},
   };
   for (const SCase& c : cases) {
     EXPECT_EQ(c.nFault, gfnIniCarryFault(c.strText.data(), c.strText.size())) << c.pszWhat;
@@ -353,18 +354,21 @@ TEST_F(ProfileAccessIniTest, IntIsWrittenInDecimal) {
   }
 }
 
-TEST_F(ProfileAccessIniTest, LongValuesAreCutTo1023Bytes) {
-  const struct {
-    int nLength;
-    int nRead;
-  } kCases[] = {{1, 1}, {1022, 1022}, {1023, 1023}, {1024, 1023}, {1025, 1023}, {5000, 1023}};
-  for (const auto& c : kCases) {
+// Values of every length come back whole, around each size the read's
+// buffer takes (1024 bytes on the stack, then twice as much per try).
+TEST_F(ProfileAccessIniTest, LongValuesAreReadWhole) {
+  for (int nLength : {1, 1022, 1023, 1024, 1025, 2047, 2048, 4095, 4096, 5000, 300000}) {
     std::string strValue;
-    for (int i = 0; i < c.nLength; i++) strValue += static_cast<char>('a' + i % 26);
+    for (int i = 0; i < nLength; i++) strValue += static_cast<char>('a' + i % 26);
     gfnIniWriteString("s", "k", strValue.c_str(), Ini());
-    CString str = gfnIniReadString("s", "k", "dflt", Ini());
-    EXPECT_EQ(strValue.substr(0, c.nRead), Bytes(str)) << c.nLength;
+    EXPECT_EQ(strValue, Bytes(gfnIniReadString("s", "k", "dflt", Ini()))) << nLength;
+    EXPECT_EQ(strValue, Bytes(gfnReadString("s", "k", "dflt", Ini(), NULL))) << nLength;
   }
+  // An int read whole too: the digits behind 2000 zeros still count.
+  gfnIniWriteString("s", "n", (std::string(2000, '0') + "42").c_str(), Ini());
+  EXPECT_EQ(42, gfnIniReadInt("s", "n", 7, Ini()));
+  gfnIniWriteString("s", "n", (std::string(1500, ' ') + "-9").c_str(), Ini());
+  EXPECT_EQ(-9, gfnIniReadInt("s", "n", 7, Ini()));
 }
 
 TEST_F(ProfileAccessIniTest, EmptyStringIsStoredButReadsAsTheDefault) {

@@ -1,8 +1,7 @@
 // tests/reliability/limits_test.cpp — limits: a store of many values in each
 // back end, a journal section past 10,000 lines, an INI file with one huge
-// line, 1 MiB names and values in the container and the 1023-byte INI
-// limit, and a path of very many components. Each completes or fails with
-// its documented result. Quick mode uses smaller sizes; the long mode the
+// line, 1 MiB names and values in both back ends, and a path of very many
+// components. Each completes or fails with its documented result. Quick mode uses smaller sizes; the long mode the
 // full ones (1,000,000 values, 64 MiB, 200,000 components). The big cases
 // run in a child whose peak resident size is printed as a figure.
 #include <gtest/gtest.h>
@@ -51,30 +50,17 @@ TEST_P(LimitsTest, LongNamesAndValues) {
   CTestStore store(backend);
   store.SetAutoSave(FALSE);
   store.fnLoad(Dir().c_str(), "long");
-  if (backend == Backend::Container) {
-    CString strName(std::string(1 << 20, 'n').c_str()), strValue(std::string(1 << 20, 'v').c_str());
-    ASSERT_EQ(1, store.fnSetString(strName, strValue));
-    ASSERT_EQ(1, store.fnSave());
-    CTestStore again(backend);
-    again.SetAutoSave(FALSE);
-    again.fnLoad(Dir().c_str(), "long");
-    CString str;
-    ASSERT_EQ(1, again.fnGetString(strName, str));
-    EXPECT_EQ(1 << 20, str.GetLength());
-  } else {
-    // Reads are cut at 1023 bytes, so longer texts are refused.
-    EXPECT_EQ(1, store.fnSetString(std::string(1023, 'n').c_str(), std::string(1023, 'v').c_str()));
-    EXPECT_EQ(0, store.fnSetString("n", std::string(1024, 'v').c_str()));
-    EXPECT_EQ(0, store.fnSetString(std::string(1024, 'n').c_str(), "v"));
-    ASSERT_EQ(1, store.fnSave());
-    CTestStore again(backend);
-    again.SetAutoSave(FALSE);
-    again.fnLoad(Dir().c_str(), "long");
-    CString str;
-    ASSERT_EQ(1, again.fnGetString(std::string(1023, 'n').c_str(), str));
-    EXPECT_EQ(std::string(1023, 'v'), std::string(str));
-    EXPECT_EQ(0, again.fnGetString("n", str));
-  }
+  // Both back ends read texts of any length whole.
+  CString strName(std::string(1 << 20, 'n').c_str()), strValue(std::string(1 << 20, 'v').c_str());
+  ASSERT_EQ(1, store.fnSetString(strName, strValue));
+  ASSERT_EQ(1, store.fnSave());
+  CTestStore again(backend);
+  again.SetAutoSave(FALSE);
+  again.fnLoad(Dir().c_str(), "long");
+  CString str;
+  ASSERT_EQ(1, again.fnGetString(strName, str));
+  EXPECT_EQ(1 << 20, str.GetLength());
+  EXPECT_EQ(std::string(str), std::string(strValue));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, LimitsTest, testing::Values(Backend::Ini, Backend::Container),

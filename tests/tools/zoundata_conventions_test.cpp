@@ -203,7 +203,6 @@ TEST_F(ZoundataTest, PairsAreAppliedAllOrNothingWithTheReason) {
   } aCases[] = {
       {{"set", "r.ini", "string", "ok", "fine", "pad", " padded"}, "", 1,
        "r.ini: the INI back end cannot carry the string \"pad\": its value begins or ends with a blank"},
-      {{"set", "r.ini", "string", "long", std::string(2000, 'x')}, "", 1, "is longer than the 1023 bytes"},
       {{"set", "r.ini", "string", "q", "'quoted'"}, "", 1, "its value is wrapped in quotes"},
       {{"set", "r.ini", "int", " n", "1"}, "", 1, "the int \" n\": its name begins or ends with a blank"},
       {{"add", "r.ini", "string-list", "w", "a", "w", "b "}, "", 1, "the element begins or ends with a blank"},
