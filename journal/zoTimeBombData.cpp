@@ -9,6 +9,11 @@
 // flush, and a line of a new hour is refused while the old batch cannot be
 // written.
 //
+// A flush numbers its lines on from the stored "count" or from one past the
+// highest numbered key of the section, whichever is larger, so that a count
+// that does not parse (a hand edit: "abc", empty, "0x10") or that fell
+// behind never makes a flush write over a line already there.
+//
 // Times the platform cannot convert to local calendar fields are refused:
 // fnAddBombString gives -1 and changes nothing, checkTimbBombDate gives 0,
 // and a flush whose batch time cannot be converted writes nothing and keeps
@@ -31,6 +36,29 @@ const char* const kCountKey = "count";
 // TRUE when the text holds a byte that ends an INI line (CR or LF). Only
 // the text up to its first zero byte reaches the file.
 BOOL sfnHasLineBreak(const CString& str) { return strpbrk(static_cast<LPCTSTR>(str), "\r\n") != NULL; }
+
+// One past the highest key of the zero-separated list that is a line
+// number (decimal digits alone), or 0 when none is; INT_MAX + 1 when one is
+// beyond any int, so that nothing can be numbered on from it.
+long long sfnNextLineNumber(const CString& strKeys) {
+  long long nNext = 0;
+  const char* pch = strKeys;
+  const char* pchEnd = pch + strKeys.GetLength();
+  while (pch < pchEnd) {
+    size_t nName = strlen(pch);
+    long long nNumber = 0;
+    size_t i = 0;
+    for (; i < nName && pch[i] >= '0' && pch[i] <= '9'; i++) {
+      if (nNumber <= INT_MAX) nNumber = nNumber * 10 + (pch[i] - '0');
+    }
+    if (nName > 0 && i == nName) {
+      if (nNumber > INT_MAX) nNumber = INT_MAX;
+      if (nNumber + 1 > nNext) nNext = nNumber + 1;
+    }
+    pch += nName + 1;
+  }
+  return nNext;
+}
 
 // The local date number (year * 100 + month) * 100 + day of a time, in
 // *pnDate; FALSE when the time cannot be converted. Made in 64 bits: with
@@ -140,10 +168,13 @@ void CzoTimeBombData::fnUpdateData() {
   // could not be opened (no path, unreadable file) writes nothing.
   CProfileBatch batch(m_strFile);
   if (!batch.IsOpen()) return;
-  int nStored = gfnIniReadInt(strSection, kCountKey, 0, m_strFile);
-  // A stored count so large that the new total would not fit an int (a
+  long long nFirst = gfnIniReadInt(strSection, kCountKey, 0, m_strFile);
+  long long nAfterKeys = sfnNextLineNumber(gfnIniReadKeyNames(strSection, m_strFile));
+  if (nAfterKeys > nFirst) nFirst = nAfterKeys;
+  // A number so large that the new total would not fit an int (a
   // hand-edited file) cannot be numbered on from: nothing is written.
-  if (nStored > INT_MAX - nLines) return;
+  if (nFirst > INT_MAX - nLines) return;
+  const int nStored = static_cast<int>(nFirst);
   gfnIniWriteInt(strSection, kCountKey, nStored + nLines, m_strFile);
   CString strKey;
   for (int i = 0; i < nLines; i++) {

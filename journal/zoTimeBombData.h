@@ -5,7 +5,9 @@
 // (pumpTimeBomb). Lines are batched by the local hour of the day of the
 // batch's first line; a batch is written under a section named "%02d%02d%02d"
 // after that line's local time of day, with the key "count" and one key
-// "%04d" per line numbered on from the stored count. A batch is written when
+// "%04d" per line numbered on from the stored count, or from one past the
+// highest numbered key of the section when that is larger (a count that does
+// not parse or fell behind never makes a line be written over). A batch is written when
 // a line of another hour arrives, when the timer has run out at a pump, on
 // fnUpdateData and on destruction.
 //

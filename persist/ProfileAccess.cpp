@@ -190,6 +190,21 @@ CString gfnIniReadString(const CString& strSection, const CString& strKey, const
   return strResult;
 }
 
+CString gfnIniReadKeyNames(const CString& strSection, const CString& strFile) {
+  CString strList;
+  // A list that does not fit is cut to size-2 bytes: read again with twice
+  // the room until it fits.
+  for (DWORD dwSize = static_cast<DWORD>(INI_READ_BUFFER);; dwSize *= 2) {
+    if (dwSize > static_cast<DWORD>(INT_MAX / 2)) AfxThrowMemoryException();
+    LPTSTR pch = strList.GetBuffer(static_cast<int>(dwSize));
+    DWORD dwCopied = GetPrivateProfileStringA(strSection, NULL, "", pch, dwSize, strFile);
+    if (dwCopied + 2 < dwSize) {
+      strList.ReleaseBuffer(static_cast<int>(dwCopied));
+      return strList;
+    }
+  }
+}
+
 void gfnWriteInt(const CString& strSection, const CString& strKey, int nValue, const CString& strFile,
                  ISSFile* pFile) {
   if (pFile == NULL) {

@@ -75,6 +75,9 @@ void gfnIniWriteString(const CString& strSection, const CString& strKey, const C
                        const CString& strFile);
 CString gfnIniReadString(const CString& strSection, const CString& strKey, const CString& strDefault,
                          const CString& strFile);
+// The names of section strSection's keys in strFile, in file order, each
+// ended by a zero byte (comments left out); empty when there are none.
+CString gfnIniReadKeyNames(const CString& strSection, const CString& strFile);
 
 void gfnWriteInt(const CString& strSection, const CString& strKey, int nValue, const CString& strFile,
                  ISSFile* pFile);

@@ -353,6 +353,63 @@ TEST_F(JournalTest, KeysGrowPastFourDigits) {
   EXPECT_EQ("[101500]\ncount=10001\n9999=ten thousandth\n10000=ten thousand and first\n", Bytes());
 }
 
+// A count that does not parse reads as 0, and one may have fallen behind
+// the lines (a hand edit): the flush numbers on from one past the highest
+// numbered key instead, so no line already there is written over.
+TEST_F(JournalTest, CountBehindTheLinesNeverOverwritesOne) {
+  const struct {
+    const char* pszWhat;
+    std::string strCountLine;  // the section's count line as edited
+    std::string strLines;      // its numbered lines
+    int nFirst;                // the first new line's number
+  } cases[] = {
+      {"letters", "count=abc\n", "0000=a\n0001=b\n0002=c\n", 3},
+      {"empty", "count=\n", "0000=a\n0001=b\n0002=c\n", 3},
+      {"hexadecimal", "count=0x10\n", "0000=a\n0001=b\n0002=c\n", 3},
+      {"negative", "count=-7\n", "0000=a\n0001=b\n0002=c\n", 3},
+      {"missing", "", "0000=a\n0001=b\n0002=c\n", 3},
+      {"behind, with a gap", "count=1\n", "0000=a\n0004=e\n", 5},
+      {"five digits, unpadded", "count=2\n", "0000=a\n12=m\n10000=t\n", 10001},
+      {"ahead of the lines", "count=8\n", "0000=a\n0001=b\n", 8},
+      {"keys that are no line numbers", "count=1\n", "0000=a\nx9=b\n9x=c\n;0007=d\n", 1},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.pszWhat);
+    const std::string strOld = "[101500]\n" + tc.strCountLine + tc.strLines;
+    WriteBytes(FilePath(), strOld);
+    {
+      CTestJournal journal;
+      ASSERT_TRUE(Open(journal));
+      journal.fnAddBombString(Local(2007, 6, 1, 10, 15, 0), "new 1");
+      journal.fnAddBombString(Local(2007, 6, 1, 10, 15, 0), "new 2");
+      journal.fnUpdateData();
+      EXPECT_EQ(0, journal.Pending());
+    }
+    char achLines[64];
+    snprintf(achLines, sizeof achLines, "%04d=new 1\n%04d=new 2\n", tc.nFirst, tc.nFirst + 1);
+    const std::string strCount = "count=" + std::to_string(tc.nFirst + 2) + "\n";
+    // The count line is rewritten in place, or added after the last key;
+    // every old line stays as it was.
+    const std::string strExpected = tc.strCountLine.empty()
+                                        ? "[101500]\n" + tc.strLines + strCount + achLines
+                                        : "[101500]\n" + strCount + tc.strLines + achLines;
+    EXPECT_EQ(strExpected, Bytes());
+  }
+}
+
+// A numbered key beyond any int cannot be numbered on from: nothing is
+// written, and the lines stay pending.
+TEST_F(JournalTest, LineNumberBeyondAnyIntWritesNothing) {
+  const std::string strOld = "[101500]\ncount=1\n0000=a\n99999999999=z\n";
+  WriteBytes(FilePath(), strOld);
+  CTestJournal journal;
+  ASSERT_TRUE(Open(journal));
+  journal.fnAddBombString(Local(2007, 6, 1, 10, 15, 0), "a");
+  journal.fnUpdateData();
+  EXPECT_EQ(strOld, Bytes());
+  EXPECT_EQ(1, journal.Pending());
+}
+
 // A hand-edited count the new total would not fit in is not numbered on
 // from (that would overflow): the lines stay pending, the file unchanged.
 TEST_F(JournalTest, CountThatCannotGrowWritesNothing) {
