@@ -6,6 +6,8 @@
 // as given with the last batch's before translating it. Outside a batch a
 // read parses the file as it is on disk now, and a write locks the file,
 // parses it, edits it and replaces it (only when the edit changed a byte).
+// Between the file's bytes and the model stands the file's text (IniText.h):
+// the bytes themselves, or a UTF-16 file's text in the active code page.
 #include "Profile.h"
 
 #include <string.h>
@@ -18,6 +20,7 @@
 #include "AfxException.h"
 #include "FileService.h"
 #include "IniModel.h"
+#include "IniText.h"
 #include "Mbcs.h"
 #include "PathInternal.h"
 
@@ -27,7 +30,8 @@ struct CProfileBatchState {
   std::string m_strRawPath;  // the path as the caller gave it, in Windows form
   int m_nCodePage = 0;       // the code page m_strRawPath was translated under
   CFileTransaction m_file;   // the lock and the bytes read
-  CIniModel m_model;         // the parsed file with the batch's edits
+  CIniText m_text;           // the text of those bytes
+  CIniModel m_model;         // the parsed text with the batch's edits
   bool m_bOpen = false;      // the lock was taken and the file read
   bool m_bFailed = false;    // a write was refused or failed, or a read failed: Commit() fails
   bool m_bRegistered = false;  // this batch is the one the registry names
@@ -118,14 +122,16 @@ DWORD fnCopyList(LPSTR pszOut, DWORD nSize, const std::string& strList) {
 
 bool fnHasLineBreak(LPCSTR psz) { return strpbrk(psz, "\r\n") != NULL; }
 
-// TRUE when the texts of a write cannot change the file's structure: no
-// line break anywhere, and a key neither holding '=' nor read as a header.
+// TRUE when the texts of a write cannot change the file's structure and
+// the file would give them back: no line break anywhere, a section name
+// without ']' (its header would end there), a key neither holding '=' nor
+// read as a header or a comment.
 bool fnWritable(LPCSTR pszSection, LPCSTR pszKey, LPCSTR pszValue) {
-  if (pszSection == NULL || fnHasLineBreak(pszSection)) return false;
+  if (pszSection == NULL || fnHasLineBreak(pszSection) || strchr(pszSection, ']') != NULL) return false;
   if (pszKey != NULL) {
     if (fnHasLineBreak(pszKey) || strchr(pszKey, '=') != NULL) return false;
     std::string_view svKey = CIniModel::Trim(pszKey);
-    if (!svKey.empty() && svKey[0] == '[') return false;
+    if (!svKey.empty() && (svKey[0] == '[' || svKey[0] == ';')) return false;
   }
   if (pszValue != NULL && fnHasLineBreak(pszValue)) return false;
   return true;
@@ -148,9 +154,10 @@ DWORD fnGetFrom(CIniModel& model, LPCSTR pszSection, LPCSTR pszKey, LPCSTR pszDe
     std::string_view svValue;
     if (model.FindValue(pszSection, pszKey, &svValue))
       return fnCopyText(pszOut, nSize, svValue.data(), svValue.size());
-    // The default, with its trailing blanks cut.
+    // The default, with its trailing spaces cut (only spaces: tabs and
+    // line breaks stay, and so do quotes).
     size_t n = pszDefault != NULL ? strlen(pszDefault) : 0;
-    while (n > 0 && CIniModel::IsBlank(static_cast<unsigned char>(pszDefault[n - 1]))) --n;
+    while (n > 0 && pszDefault[n - 1] == ' ') --n;
     return fnCopyText(pszOut, nSize, pszDefault, n);
   }
   std::string strText;
@@ -169,8 +176,12 @@ DWORD fnGet(LPCSTR pszSection, LPCSTR pszKey, LPCSTR pszDefault, LPSTR pszOut, D
   // Outside a batch the file is read now (the file service translates the
   // path); the model points into its bytes.
   CFileTransaction file;
+  CIniText text;
   CIniModel model;
-  if (file.ReadOnly(pszFile) == ZO_FILE_OK && file.Existed()) model.Parse(file.GetData(), file.GetSize());
+  if (file.ReadOnly(pszFile) == ZO_FILE_OK && file.Existed()) {
+    text.Load(file.GetData(), file.GetSize());
+    model.Parse(text.GetData(), text.GetSize());
+  }
   return fnGetFrom(model, pszSection, pszKey, pszDefault, pszOut, nSize);
 }
 
@@ -178,7 +189,7 @@ BOOL fnWrite(LPCSTR pszSection, LPCSTR pszKey, LPCSTR pszValue, LPCSTR pszFile) 
   CProfileBatchState* pBatch = fnFindBatchOf(pszFile);
   bool bWritable = fnWritable(pszSection, pszKey, pszValue);
   if (pBatch != NULL) {
-    if (!bWritable || !pBatch->m_bOpen || pBatch->m_bFailed) {
+    if (!bWritable || !pBatch->m_bOpen || pBatch->m_bFailed || !pBatch->m_text.IsWritable()) {
       pBatch->m_bFailed = true;
       return FALSE;
     }
@@ -193,12 +204,16 @@ BOOL fnWrite(LPCSTR pszSection, LPCSTR pszKey, LPCSTR pszValue, LPCSTR pszFile) 
   if (!bWritable) return FALSE;
   CFileTransaction file;
   if (file.Open(pszFile, zoFileLockWait()) != ZO_FILE_OK) return FALSE;
+  CIniText text;
+  text.Load(file.GetData(), file.GetSize());
+  if (!text.IsWritable()) return FALSE;
   CIniModel model;
-  model.Parse(file.GetData(), file.GetSize());
+  model.Parse(text.GetData(), text.GetSize());
   fnApply(model, pszSection, pszKey, pszValue);
   if (!model.IsModified()) return TRUE;  // the file stays untouched
   std::string strOut;
   model.Serialize(&strOut);
+  if (!text.Encode(&strOut)) return FALSE;
   return file.Commit(strOut.data(), strOut.size()) == ZO_FILE_OK ? TRUE : FALSE;
 }
 
@@ -249,7 +264,8 @@ CProfileBatch::CProfileBatch(LPCSTR pszFile) : m_pImpl(NULL) {
     // Registered even when the open fails, so that no call of this thread
     // mistakes the file it could not read for an empty one.
     if (m_pImpl->m_file.Open(m_pImpl->m_strPath.c_str(), zoFileLockWait()) != ZO_FILE_OK) return;
-    m_pImpl->m_model.Parse(m_pImpl->m_file.GetData(), m_pImpl->m_file.GetSize());
+    m_pImpl->m_text.Load(m_pImpl->m_file.GetData(), m_pImpl->m_file.GetSize());
+    m_pImpl->m_model.Parse(m_pImpl->m_text.GetData(), m_pImpl->m_text.GetSize());
     m_pImpl->m_bOpen = true;
   } catch (std::bad_alloc&) {
     if (m_pImpl != NULL) m_pImpl->m_bOpen = false;
@@ -283,7 +299,8 @@ BOOL CProfileBatch::Commit() {
       } else {
         std::string strOut;
         m_pImpl->m_model.Serialize(&strOut);
-        bResult = m_pImpl->m_file.Commit(strOut.data(), strOut.size()) == ZO_FILE_OK;
+        bResult = m_pImpl->m_text.Encode(&strOut) &&
+                  m_pImpl->m_file.Commit(strOut.data(), strOut.size()) == ZO_FILE_OK;
       }
     }
   } catch (std::bad_alloc&) {

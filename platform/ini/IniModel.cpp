@@ -3,7 +3,9 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <new>
+
 
 namespace {
 
@@ -21,16 +23,26 @@ void fnReserveOne(std::vector<T>& arr) {
   if (arr.size() == arr.capacity()) arr.reserve(arr.capacity() < 8 ? 8 : arr.capacity() * 2);
 }
 
+// TRUE when the active code page has double-byte characters.
+bool fnHasLeadBytes() {
+  for (unsigned c = 0x80; c <= 0xFF; ++c)
+    if (_ismbblead(c)) return true;
+  return false;
+}
+
 }  // namespace
 
-using zoini::CIniFoldEq;
 using zoini::fnCount;
 using zoini::fnFold8;
 using zoini::fnLineEnd;
 using zoini::fnLoad;
 
 CIniModel::CIniModel()
-    : m_pText(""), m_iLastSection(0), m_nParsedLines(0), m_nEol(2), m_nBytes(0), m_bModified(false) {}
+    : m_pText(""), m_nCodePage(_getmbcp()), m_iLastSection(0), m_nParsedLines(0), m_nEol(2), m_nBytes(0), m_bModified(false) {
+  const bool bLeadBytes = fnHasLeadBytes();
+  m_hash.fnSetLeadBytes(bLeadBytes);
+  m_eq.m_bLeadBytes = bLeadBytes;
+}
 
 void CIniModel::Parse(const char* p, size_t n) {
   m_pText = p;
@@ -43,6 +55,10 @@ void CIniModel::Parse(const char* p, size_t n) {
   m_nEol = 0;
   m_nBytes = n;
   m_bModified = false;
+  m_nCodePage = _getmbcp();
+  const bool bLeadBytes = fnHasLeadBytes();
+  m_hash.fnSetLeadBytes(bLeadBytes);
+  m_eq.m_bLeadBytes = bLeadBytes;
   // Offsets are 32 bits: a larger file does not fit the line records.
   if (n >= kNoLine) throw std::bad_alloc();
 
@@ -54,7 +70,7 @@ void CIniModel::Parse(const char* p, size_t n) {
 
   // One pass splits the lines and finds the headers, each line's first
   // byte looked at while it is at hand.
-  m_arrSections.push_back(CSection{kNoLine, 0, 0, 0, std::string_view(), {}, false, false, false, {}, false, kNoLine});
+  m_arrSections.push_back(CSection{kNoLine, 0, 0, 0, std::string_view(), {}, kNoLine, false, false, false, {}, false, kNoLine});
   const char* pEnd = p + n;
   const char* q = p;
   while (q < pEnd) {
@@ -81,20 +97,16 @@ void CIniModel::Parse(const char* p, size_t n) {
     CLine& line = m_arrLines.emplace_back();
     line.m_nOffset = static_cast<uint32_t>(b - p);
     line.m_nBits = static_cast<uint32_t>(nLength) | (nEol << kEolShift);
-    // A UTF-8 byte-order mark is kept but not taken for text.
-    size_t nSkip = 0;
-    if (iLine == 0 && nLength >= 3 && memcmp(b, "\xEF\xBB\xBF", 3) == 0) {
-      line.m_nBits |= kBom;
-      nSkip = 3;
-    }
     // Most lines start with a byte that neither is blank nor opens a header.
-    unsigned char c = nLength > nSkip ? static_cast<unsigned char>(b[nSkip]) : ' ';
+    // A byte-order mark is text like any other: a header behind it on the
+    // first line is none.
+    unsigned char c = nLength > 0 ? static_cast<unsigned char>(b[0]) : ' ';
     if (c != '[' && !IsBlank(c)) continue;
     std::string_view svName;
     if (fnIsHeader(line, &svName)) {
       m_arrSections.back().m_iEnd = static_cast<uint32_t>(iLine);
       uint32_t iNext = static_cast<uint32_t>(iLine + 1);
-      m_arrSections.push_back(CSection{static_cast<uint32_t>(iLine), iNext, iNext, 0, svName, {}, false, false, false, {}, false, kNoLine});
+      m_arrSections.push_back(CSection{static_cast<uint32_t>(iLine), iNext, iNext, 0, svName, {}, kNoLine, false, false, false, {}, false, kNoLine});
     }
   }
   m_nParsedLines = m_arrLines.size();
@@ -104,48 +116,74 @@ void CIniModel::Parse(const char* p, size_t n) {
   const size_t nSections = m_arrSections.size();
   if (nSections >= kNoLine) throw std::bad_alloc();  // beyond the table's item numbers
   m_sections.fnReserve(nSections - 1);
-  CIniFoldEq eq;
   for (size_t i = 1; i < nSections; ++i) {
     const std::string_view svName = m_arrSections[i].m_svName;
     m_sections.fnInsert(static_cast<uint32_t>(i), fnHash(svName),
-                        [&](uint32_t iOther) { return eq(m_arrSections[iOther].m_svName, svName); });
+                        [&](uint32_t iOther) { return m_eq(m_arrSections[iOther].m_svName, svName); });
+  }
+}
+
+void CIniModel::fnForgetKeys(CSection& section) {
+  section.m_keys.fnClear();
+  section.m_bIndexed = false;
+  section.m_bDuplicates = false;
+  section.m_bChecked = false;
+  section.m_nRun = 0;
+}
+
+void CIniModel::fnReindex() {
+  m_nCodePage = _getmbcp();
+  const bool bLeadBytes = fnHasLeadBytes();
+  m_hash.fnSetLeadBytes(bLeadBytes);
+  m_eq.m_bLeadBytes = bLeadBytes;
+  m_iLastSection = 0;
+  for (CSection& section : m_arrSections) fnForgetKeys(section);
+  m_sections.fnClear();
+  m_sections.fnReserve(m_arrSections.size());
+  for (size_t i = 1; i < m_arrSections.size(); ++i) {
+    if (m_arrSections[i].m_bDeleted) continue;
+    const std::string_view svName = m_arrSections[i].m_svName;
+    m_sections.fnInsert(static_cast<uint32_t>(i), fnHash(svName),
+                        [&](uint32_t iOther) { return m_eq(m_arrSections[iOther].m_svName, svName); });
   }
 }
 
 bool CIniModel::fnIsHeader(const CLine& line, std::string_view* psvName) const {
   const char* pText = fnText(line);
-  size_t b = fnSkip(line), n = fnLength(line);
+  size_t b = 0, n = fnLength(line);
   while (b < n && IsBlank(static_cast<unsigned char>(pText[b]))) ++b;
   if (b >= n || pText[b] != '[') return false;
-  size_t e = n;
-  while (e > b + 1 && pText[e - 1] != ']') --e;
-  if (e <= b + 1) return false;  // no ']' after the '['
-  *psvName = Trim(std::string_view(pText + b + 1, e - 1 - (b + 1)));
+  // The name ends at the first ']'; a header needs none.
+  const char* pClose = static_cast<const char*>(memchr(pText + b + 1, ']', n - b - 1));
+  const size_t e = pClose != NULL ? static_cast<size_t>(pClose - pText) : n;
+  *psvName = Trim(std::string_view(pText + b + 1, e - (b + 1)));
   return true;
 }
 
 bool CIniModel::fnSplitKey(const CLine& line, std::string_view* psvName,
                            std::string_view* psvRaw) const {
   if (fnDeleted(line)) return false;
-  const char* pBegin = fnText(line) + fnSkip(line);
-  size_t n = fnLength(line) - fnSkip(line);
+  const char* pBegin = fnText(line);
+  size_t n = fnLength(line);
   const char* pEq = static_cast<const char*>(memchr(pBegin, '=', n));
   if (pEq == NULL) return false;
+  // A comment: its first non-blank byte is ';'.
+  const char* pFirst = pBegin;
+  while (pFirst < pEq && IsBlank(static_cast<unsigned char>(*pFirst))) ++pFirst;
+  if (pFirst < pEq && *pFirst == ';') return false;
   *psvName = Trim(std::string_view(pBegin, static_cast<size_t>(pEq - pBegin)));
   *psvRaw = std::string_view(pEq + 1, static_cast<size_t>(pBegin + n - (pEq + 1)));
   return true;
 }
 
 CIniModel::CSection* CIniModel::fnFindSection(std::string_view svSection) {
-  if (!svSection.empty() && (IsBlank(static_cast<unsigned char>(svSection[0])) ||
-                             IsBlank(static_cast<unsigned char>(svSection.back()))))
-    svSection = Trim(svSection);
+  if (!svSection.empty() && (svSection[0] == ' ' || svSection.back() == ' ')) svSection = TrimSpaces(svSection);
   // Calls come in runs on one section: the last one found is tried first
   // (it is the first of its name until a section is deleted).
   if (m_iLastSection != 0) {
     std::string_view svLast = m_arrSections[m_iLastSection].m_svName;
     if (svLast.size() == svSection.size() &&
-        (svLast.data() == svSection.data() || CIniFoldEq()(svLast, svSection)))
+        (svLast.data() == svSection.data() || m_eq(svLast, svSection)))
       return &m_arrSections[m_iLastSection];
   }
   const uint32_t iSection = fnFindSectionIndex(svSection, NULL);
@@ -155,14 +193,12 @@ CIniModel::CSection* CIniModel::fnFindSection(std::string_view svSection) {
 }
 
 uint32_t CIniModel::fnFindSectionIndex(std::string_view svSection, size_t* piSlot) const {
-  CIniFoldEq eq;
   return m_sections.fnFind(fnHash(svSection),
-                           [&](uint32_t i) { return eq(m_arrSections[i].m_svName, svSection); }, piSlot);
+                           [&](uint32_t i) { return m_eq(m_arrSections[i].m_svName, svSection); }, piSlot);
 }
 
 uint32_t CIniModel::fnFindKey(const CSection& section, std::string_view svKey, uint32_t nHash,
                               size_t* piSlot, std::string_view* psvRaw) const {
-  CIniFoldEq eq;
   std::string_view svName, svRaw;
   const uint32_t iLine = section.m_keys.fnFind(nHash, [&](uint32_t i) {
     const CLine& line = m_arrLines[i];
@@ -172,7 +208,7 @@ uint32_t CIniModel::fnFindKey(const CSection& section, std::string_view svKey, u
       svRaw = std::string_view(fnText(line) + svKey.size() + 1, fnLength(line) - svKey.size() - 1);
       return true;
     }
-    return fnSplitKey(line, &svName, &svRaw) && eq(svName, svKey);
+    return fnSplitKey(line, &svName, &svRaw) && m_eq(svName, svKey);
   }, piSlot);
   if (iLine == CNameIndex::kNone) return kNoLine;
   if (psvRaw != NULL) *psvRaw = svRaw;
@@ -180,7 +216,11 @@ uint32_t CIniModel::fnFindKey(const CSection& section, std::string_view svKey, u
 }
 
 bool CIniModel::fnSpellsKey(const CLine& line, std::string_view svKey) const {
-  if ((line.m_nBits & (kDeleted | kBom)) != 0 || fnLength(line) <= svKey.size()) return false;
+  if (fnDeleted(line) || fnLength(line) <= svKey.size()) return false;
+  // A name has no blank at either end and does not begin a comment.
+  if (!svKey.empty() && (IsBlank(static_cast<unsigned char>(svKey[0])) || svKey[0] == ';' ||
+                         IsBlank(static_cast<unsigned char>(svKey.back()))))
+    return false;
   const char* pText = fnText(line);
   return pText[svKey.size()] == '=' && memcmp(pText, svKey.data(), svKey.size()) == 0 &&
          memchr(svKey.data(), '=', svKey.size()) == NULL;
@@ -198,7 +238,6 @@ void CIniModel::fnCheckNames(CSection& section) {
   std::vector<uint32_t> arrHash(nParsed, 0);
   std::vector<uint64_t> arrSeen((nParsed * 32 / 512 + 1) * kBloomWords, 0);
   const size_t nBlocks = arrSeen.size() / kBloomWords;
-  CIniFoldEq eq;
   std::string_view svName, svRaw, svOther;
   for (size_t i = 0; i < nParsed; ++i) {
     if (!fnSplitKey(m_arrLines[section.m_iFirst + i], &svName, &svRaw)) continue;
@@ -219,7 +258,7 @@ void CIniModel::fnCheckNames(CSection& section) {
     if (!bAll) continue;
     for (size_t j = 0; j < i; ++j) {
       if (arrHash[j] == nHash && fnSplitKey(m_arrLines[section.m_iFirst + j], &svOther, &svRaw) &&
-          eq(svOther, svName)) {
+          m_eq(svOther, svName)) {
         section.m_nFirstRepeat = static_cast<uint32_t>(i);
         return;
       }
@@ -240,12 +279,11 @@ bool CIniModel::fnFirstInRun(CSection& section, std::string_view svKey) {
   // only on a match.
   size_t nKey = svKey.size();
   uint64_t nHead = fnFold8(fnLoad(svKey.data(), nKey));
-  CIniFoldEq eq;
   for (uint32_t i = 0; i < section.m_nRun; ++i) {
     const CLine& line = m_arrLines[section.m_iFirst + i];
     if (fnLength(line) <= nKey) continue;
     const char* pText = fnText(line);
-    if (pText[nKey] == '=' && fnFold8(fnLoad(pText, nKey)) == nHead && eq(std::string_view(pText, nKey), svKey))
+    if (pText[nKey] == '=' && fnFold8(fnLoad(pText, nKey)) == nHead && m_eq(std::string_view(pText, nKey), svKey))
       return false;
   }
   return true;
@@ -255,8 +293,8 @@ uint32_t CIniModel::fnLookup(size_t iSection, std::string_view svKey, std::strin
   CSection& section = m_arrSections[iSection];
   // Without duplicates any live line of the name is the first one; before
   // indexing, the run's filter tells.
-  if (section.m_nRun < fnBodySize(section) && !section.m_bDuplicates) {
-    uint32_t iLine = fnBodyLine(section, section.m_nRun);
+  if (section.m_nRun < fnParsedCount(section) && !section.m_bDuplicates) {
+    uint32_t iLine = section.m_iFirst + section.m_nRun;
     const CLine& line = m_arrLines[iLine];
     if (fnSpellsKey(line, svKey) && (section.m_bIndexed || fnFirstInRun(section, svKey))) {
       *psvRaw = std::string_view(fnText(line) + svKey.size() + 1, fnLength(line) - svKey.size() - 1);
@@ -267,7 +305,7 @@ uint32_t CIniModel::fnLookup(size_t iSection, std::string_view svKey, std::strin
   fnIndex(section);
   uint32_t iLine = fnFindKey(section, svKey, fnHash(svKey), NULL, psvRaw);
   section.m_nRun = kNoLine;
-  // The parsed lines of a section come first in its body, in order.
+  // The run goes on after a parsed line.
   if (iLine != kNoLine && iLine >= section.m_iFirst && iLine < section.m_iEnd)
     section.m_nRun = iLine - section.m_iFirst + 1;
   return iLine;
@@ -276,23 +314,21 @@ uint32_t CIniModel::fnLookup(size_t iSection, std::string_view svKey, std::strin
 void CIniModel::fnInsertKey(CSection& section, uint32_t iLine, std::string_view svName,
                             uint32_t nHash) {
   // One probe finds the name (a later duplicate, never found) or the free slot.
-  CIniFoldEq eq;
   std::string_view svOther, svRaw;
   if (!section.m_keys.fnInsert(iLine, nHash, [&](uint32_t i) {
-        return fnSplitKey(m_arrLines[i], &svOther, &svRaw) && eq(svOther, svName);
+        return fnSplitKey(m_arrLines[i], &svOther, &svRaw) && m_eq(svOther, svName);
       }))
     section.m_bDuplicates = true;
 }
 
 void CIniModel::fnIndex(CSection& section) {
   if (section.m_bIndexed) return;
-  size_t nBody = fnBodySize(section);
-  section.m_keys.fnReserve(nBody);
+  section.m_keys.fnReserve(fnBodySize(section));
   std::string_view svName, svRaw;
-  for (size_t i = 0; i < nBody; ++i) {
-    uint32_t iLine = fnBodyLine(section, i);
+  fnWalkBody(section, [&](uint32_t iLine) {
     if (fnSplitKey(m_arrLines[iLine], &svName, &svRaw)) fnInsertKey(section, iLine, svName, fnHash(svName));
-  }
+    return true;
+  });
   section.m_bIndexed = true;
 }
 
@@ -326,11 +362,10 @@ uint32_t CIniModel::fnAddLine(const char* pText, size_t nLength) {
 
 bool CIniModel::FindValue(std::string_view svSection, std::string_view svKey,
                           std::string_view* psvValue) {
+  fnSyncCodePage();
   CSection* pSection = fnFindSection(svSection);
   if (pSection == NULL) return false;
-  if (!svKey.empty() && (IsBlank(static_cast<unsigned char>(svKey[0])) ||
-                         IsBlank(static_cast<unsigned char>(svKey.back()))))
-    svKey = Trim(svKey);
+  if (!svKey.empty() && (svKey[0] == ' ' || svKey.back() == ' ')) svKey = TrimSpaces(svKey);
   std::string_view svRaw;
   if (fnLookup(static_cast<size_t>(pSection - m_arrSections.data()), svKey, &svRaw) == kNoLine)
     return false;
@@ -343,47 +378,59 @@ bool CIniModel::FindValue(std::string_view svSection, std::string_view svKey,
   return true;
 }
 
-void CIniModel::ListSections(std::string* pstrList) const {
+void CIniModel::ListSections(std::string* pstrList) {
   for (size_t i = 1; i < m_arrSections.size(); ++i) {
     const CSection& section = m_arrSections[i];
     if (section.m_bDeleted) continue;
-    if (fnFindSectionIndex(section.m_svName, NULL) != i) continue;  // a later duplicate
     pstrList->append(section.m_svName.data(), section.m_svName.size());
     pstrList->push_back('\0');
   }
 }
 
 void CIniModel::ListKeys(std::string_view svSection, std::string* pstrList) {
+  fnSyncCodePage();
   CSection* pSection = fnFindSection(svSection);
   if (pSection == NULL) return;
-  fnIndex(*pSection);
   std::string_view svName, svRaw;
-  for (size_t i = 0, nBody = fnBodySize(*pSection); i < nBody; ++i) {
-    uint32_t iLine = fnBodyLine(*pSection, i);
-    if (!fnSplitKey(m_arrLines[iLine], &svName, &svRaw)) continue;
-    const CLine& line = m_arrLines[iLine];
-    std::string_view svLine = Trim(std::string_view(fnText(line) + fnSkip(line),
-                                                    fnLength(line) - fnSkip(line)));
-    if (!svLine.empty() && svLine[0] == ';') continue;
-    if (fnFindKey(*pSection, svName, fnHash(svName), NULL) != iLine)
-      continue;  // a later duplicate
-    pstrList->append(svName.data(), svName.size());
-    pstrList->push_back('\0');
+  fnWalkBody(*pSection, [&](uint32_t iLine) {
+    if (fnSplitKey(m_arrLines[iLine], &svName, &svRaw)) {
+      pstrList->append(svName.data(), svName.size());
+      pstrList->push_back('\0');
+    }
+    return true;
+  });
+}
+
+uint32_t CIniModel::fnInsertAfter(CSection& section) const {
+  if (section.m_nInsertAfter != kNoLine) return section.m_nInsertAfter;
+  // The body backwards, from its end to its last key line: the lines
+  // added after parsed line p come after it.
+  size_t iAdded = section.m_arrAdded.size();
+  uint32_t p = static_cast<uint32_t>(fnParsedCount(section));
+  for (;; --p) {
+    bool bFound = false;
+    for (; iAdded > 0 && section.m_arrAdded[iAdded - 1].m_nAfter == p; --iAdded)
+      if (fnIsKey(m_arrLines[section.m_arrAdded[iAdded - 1].m_iLine])) {
+        bFound = true;
+        break;
+      }
+    if (bFound || p == 0 || fnIsKey(m_arrLines[section.m_iFirst + p - 1])) break;
   }
+  section.m_nInsertAfter = p;
+  return p;
 }
 
 bool CIniModel::SetValue(std::string_view svSection, std::string_view svKey,
                          std::string_view svValue) {
-  svSection = Trim(svSection);
-  svKey = Trim(svKey);
-  size_t b = 0;
-  while (b < svValue.size() && IsBlank(static_cast<unsigned char>(svValue[b]))) ++b;
-  svValue = svValue.substr(b);
+  fnSyncCodePage();
+  svSection = TrimSpaces(svSection);
+  svKey = TrimSpaces(svKey);
   if (svKey.size() + svValue.size() + 1 > kMaxLength || svSection.size() + 2 > kMaxLength ||
       m_arrLines.size() + 2 >= kNoLine)
     throw std::bad_alloc();  // beyond the line records' reach
 
   CSection* pSection = fnFindSection(svSection);
+  bool bChanged = false;
   if (pSection == NULL) {
     char* pHeader = fnArenaAlloc(svSection.size() + 2);
     pHeader[0] = '[';
@@ -392,23 +439,30 @@ bool CIniModel::SetValue(std::string_view svSection, std::string_view svKey,
     fnReserveOne(m_arrSections);
     fnReserveOne(m_arrLines);
     fnReserveOne(m_arrEdited);
-    std::string_view svName(pHeader + 1, svSection.size());
+    // The name a read of the header gives: a tab at an end of the name
+    // passed in is written, and trimmed by the read. Then it may name a
+    // section there is already, of which this one is a later duplicate.
+    const std::string_view svName = Trim(std::string_view(pHeader + 1, svSection.size()));
     m_sections.fnReserve(m_sections.fnGetCount() + 1);
     const uint32_t nHash = fnHash(svName);
-    const size_t iSlot = m_sections.fnProbe(nHash, [](uint32_t) { return false; });  // the name is new
     uint32_t iHeader = fnAddLine(pHeader, svSection.size() + 2);
     // No parsed lines: the body is the lines added.
-    m_arrSections.push_back(CSection{iHeader, 0, 0, 0, svName, {}, false, true, false, {}, false, kNoLine});
-    m_sections.fnPlace(iSlot, static_cast<uint32_t>(m_arrSections.size() - 1), nHash);
+    m_arrSections.push_back(CSection{iHeader, 0, 0, 0, svName, {}, 0, false, true, false, {}, false, kNoLine});
+    m_sections.fnInsert(static_cast<uint32_t>(m_arrSections.size() - 1), nHash,  // room reserved: no allocation
+                        [&](uint32_t iOther) { return m_eq(m_arrSections[iOther].m_svName, svName); });
     pSection = &m_arrSections.back();
     m_bModified = true;
+    bChanged = true;
   }
   fnIndex(*pSection);
   std::string_view svRaw;
   uint32_t iFound = fnLookup(static_cast<size_t>(pSection - m_arrSections.data()), svKey, &svRaw);
   if (iFound != kNoLine) {
     CLine& line = m_arrLines[iFound];
-    if (Trim(svRaw) == svValue) return false;  // nothing to change
+    line.m_nBits |= kWritten;
+    // Nothing to change when the line holds the value, or reads as it and
+    // it has no blanks that the read would trim.
+    if (svRaw == svValue || (Trim(svRaw) == svValue && Trim(svValue) == svValue)) return bChanged;
     // Everything up to the '=' stays as it was: indentation, spelling, case.
     const char* pOld = fnText(line);
     size_t nPrefix = static_cast<size_t>(svRaw.data() - pOld);
@@ -417,56 +471,77 @@ bool CIniModel::SetValue(std::string_view svSection, std::string_view svKey,
     fnReserveOne(m_arrEdited);
     memcpy(pText, pOld, nPrefix);
     if (!svValue.empty()) memcpy(pText + nPrefix, svValue.data(), svValue.size());
-    m_nBytes += nPrefix + svValue.size();
+    m_nBytes += nPrefix + svValue.size() + 2;
     fnSetText(line, pText, nPrefix + svValue.size());
+    // The last line of a file without a final line end gets one.
+    if (fnEol(line) == 0) line.m_nBits |= static_cast<uint32_t>(m_nEol) << kEolShift;
     m_bModified = true;
     return true;
   }
-  uint32_t nHash = fnHash(svKey);
+  // The line's name as a read gives it (a tab at an end is written, and
+  // trimmed by the read).
+  const std::string_view svName = Trim(svKey);
+  uint32_t nHash = fnHash(svName);
   // Room for every record first, so that nothing fails once the line is in.
   size_t nText = svKey.size() + 1 + svValue.size();
   char* pText = fnArenaAlloc(nText);
   memcpy(pText, svKey.data(), svKey.size());
   pText[svKey.size()] = '=';
   if (!svValue.empty()) memcpy(pText + svKey.size() + 1, svValue.data(), svValue.size());
+  const uint32_t nAfter = fnInsertAfter(*pSection);
   fnReserveOne(pSection->m_arrAdded);
   fnReserveOne(m_arrLines);
   fnReserveOne(m_arrEdited);
   pSection->m_keys.fnReserve(pSection->m_keys.fnGetCount() + 1);
   uint32_t iLine = fnAddLine(pText, nText);
-  pSection->m_arrAdded.push_back(iLine);
-  fnInsertKey(*pSection, iLine, std::string_view(pText, svKey.size()), nHash);
+  m_arrLines[iLine].m_nBits |= kWritten;
+  // After the group of its place (the last one, but for a section whose
+  // trailing lines are no keys).
+  std::vector<CAdded>& arrAdded = pSection->m_arrAdded;
+  if (arrAdded.empty() || arrAdded.back().m_nAfter <= nAfter) {
+    arrAdded.push_back(CAdded{nAfter, iLine});
+  } else {
+    std::vector<CAdded>::iterator it = std::upper_bound(
+        arrAdded.begin(), arrAdded.end(), nAfter, [](uint32_t n, const CAdded& added) { return n < added.m_nAfter; });
+    arrAdded.insert(it, CAdded{nAfter, iLine});  // room reserved: no allocation
+  }
+  fnInsertKey(*pSection, iLine, Trim(std::string_view(pText, svKey.size())), nHash);
   m_bModified = true;
   return true;
 }
 
 bool CIniModel::DeleteKey(std::string_view svSection, std::string_view svKey) {
+  fnSyncCodePage();
   CSection* pSection = fnFindSection(svSection);
   if (pSection == NULL) return false;
   fnIndex(*pSection);
-  svKey = Trim(svKey);
+  svKey = TrimSpaces(svKey);
   uint32_t nHash = fnHash(svKey);
   size_t iSlot = 0;
   uint32_t iDeleted = fnFindKey(*pSection, svKey, nHash, &iSlot);
   if (iDeleted == kNoLine) return false;
   pSection->m_keys.fnErase(iSlot);
   m_arrLines[iDeleted].m_nBits |= kDeleted;
+  pSection->m_nInsertAfter = kNoLine;  // it may have been the last key
   // A later line of the same name now comes first.
   std::string_view svName, svRaw;
-  CIniFoldEq eq;
-  for (size_t i = 0, nBody = fnBodySize(*pSection); i < nBody; ++i) {
-    uint32_t iLine = fnBodyLine(*pSection, i);
-    if (iLine > iDeleted && fnSplitKey(m_arrLines[iLine], &svName, &svRaw) && eq(svName, svKey)) {
+  bool bPassed = false;
+  fnWalkBody(*pSection, [&](uint32_t iLine) {
+    if (iLine == iDeleted) {
+      bPassed = true;
+    } else if (bPassed && fnSplitKey(m_arrLines[iLine], &svName, &svRaw) && m_eq(svName, svKey)) {
       fnInsertKey(*pSection, iLine, svName, nHash);
-      break;
+      return false;
     }
-  }
+    return true;
+  });
   m_bModified = true;
   return true;
 }
 
 bool CIniModel::DeleteSection(std::string_view svSection) {
-  svSection = Trim(svSection);
+  fnSyncCodePage();
+  svSection = TrimSpaces(svSection);
   size_t iSlot = 0;
   const uint32_t iDeleted = fnFindSectionIndex(svSection, &iSlot);
   if (iDeleted == CNameIndex::kNone) return false;
@@ -475,14 +550,36 @@ bool CIniModel::DeleteSection(std::string_view svSection) {
   m_iLastSection = 0;
   // A later section of the name now comes first; its slot is the one just
   // freed or one the removal left free, so the insert cannot grow.
-  CIniFoldEq eq;
   const uint32_t nHash = fnHash(svSection);
   for (size_t i = iDeleted + 1; i < m_arrSections.size(); ++i)
-    if (!m_arrSections[i].m_bDeleted && eq(m_arrSections[i].m_svName, svSection)) {
+    if (!m_arrSections[i].m_bDeleted && m_eq(m_arrSections[i].m_svName, svSection)) {
       const size_t iFree = m_sections.fnProbe(nHash, [](uint32_t) { return false; });
       m_sections.fnPlace(iFree, static_cast<uint32_t>(i), nHash);
       break;
     }
+  m_bModified = true;
+  return true;
+}
+
+bool CIniModel::DropUnwritten(std::string_view svSection, bool (*fnOwn)(std::string_view svName, void* pContext),
+                              void* pContext) {
+  fnSyncCodePage();
+  CSection* pSection = fnFindSection(svSection);
+  if (pSection == NULL) return false;
+  bool bDropped = false;
+  std::string_view svName, svRaw;
+  fnWalkBody(*pSection, [&](uint32_t iLine) {
+    CLine& line = m_arrLines[iLine];
+    if ((line.m_nBits & kWritten) == 0 && fnSplitKey(line, &svName, &svRaw) && fnOwn(svName, pContext)) {
+      line.m_nBits |= kDeleted;
+      bDropped = true;
+    }
+    return true;
+  });
+  if (!bDropped) return false;
+  // The key table and the checks of repeats are built anew when needed.
+  fnForgetKeys(*pSection);
+  pSection->m_nInsertAfter = kNoLine;
   m_bModified = true;
   return true;
 }
@@ -510,10 +607,19 @@ void CIniModel::Serialize(std::string* pstrOut) const {
     bOpenLine = nEol == 0;
   };
   for (const CSection& section : m_arrSections) {
-    if (section.m_bDeleted) continue;
+    if (section.m_bDeleted) {
+      // A deleted section leaves its lines that are no keys.
+      fnWalkBody(section, [&](uint32_t iLine) {
+        if (!fnIsKey(m_arrLines[iLine])) fnEmit(m_arrLines[iLine]);
+        return true;
+      });
+      continue;
+    }
     if (section.m_iHeader != kNoLine) fnEmit(m_arrLines[section.m_iHeader]);
-    for (uint32_t iLine = section.m_iFirst; iLine < section.m_iEnd; ++iLine) fnEmit(m_arrLines[iLine]);
-    for (uint32_t iLine : section.m_arrAdded) fnEmit(m_arrLines[iLine]);
+    fnWalkBody(section, [&](uint32_t iLine) {
+      fnEmit(m_arrLines[iLine]);
+      return true;
+    });
   }
   pstrOut->resize(static_cast<size_t>(p - pOut));
 }

@@ -4,20 +4,27 @@
 // CRLF or CR alone) grouped into sections: each line is a record of 8 bytes
 // (an offset into the parsed bytes, its length and line end); the texts of
 // lines added or edited live in an arena of large blocks. A section's parsed
-// lines are contiguous, so only the lines added to it are listed. The first
-// occurrence of each section is indexed by name; a look-up tries the line
-// after the one found last first (reads mostly go through a file in order)
-// and builds the section's key table (a CNameTable of line numbers under
-// the keyed, ASCII-case-folded hash of IniScan.h) only when that guess
-// fails, so a
-// look-up costs a compare or a hash probe and no allocation (but for one
-// check of a section's names for repeats, once a walk in order passes 32
-// of its lines). Edits change the model in
-// place (replace one line, add one at the end of a section, add a section at
-// the end, drop lines) in O(1) amortised each; Serialize() writes the whole
-// file back in one linear pass, every line not edited byte for byte. The
-// bytes given to Parse() are not copied: they must stay unchanged while the
-// model is used. Not thread-safe: one owner at a time.
+// lines are contiguous; the lines added to it are listed with the place
+// among them where each goes. The first occurrence of each section is
+// indexed by name; a look-up tries the line after the one found last first
+// (reads mostly go through a file in order) and builds the section's key
+// table (a CNameTable of line numbers under the keyed, case-folded hash of
+// IniScan.h) only when that guess fails, so a look-up costs a compare or a
+// hash probe and no allocation (but for one check of a section's names for
+// repeats, once a walk in order passes 32 of its lines). Edits change the
+// model in place (replace one line, add one after the last key of a
+// section, add a section at the end, drop lines) in O(1) amortised each;
+// Serialize() writes the whole file back in one linear pass, every line not
+// edited byte for byte. The bytes given to Parse() are not copied: they must
+// stay unchanged while the model is used. Not thread-safe: one owner at a
+// time.
+//
+// The lines: a header's first non-blank byte is '[', its name the text up
+// to the first ']' after it (or to the line's end), trimmed; a comment's
+// first non-blank byte is ';'; any other line holding '=' is a key, its
+// name the text before the first '=', trimmed, its value the rest. Names
+// match without regard to letter case (IniScan.h, under the code page
+// active at each call). Names passed in lose spaces at both ends only.
 #ifndef ZOUNDATA_PLATFORM_INI_INIMODEL_H_
 #define ZOUNDATA_PLATFORM_INI_INIMODEL_H_
 
@@ -43,34 +50,44 @@ class CIniModel {
   // IsModified.
   void Parse(const char* p, size_t n);
 
-  // The readable value of key svKey in section svSection (names trimmed and
-  // matched without regard to case): the text after the key's first '=',
-  // cut at a NUL byte, trimmed, and without one pair of matching quotes that
+  // The readable value of key svKey in section svSection (the first section
+  // and the first key of the name): the text after the key's first '=', cut
+  // at a NUL byte, trimmed, and without one pair of matching quotes that
   // wraps it, as a view into the model (valid until the next edit or
   // Parse). FALSE when the section or the key is missing.
   bool FindValue(std::string_view svSection, std::string_view svKey, std::string_view* psvValue);
-  // Appends each section's name, zero-terminated, to *pstrList.
-  void ListSections(std::string* pstrList) const;
-  // Appends the names of section svSection's keys, each zero-terminated, to
-  // *pstrList; lines starting with ';' are left out.
+  // Appends the name of each section, zero-terminated, to *pstrList, as
+  // often as the section stands in the file.
+  void ListSections(std::string* pstrList);
+  // Appends the name of each key line of section svSection, zero-
+  // terminated, to *pstrList, repeats included.
   void ListKeys(std::string_view svSection, std::string* pstrList);
 
-  // Sets the key to svValue (its leading blanks dropped), adding the key at
-  // the end of its section, or the section at the end of the file. Returns
-  // whether the model changed.
+  // Sets the key to svValue, as given, in the line of the key (everything up
+  // to its '=' kept; a last line without a line end gets one) or in a new
+  // line directly after the last key of the section (keys written in a row
+  // keep their order), adding the section at the end of the file when it is
+  // missing. The key's line counts as written, changed or not (see
+  // DropUnwritten). Returns whether the model changed.
   bool SetValue(std::string_view svSection, std::string_view svKey, std::string_view svValue);
   // Drops the key's line; returns whether there was one.
   bool DeleteKey(std::string_view svSection, std::string_view svKey);
-  // Drops the section's header and all its lines; returns whether it existed.
+  // Drops the section's header and its key lines; its comments, blank lines
+  // and other lines stay where they are. Returns whether it existed.
   bool DeleteSection(std::string_view svSection);
+  // Drops each key line of section svSection that no SetValue since Parse
+  // wrote and whose name fnOwn(svName, pContext) claims. Returns whether
+  // the model changed.
+  bool DropUnwritten(std::string_view svSection, bool (*fnOwn)(std::string_view svName, void* pContext),
+                     void* pContext);
 
   // TRUE once an edit changed the model since Parse().
   bool IsModified() const { return m_bModified; }
   // The file's bytes as the model now holds them. Throws std::bad_alloc.
   void Serialize(std::string* pstrOut) const;
 
-  // The bytes trimmed around names and values: blank, tab, LF, VT, FF, CR
-  // and 0x1A.
+  // The bytes trimmed around names and values in the file: blank, tab, VT,
+  // FF and 0x1A (LF and CR end lines, so no line holds them).
   static bool IsBlank(unsigned char c) {
     return c == ' ' || c == '\t' || (c >= 0x0A && c <= 0x0D) || c == 0x1A;
   }
@@ -78,6 +95,13 @@ class CIniModel {
     size_t b = 0, e = sv.size();
     while (b < e && IsBlank(static_cast<unsigned char>(sv[b]))) ++b;
     while (e > b && IsBlank(static_cast<unsigned char>(sv[e - 1]))) --e;
+    return sv.substr(b, e - b);
+  }
+  // A name passed in without the spaces (0x20 only) at either end.
+  static std::string_view TrimSpaces(std::string_view sv) {
+    size_t b = 0, e = sv.size();
+    while (b < e && sv[b] == ' ') ++b;
+    while (e > b && sv[e - 1] == ' ') --e;
     return sv.substr(b, e - b);
   }
 
@@ -88,15 +112,22 @@ class CIniModel {
   // One line in 8 bytes: where its text is, its length and its flags.
   struct CLine {
     uint32_t m_nOffset;  // offset in the parsed bytes; for an edited line, index in m_arrEdited
-    uint32_t m_nBits;    // length (low 27 bits), line end (2 bits), byte-order mark, deleted, edited
+    uint32_t m_nBits;    // length (low 27 bits), line end (2 bits), written, deleted, edited
+  };
+  // A line added to a section, and where it goes: after m_nAfter of the
+  // section's parsed lines (0: right after the header).
+  struct CAdded {
+    uint32_t m_nAfter;
+    uint32_t m_iLine;
   };
   struct CSection {
     uint32_t m_iHeader;               // line number of the header; kNoLine for the lines before any
     uint32_t m_iFirst;                // first parsed line of the body
     uint32_t m_iEnd;                  // end of the parsed lines of the body (they are contiguous)
-    uint32_t m_nRun;                  // body position of the line a look-up tries first; kNoLine for none
+    uint32_t m_nRun;                  // position among the parsed lines of the line a look-up tries first
     std::string_view m_svName;        // the trimmed name
-    std::vector<uint32_t> m_arrAdded; // line numbers of the lines added after the parsed ones
+    std::vector<CAdded> m_arrAdded;   // the lines added, by m_nAfter, each group in the order added
+    uint32_t m_nInsertAfter;          // m_nAfter of the next key added (after the last key); kNoLine: not known
     bool m_bDeleted;                  // dropped with all its lines
     bool m_bIndexed;                  // m_keys has been built
     bool m_bDuplicates;               // a key name occurs on more than one line
@@ -120,7 +151,7 @@ class CIniModel {
   // Longest line the records hold (27 bits of length).
   static const uint32_t kMaxLength = (1u << 27) - 1;
   static const uint32_t kEolShift = 27;
-  static const uint32_t kBom = 1u << 29;
+  static const uint32_t kWritten = 1u << 29;
   static const uint32_t kDeleted = 1u << 30;
   static const uint32_t kEdited = 1u << 31;
 
@@ -129,19 +160,40 @@ class CIniModel {
   }
   static size_t fnLength(const CLine& line) { return line.m_nBits & kMaxLength; }
   static unsigned fnEol(const CLine& line) { return (line.m_nBits >> kEolShift) & 3u; }
-  static size_t fnSkip(const CLine& line) { return (line.m_nBits & kBom) ? 3 : 0; }
   static bool fnDeleted(const CLine& line) { return (line.m_nBits & kDeleted) != 0; }
-  // Count of the body's lines, and the line number at position i of it.
-  static size_t fnBodySize(const CSection& section) {
-    return (section.m_iEnd - section.m_iFirst) + section.m_arrAdded.size();
-  }
-  static uint32_t fnBodyLine(const CSection& section, size_t i) {
-    size_t nParsed = section.m_iEnd - section.m_iFirst;
-    return i < nParsed ? static_cast<uint32_t>(section.m_iFirst + i) : section.m_arrAdded[i - nParsed];
+  static size_t fnParsedCount(const CSection& section) { return section.m_iEnd - section.m_iFirst; }
+  static size_t fnBodySize(const CSection& section) { return fnParsedCount(section) + section.m_arrAdded.size(); }
+  // Calls fn(iLine) for each line of the section's body in file order, until
+  // it returns false.
+  template <class Fn>
+  static void fnWalkBody(const CSection& section, Fn fn) {
+    const size_t nParsed = fnParsedCount(section), nAdded = section.m_arrAdded.size();
+    size_t iAdded = 0;
+    for (size_t p = 0;; ++p) {
+      for (; iAdded < nAdded && section.m_arrAdded[iAdded].m_nAfter == p; ++iAdded)
+        if (!fn(section.m_arrAdded[iAdded].m_iLine)) return;
+      if (p == nParsed || !fn(static_cast<uint32_t>(section.m_iFirst + p))) return;
+    }
   }
 
   bool fnIsHeader(const CLine& line, std::string_view* psvName) const;
+  // TRUE for a live key line, with its trimmed name and the text after its '='.
   bool fnSplitKey(const CLine& line, std::string_view* psvName, std::string_view* psvRaw) const;
+  bool fnIsKey(const CLine& line) const {
+    std::string_view svName, svRaw;
+    return fnSplitKey(line, &svName, &svRaw);
+  }
+  // Where the next key added to the section goes: m_nAfter of the group
+  // that ends after its last key line.
+  uint32_t fnInsertAfter(CSection& section) const;
+  // Brings the hash and the equality of names to the active code page,
+  // indexing anew what was indexed under another.
+  void fnSyncCodePage() {
+    if (_getmbcp() != m_nCodePage) fnReindex();
+  }
+  void fnReindex();
+  // A section's key table and the checks built on it are gone.
+  static void fnForgetKeys(CSection& section);
   CSection* fnFindSection(std::string_view svSection);
   // Index of the first live section named svSection (trimmed), or
   // CNameIndex::kNone; *piSlot gets its slot in m_sections.
@@ -166,7 +218,8 @@ class CIniModel {
   // before it, once: lines added later repeat no name, and a line deleted
   // or edited since cannot make a line before that one a repeat.
   void fnCheckNames(CSection& section);
-  // TRUE when line spells svKey exactly from its first byte to its first '='.
+  // TRUE when line spells svKey exactly from its first byte to its first
+  // '=' (then svKey is its name, unless svKey could not be a name at all).
   bool fnSpellsKey(const CLine& line, std::string_view svKey) const;
   // Adds the key of line iLine unless the table holds one of that name.
   void fnInsertKey(CSection& section, uint32_t iLine, std::string_view svName, uint32_t nHash);
@@ -185,6 +238,8 @@ class CIniModel {
   std::vector<CLine> m_arrLines;     // every line, in file order, then those added
   std::vector<CSection> m_arrSections;  // the lines before any header, then each section
   zoini::CIniFoldHash m_hash;        // the keyed hash of names
+  zoini::CIniFoldEq m_eq;            // the equality of names, under the same code page
+  int m_nCodePage;                   // the code page m_hash, m_eq and the tables follow
   CNameIndex m_sections;             // first section of each name
   size_t m_iLastSection;             // the section fnFindSection found last; 0 for none
   size_t m_nParsedLines;             // lines that came from the bytes parsed

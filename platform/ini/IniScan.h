@@ -8,6 +8,15 @@
 // (tests compare the two). SSE2 is used where the compiler targets it
 // (every x86-64), eight-byte words otherwise. All inline: they sit in the
 // model's innermost loops, where a call would cost more than the work.
+//
+// Names match without regard to the case of the ASCII letters that are
+// characters of their own under the active code page: the two bytes of a
+// double-byte character are compared as they are (zoMbcsFold). Under a code
+// page without lead bytes every byte is a character of its own and the
+// word-wide fold is exact; under one with lead bytes the hash and the
+// equality take the character walk of Mbcs.h. The byte-wise fold is coarser
+// than the character one (names equal by characters are equal byte-wise), so
+// it stays a valid first filter under every code page.
 #ifndef ZOUNDATA_PLATFORM_INI_INISCAN_H_
 #define ZOUNDATA_PLATFORM_INI_INISCAN_H_
 
@@ -21,6 +30,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "Mbcs.h"
 #include "NameHash.h"
 
 namespace zoini {
@@ -150,15 +160,19 @@ inline const char* fnLineEnd(const char* p, const char* pEnd) {
 
 // --- Names --------------------------------------------------------------------
 
-// The keyed hash of a name without regard to the case of A-Z: the name's
-// bytes folded, eight at a time, then hashed with the process's key
-// (NameHash.h), so that a file cannot choose keys or sections that collide.
+// The keyed hash of a name without regard to letter case: the name's bytes
+// folded, eight at a time, then hashed with the process's key (NameHash.h),
+// so that a file cannot choose keys or sections that collide. With lead
+// bytes set (the code page has double-byte characters) the name is folded
+// character by character, as zoNameHashNoCase does.
 class CIniFoldHash {
  public:
-  CIniFoldHash() : m_pKey(zoNameHashKey()) {}
+  CIniFoldHash() : m_pKey(zoNameHashKey()), m_bLeadBytes(false) {}
+  void fnSetLeadBytes(bool bLeadBytes) { m_bLeadBytes = bLeadBytes; }
   uint64_t operator()(std::string_view sv) const {
     const char* p = sv.data();
     const size_t n = sv.size();
+    if (m_bLeadBytes) return zoNameHashNoCase(p, n);
     // Names up to a buffer long are folded into it and hashed at once;
     // longer ones go through the hash a buffer at a time.
     alignas(8) char arrFolded[kBuffer + 8];
@@ -196,13 +210,17 @@ class CIniFoldHash {
     }
   }
   const unsigned char* m_pKey;  // zoNameHashKey(), fetched once
+  bool m_bLeadBytes;            // fold by characters of the active code page
 };
 
-// Equality of names without regard to the case of A-Z.
+// Equality of names without regard to letter case, under the same rule as
+// CIniFoldHash.
 struct CIniFoldEq {
+  bool m_bLeadBytes = false;  // compare by characters of the active code page
   bool operator()(std::string_view a, std::string_view b) const {
     if (a.size() != b.size()) return false;
     if (memcmp(a.data(), b.data(), a.size()) == 0) return true;
+    if (m_bLeadBytes) return zoMbcsEqualNoCase(a.data(), a.size(), b.data(), b.size()) != FALSE;
     for (size_t i = 0; i < a.size(); ++i)
       if (fnFold(static_cast<unsigned char>(a[i])) != fnFold(static_cast<unsigned char>(b[i])))
         return false;

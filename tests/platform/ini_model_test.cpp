@@ -30,6 +30,14 @@ std::string fnTrim(std::string_view sv) {
   return std::string(sv.substr(b, e - b));
 }
 
+// A name passed in loses spaces only.
+std::string fnTrimSpaces(std::string_view sv) {
+  size_t b = 0, e = sv.size();
+  while (b < e && sv[b] == ' ') ++b;
+  while (e > b && sv[e - 1] == ' ') --e;
+  return std::string(sv.substr(b, e - b));
+}
+
 std::string fnLower(std::string_view sv) {
   std::string str(sv);
   for (char& c : str)
@@ -54,7 +62,6 @@ class CRefModel {
         else line.m_nEol = 3;
         if (m_nEol == 0) m_nEol = line.m_nEol;
       }
-      line.m_bBom = m_arrLines.empty() && line.m_strText.compare(0, 3, "\xEF\xBB\xBF") == 0;
       i = e + (line.m_nEol == 2 ? 2 : line.m_nEol == 0 ? 0 : 1);
       m_arrLines.push_back(line);
       std::string strName;
@@ -80,49 +87,67 @@ class CRefModel {
     *pstrValue = strRaw;
     return true;
   }
+  // Every live section, repeats included.
   std::string ListSections() const {
     std::string strOut;
     for (size_t i = 1; i < m_arrSections.size(); ++i)
-      if (fnSection(m_arrSections[i].m_strName) == static_cast<int>(i)) strOut += m_arrSections[i].m_strName + '\0';
+      if (!m_arrSections[i].m_bDeleted) strOut += m_arrSections[i].m_strName + '\0';
     return strOut;
   }
+  // Every key line of the section, repeats included.
   std::string ListKeys(std::string_view svSection) const {
     std::string strOut;
     const int iSection = fnSection(svSection);
     if (iSection < 0) return strOut;
     for (int iLine : m_arrSections[iSection].m_arrLines) {
       std::string strName, strRaw;
-      if (!fnSplit(m_arrLines[iLine], &strName, &strRaw)) continue;
-      std::string strLine = fnTrim(fnBody(m_arrLines[iLine]));
-      if (!strLine.empty() && strLine[0] == ';') continue;
-      if (fnKey(iSection, strName) == iLine) strOut += strName + '\0';
+      if (fnSplit(m_arrLines[iLine], &strName, &strRaw)) strOut += strName + '\0';
     }
     return strOut;
   }
   bool SetValue(std::string_view svSection, std::string_view svKey, std::string_view svValue) {
-    const std::string strSection = fnTrim(svSection), strKey = fnTrim(svKey);
-    size_t b = 0;
-    while (b < svValue.size() && fnBlank(static_cast<unsigned char>(svValue[b]))) ++b;
-    const std::string strValue(svValue.substr(b));
+    const std::string strSection = fnTrimSpaces(svSection), strKey = fnTrimSpaces(svKey);
+    const std::string strValue(svValue);
     bool bChanged = false;
     int iSection = fnSection(strSection);
     if (iSection < 0) {
       m_arrLines.push_back(CLine{"[" + strSection + "]", m_nEol, false, false});
-      m_arrSections.push_back(CSection{static_cast<int>(m_arrLines.size() - 1), strSection, {}, false});
+      m_arrSections.push_back(CSection{static_cast<int>(m_arrLines.size() - 1), fnTrim(strSection), {}, false});
       iSection = static_cast<int>(m_arrSections.size() - 1);
       bChanged = true;
     }
     const int iLine = fnKey(iSection, strKey);
     if (iLine >= 0) {
       CLine& line = m_arrLines[iLine];
-      const size_t nEq = line.m_strText.find('=', line.m_bBom ? 3 : 0);
-      if (fnTrim(line.m_strText.substr(nEq + 1)) == strValue) return bChanged;
+      line.m_bWritten = true;
+      const size_t nEq = line.m_strText.find('=');
+      const std::string strRaw = line.m_strText.substr(nEq + 1);
+      if (strRaw == strValue || (fnTrim(strRaw) == strValue && fnTrim(strValue) == strValue)) return bChanged;
       line.m_strText = line.m_strText.substr(0, nEq + 1) + strValue;
+      if (line.m_nEol == 0) line.m_nEol = m_nEol;
       return true;
     }
-    m_arrLines.push_back(CLine{strKey + "=" + strValue, m_nEol, false, false});
-    m_arrSections[iSection].m_arrLines.push_back(static_cast<int>(m_arrLines.size() - 1));
+    // Directly after the section's last key line.
+    std::vector<int>& arrBody = m_arrSections[iSection].m_arrLines;
+    size_t nAt = arrBody.size();
+    while (nAt > 0 && !fnIsKey(m_arrLines[arrBody[nAt - 1]])) --nAt;
+    m_arrLines.push_back(CLine{strKey + "=" + strValue, m_nEol, false, true});
+    arrBody.insert(arrBody.begin() + static_cast<long>(nAt), static_cast<int>(m_arrLines.size() - 1));
     return true;
+  }
+  bool DropUnwritten(std::string_view svSection, bool (*fnOwn)(std::string_view, void*)) {
+    const int iSection = fnSection(svSection);
+    if (iSection < 0) return false;
+    bool bDropped = false;
+    for (int iLine : m_arrSections[iSection].m_arrLines) {
+      std::string strName, strRaw;
+      CLine& line = m_arrLines[iLine];
+      if (!line.m_bWritten && fnSplit(line, &strName, &strRaw) && fnOwn(strName, NULL)) {
+        line.m_bDeleted = true;
+        bDropped = true;
+      }
+    }
+    return bDropped;
   }
   bool DeleteKey(std::string_view svSection, std::string_view svKey) {
     const int iSection = fnSection(svSection);
@@ -148,9 +173,10 @@ class CRefModel {
       bOpen = line.m_nEol == 0;
     };
     for (const CSection& section : m_arrSections) {
-      if (section.m_bDeleted) continue;
-      if (section.m_iHeader >= 0) fnEmit(m_arrLines[section.m_iHeader]);
-      for (int iLine : section.m_arrLines) fnEmit(m_arrLines[iLine]);
+      // A deleted section leaves the lines that are no keys.
+      if (section.m_iHeader >= 0 && !section.m_bDeleted) fnEmit(m_arrLines[section.m_iHeader]);
+      for (int iLine : section.m_arrLines)
+        if (!section.m_bDeleted || !fnIsKey(m_arrLines[iLine])) fnEmit(m_arrLines[iLine]);
     }
     return strOut;
   }
@@ -174,44 +200,52 @@ class CRefModel {
   struct CLine {
     std::string m_strText;  // without its line end
     int m_nEol;             // 0 none, 1 LF, 2 CRLF, 3 CR
-    bool m_bBom;            // the first line, starting with a byte-order mark
     bool m_bDeleted;
+    bool m_bWritten;        // a SetValue wrote it
   };
   struct CSection {
     int m_iHeader;  // -1 for the lines before any header
     std::string m_strName;
-    std::vector<int> m_arrLines;  // body lines in order, those added last
+    std::vector<int> m_arrLines;  // body lines in file order
     bool m_bDeleted;
   };
 
-  static std::string fnBody(const CLine& line) { return line.m_strText.substr(line.m_bBom ? 3 : 0); }
+  // A header: '[' first (blanks before it), the name up to the first ']'
+  // or the line's end.
   static bool fnHeader(const CLine& line, std::string* pstrName) {
-    const std::string str = fnBody(line);
+    const std::string& str = line.m_strText;
     size_t b = 0;
     while (b < str.size() && fnBlank(static_cast<unsigned char>(str[b]))) ++b;
     if (b >= str.size() || str[b] != '[') return false;
-    const size_t nClose = str.rfind(']');
-    if (nClose == std::string::npos || nClose <= b) return false;
-    *pstrName = fnTrim(str.substr(b + 1, nClose - b - 1));
+    const size_t nClose = str.find(']', b + 1);
+    *pstrName = fnTrim(str.substr(b + 1, nClose == std::string::npos ? std::string::npos : nClose - b - 1));
     return true;
   }
+  // A live key line: it holds '=' and its first non-blank byte is no ';'.
   static bool fnSplit(const CLine& line, std::string* pstrName, std::string* pstrRaw) {
     if (line.m_bDeleted) return false;
-    const std::string str = fnBody(line);
+    const std::string& str = line.m_strText;
     const size_t nEq = str.find('=');
     if (nEq == std::string::npos) return false;
-    *pstrName = fnTrim(str.substr(0, nEq));
+    const std::string strName = fnTrim(str.substr(0, nEq));
+    const std::string strLine = fnTrim(str);
+    if (!strLine.empty() && strLine[0] == ';') return false;
+    *pstrName = strName;
     *pstrRaw = str.substr(nEq + 1);
     return true;
   }
+  static bool fnIsKey(const CLine& line) {
+    std::string strName, strRaw;
+    return fnSplit(line, &strName, &strRaw);
+  }
   int fnSection(std::string_view svName) const {
-    const std::string strName = fnLower(fnTrim(svName));
+    const std::string strName = fnLower(fnTrimSpaces(svName));
     for (size_t i = 1; i < m_arrSections.size(); ++i)
       if (!m_arrSections[i].m_bDeleted && fnLower(m_arrSections[i].m_strName) == strName) return static_cast<int>(i);
     return -1;
   }
   int fnKey(int iSection, std::string_view svKey) const {
-    const std::string strKey = fnLower(fnTrim(svKey));
+    const std::string strKey = fnLower(fnTrimSpaces(svKey));
     for (int iLine : m_arrSections[iSection].m_arrLines) {
       std::string strName, strRaw;
       if (fnSplit(m_arrLines[iLine], &strName, &strRaw) && fnLower(strName) == strKey) return iLine;
@@ -262,11 +296,13 @@ class CGenerator {
   // earlier line's with nRepeatPercent per line.
   std::string fnFile(int nSections, int nLongest, int nPlainPercent, int nRepeatPercent) {
     m_strEol = fnPick(std::vector<std::string>{"\n", "\r\n", "\r"});
-    std::string str = fnChance(10) ? "\xEF\xBB\xBF" : "";
+    std::string str = fnChance(10) ? "\xEF\xBB\xBF" : "";  // text of the first line, like any other
     const std::vector<std::string> arrSections = {"s", "main", "Data", "x", "", "a]b", "t", "u", "v", "w"};
     if (fnChance(30)) str += "pre=before any header" + fnEol();
     for (int i = 0; i < nSections; ++i) {
-      str += (fnChance(10) ? " [" : "[") + fnName(arrSections) + (fnChance(10) ? "] tail" : "]") + fnEol();
+      const int nClose = fnUniform(0, 99);  // mostly "]", now and then a tail, another ']' or none
+      str += (fnChance(10) ? " [" : "[") + fnName(arrSections) +
+             (nClose < 85 ? "]" : nClose < 90 ? "] tail" : nClose < 95 ? "][b]]" : "") + fnEol();
       const int nLines = fnChance(50) ? fnUniform(0, 8) : fnUniform(20, nLongest);
       // Half the sections are keys only, as a store writes them, so that a
       // walk in order stays on the model's guess as long as it can.
@@ -283,7 +319,7 @@ class CGenerator {
           // a repeat for the first line of its name shows.
           str += strKey + "=" + (bPlain ? "v" + std::to_string(j) : fnValue());
         } else if (n100 < 85) {
-          str += ";k" + std::to_string(j) + "=commented";
+          str += (fnChance(30) ? " \t;k" : ";k") + std::to_string(j) + "=commented";
         } else if (n100 < 90) {
           str += "";
         } else if (n100 < 95) {
@@ -352,8 +388,8 @@ struct CShape {
 void fnRun(unsigned nSeed, const CShape& shape) {
   CGenerator gen(nSeed);
   CCompare cmp(gen.fnFile(shape.m_nSections, shape.m_nLongest, shape.m_nPlainPercent, shape.m_nRepeatPercent));
-  const std::vector<std::string> arrSections = {"s", "S", "main", "data", "x", " x ", "", "a]b", "T", "w", "new", "absent"};
-  const std::vector<std::string> arrKeys = {"k0", "K1", "k2", " k3 ", "k40", "pre", ";k4", "k", "new", "n\x01"};
+  const std::vector<std::string> arrSections = {"s", "S", "main", "data", "x", " x ", "\tx", "", "a", "T", "w", "new", "absent"};
+  const std::vector<std::string> arrKeys = {"k0", "K1", "k2", " k3 ", "k2\t", "k40", "pre", ";k4", "k", "new", "n\x01"};
   bool bChanged = false;  // an edit said it changed the model
   for (int nRound = 0; nRound < 12; ++nRound) {
     SCOPED_TRACE(testing::Message() << "round " << nRound);
@@ -378,15 +414,25 @@ void fnRun(unsigned nSeed, const CShape& shape) {
       const std::string strEditSection = gen.fnChance(50) ? strSection : gen.fnPick(arrSections);
       const std::string strKey = gen.fnChance(50) && !arrInOrder.empty() ? gen.fnPick(arrInOrder) : gen.fnPick(arrKeys);
       const int nOp = gen.fnUniform(0, 9);
-      if (nOp < 6) {
-        const std::string strValue = gen.fnChance(20) ? "  lead" : "v" + std::to_string(gen.fnUniform(0, 3));
+      if (nOp < 6 && strKey[0] == ';') {
+        // The profile functions refuse to write a key the file would take
+        // for a comment; the model is never asked to.
+      } else if (nOp < 6) {
+        const int nValue = gen.fnUniform(0, 9);
+        const std::string strValue = nValue < 2 ? "  lead" : nValue < 3 ? "trail\t" : "v" + std::to_string(gen.fnUniform(0, 3));
         const bool bSet = cmp.m_model.SetValue(strEditSection, strKey, strValue);
         ASSERT_EQ(bSet, cmp.m_ref.SetValue(strEditSection, strKey, strValue)) << "set [" << strEditSection << "] " << strKey;
         bChanged |= bSet;
-      } else if (nOp < 9) {
+      } else if (nOp < 8) {
         const bool bDeleted = cmp.m_model.DeleteKey(strEditSection, strKey);
         ASSERT_EQ(bDeleted, cmp.m_ref.DeleteKey(strEditSection, strKey)) << "delete [" << strEditSection << "] " << strKey;
         bChanged |= bDeleted;
+      } else if (nOp < 9) {
+        // Keys named k... that no write of this model touched.
+        bool (*fnOwn)(std::string_view, void*) = [](std::string_view sv, void*) { return !sv.empty() && (sv[0] == 'k' || sv[0] == 'K'); };
+        const bool bDropped = cmp.m_model.DropUnwritten(strEditSection, fnOwn, NULL);
+        ASSERT_EQ(bDropped, cmp.m_ref.DropUnwritten(strEditSection, fnOwn)) << "drop [" << strEditSection << "]";
+        bChanged |= bDropped;
       } else {
         const bool bDeleted = cmp.m_model.DeleteSection(strEditSection);
         ASSERT_EQ(bDeleted, cmp.m_ref.DeleteSection(strEditSection)) << "delete [" << strEditSection << "]";
@@ -422,11 +468,13 @@ TEST(IniModelDifferentialTest, AgreesWithThePlainModel) {
 }
 
 // Fixed files the random ones may miss: no line end at all, only a header,
-// a byte-order mark before a header, keys before any header, CR alone.
+// a byte-order mark before a header, keys before any header, CR alone,
+// headers without ']' or with more than one, comments after blanks.
 TEST(IniModelDifferentialTest, AgreesOnEdgeFiles) {
   const std::vector<std::string> arrFiles = {
       "", "k=v", "[s]", "\xEF\xBB\xBF[s]\r\nk=v", "\xEF\xBB\xBFk=v\n[s]\nk=w", "pre=1\n[s]\nk=1\n[S]\nk=2",
       "[s]\rk=1\rk=2\r", "[]\n=empty name\n k = v \n", "[a]b]\nk=1\n[ a]b ]\nk=2\n", "\n\n\n[s]\n\n",
+      "[s  \nk=1\n", "[s][t]]\nk=1", "s]\nk=1\n[s]\n;k=c\n\t;k=d\n", "[s]\nk=1\n;c\n\n[t]\n", "[s]\n;c\nx\n",
   };
   for (const std::string& strFile : arrFiles) {
     SCOPED_TRACE(testing::Message() << "file \"" << strFile << "\"");
