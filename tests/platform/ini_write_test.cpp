@@ -5,11 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "Mbcs.h"
 #include "Profile.h"
 #include "ini_test_support.h"
+
+using namespace std::string_literals;
 
 namespace {
 
@@ -37,11 +41,144 @@ const CGolden g_arrGolden[] = {
      {{"a", "k", NULL}, {"b", NULL, NULL}, {"absent", NULL, NULL}, {"a", "absent", NULL},
       {"c", "z", "2"}}},
     {"bom_nul_binary_kept", {{"s", "k", "2"}, {"s", "n", "x"}}},
-    {"value_leading_blanks_dropped", {{"s", "k", "  \t v  "}, {"s", "j", " w"}}},
+    {"value_written_as_given", {{"s", "k", "  \t v  "}, {"s", "j", " w"}}},
     {"keys_before_any_header", {{"s", "k", "1"}}},
 };
 
 class IniWriteTest : public CIniTempDir {};
+
+// UTF-16 LE text of ASCII text, behind the byte-order mark.
+std::string Utf16(const std::string& strAscii, bool bMark = true) {
+  std::string str = bMark ? "\xFF\xFE" : "";
+  for (char ch : strAscii) {
+    str += ch;
+    str += '\0';
+  }
+  return str;
+}
+
+// One write: the file before ("<missing>": none), the call, its result and
+// the file after, byte for byte.
+struct CWriteCase {
+  const char* pszWhat;
+  std::string strBefore;
+  const char* pszSection;
+  const char* pszKey;    // NULL deletes the section
+  const char* pszValue;  // NULL deletes the key
+  BOOL bResult;
+  std::string strAfter;
+  int nCodePage = 0;     // the active code page; 0 for the default, 65001
+};
+
+const std::string g_strMissing = "<missing>";
+
+const CWriteCase g_arrWriteCases[] = {
+    // Values are written as given; names lose spaces only.
+    {"leading and trailing blanks of a value kept", "[s]\r\nk=1\r\n", "s", "k", " \t\x0Bv \t", TRUE, "[s]\r\nk= \t\x0Bv \t\r\n"},
+    {"a new key's value as given", "[s]\r\n", "s", "k", "  v  ", TRUE, "[s]\r\nk=  v  \r\n"},
+    {"spaces around names dropped", g_strMissing, "  s  ", "  k  ", "v", TRUE, "[s]\r\nk=v\r\n"},
+    {"a tab at the end of a key is written", "[s]\r\n", "s", "k\t", "v", TRUE, "[s]\r\nk\t=v\r\n"},
+    {"a vertical tab before a key is written", "[s]\r\n", "s", "\x0Bk", "v", TRUE, "[s]\r\n\x0Bk=v\r\n"},
+    {"a tab in a section name is written", g_strMissing, "\ts", "k", "v", TRUE, "[\ts]\r\nk=v\r\n"},
+    {"a tab passed in finds no section: a new one", "[s]\r\nk=1\r\n", "\ts", "k", "2", TRUE, "[s]\r\nk=1\r\n[\ts]\r\nk=2\r\n"},
+    {"the same value leaves the line", "[s]\r\nk = v\r\n", "s", "k", "v", TRUE, "[s]\r\nk = v\r\n"},
+    {"the same value with a blank is written", "[s]\r\nk =v\r\n", "s", "k", " v", TRUE, "[s]\r\nk = v\r\n"},
+    {"a quoted value replaced by the bare one", "[s]\r\nk=\"v\"\r\n", "s", "k", "v", TRUE, "[s]\r\nk=v\r\n"},
+    // A new key goes after the last key of its section.
+    {"before the section's trailing comment and blank line", "[a]\r\nk=1\r\n; c\r\n\r\n[b]\r\n", "a", "j", "2", TRUE,
+     "[a]\r\nk=1\r\nj=2\r\n; c\r\n\r\n[b]\r\n"},
+    {"after a comment between keys", "[a]\r\nk=1\r\n; c\r\nm=2\r\n\r\n", "a", "j", "3", TRUE,
+     "[a]\r\nk=1\r\n; c\r\nm=2\r\nj=3\r\n\r\n"},
+    {"a section without keys: right after the header", "[a]\r\n; about a\r\n\r\n", "a", "j", "1", TRUE,
+     "[a]\r\nj=1\r\n; about a\r\n\r\n"},
+    {"after the last key, a line without '=' after it", "[a]\nk=1\nbare\n", "a", "j", "2", TRUE, "[a]\nk=1\nj=2\nbare\n"},
+    {"a commented key is no key to go after", "[a]\nk=1\n;x=2\n", "a", "j", "3", TRUE, "[a]\nk=1\nj=3\n;x=2\n"},
+    {"a last key without a line end gets one", "[a]\r\nk=1", "a", "j", "2", TRUE, "[a]\r\nk=1\r\nj=2\r\n"},
+    {"a new section at the end", "[a]\r\nk=1\r\n; end\r\n", "b", "j", "2", TRUE, "[a]\r\nk=1\r\n; end\r\n[b]\r\nj=2\r\n"},
+    // Updating the last line of a file without a final line end ends it.
+    {"the last line updated gets CRLF", "[a]\r\nk=1", "a", "k", "2", TRUE, "[a]\r\nk=2\r\n"},
+    {"a one-line file's last line gets CRLF", "[a]", "a", "k", "1", TRUE, "[a]\r\nk=1\r\n"},
+    {"an LF file's last line gets its LF", "[a]\nj=0\nk=1", "a", "k", "2", TRUE, "[a]\nj=0\nk=2\n"},
+    // Deleting.
+    {"a NULL key keeps the section's comments", "[a]\r\n; about a\r\nk=1\r\n\r\n;x=c\r\n[b]\r\nj=2\r\n", "a", NULL, NULL, TRUE,
+     "; about a\r\n\r\n;x=c\r\n[b]\r\nj=2\r\n"},
+    {"a NULL key keeps lines without '='", "[a]\nbare\nk=1\n", "a", NULL, NULL, TRUE, "bare\n"},
+    {"a NULL value drops the line, the section stays", "[a]\r\nk=1\r\n[b]\r\n", "a", "k", NULL, TRUE, "[a]\r\n[b]\r\n"},
+    {"a NULL value for a missing key", "[a]\r\nk=1\r\n", "a", "j", NULL, TRUE, "[a]\r\nk=1\r\n"},
+    // Refused: the file would not give them back.
+    {"a section name holding ']'", "[s]\r\n", "a]b", "k", "v", FALSE, "[s]\r\n"},
+    {"a section name holding ']', deleted", "[a]b]\r\nk=1\r\n", "a]b", NULL, NULL, FALSE, "[a]b]\r\nk=1\r\n"},
+    {"a key beginning with ';'", "[s]\r\n", "s", ";k", "v", FALSE, "[s]\r\n"},
+    {"a key beginning with ';' after spaces", "[s]\r\n", "s", "  ;k", "v", FALSE, "[s]\r\n"},
+    {"a key beginning with ';' after a tab", "[s]\r\n", "s", "\t;k", "v", FALSE, "[s]\r\n"},
+    {"a NULL value for a ';' key deletes nothing", "[s]\r\n;k=v\r\n", "s", ";k", NULL, FALSE, "[s]\r\n;k=v\r\n"},
+    {"no file made for a refused key", g_strMissing, "s", ";k", "v", FALSE, g_strMissing},
+    {"';' inside a key is written", "[s]\r\n", "s", "k;x", "v", TRUE, "[s]\r\nk;x=v\r\n"},
+    {"'#' first in a key is written", "[s]\r\n", "s", "#k", "v", TRUE, "[s]\r\n#k=v\r\n"},
+    {"a section name beginning with '['", g_strMissing, "[x", "k", "v", TRUE, "[[x]\r\nk=v\r\n"},
+    // Encodings.
+    {"a UTF-16 LE file stays UTF-16 LE", Utf16("[s]\r\nk=1\r\n"), "s", "k", "2", TRUE, Utf16("[s]\r\nk=2\r\n")},
+    {"a new key in a UTF-16 LE file", Utf16("[s]\r\nk=1\r\n"), "s", "j", "\xC3\xA9", TRUE, Utf16("[s]\r\nk=1\r\nj=") + "\xE9\0\r\0\n\0"s},
+    {"a UTF-16 LE file under 1252", Utf16("[s]\r\n"), "s", "k", "\x80", TRUE, Utf16("[s]\r\nk=") + "\xAC\x20\r\0\n\0"s, 1252},
+    {"a UTF-16 LE mark alone: CRLF first", "\xFF\xFE", "s", "k", "v", TRUE, Utf16("\r\n[s]\r\nk=v\r\n")},
+    {"a UTF-16 LE file with a lost character is not written", Utf16("[s]\r\nk=") + "\x00\xD8"s, "s", "k", "v", FALSE,
+     Utf16("[s]\r\nk=") + "\x00\xD8"s},
+    {"a UTF-16 LE file with an odd byte is not written", Utf16("[s]\r\n") + "x", "s", "k", "v", FALSE, Utf16("[s]\r\n") + "x"},
+    {"text the code page cannot carry into UTF-16", Utf16("[s]\r\n"), "s", "k", "\xFF", FALSE, Utf16("[s]\r\n")},
+    {"a UTF-8 mark is text: its header is none", "\xEF\xBB\xBF[s]\r\nk=1\r\n", "s", "k", "2", TRUE,
+     "\xEF\xBB\xBF[s]\r\nk=1\r\n[s]\r\nk=2\r\n"},
+    {"a UTF-8 mark alone is a line", "\xEF\xBB\xBF", "s", "k", "v", TRUE, "\xEF\xBB\xBF\r\n[s]\r\nk=v\r\n"},
+    {"a UTF-16 BE file is not written", "\xFE\xFF\0[\0s\0]\0"s, "s", "k", "v", FALSE, "\xFE\xFF\0[\0s\0]\0"s},
+    {"a UTF-16 BE mark alone is not written", "\xFE\xFF", "s", "k", "v", FALSE, "\xFE\xFF"},
+    // Double-byte names.
+    {"932: a key differing in a trail byte is another", "[s]\r\nk\x83\x41=1\r\n", "s", "k\x83\x61", "2", TRUE,
+     "[s]\r\nk\x83\x41=1\r\nk\x83\x61=2\r\n", 932},
+    {"932: a section differing in a trail byte is another", "[\x83\x41]\r\nk=1\r\n", "\x83\x61", "k", "2", TRUE,
+     "[\x83\x41]\r\nk=1\r\n[\x83\x61]\r\nk=2\r\n", 932},
+    {"932: ASCII case still folds", "[s]\r\nk\x83\x41=1\r\n", "S", "K\x83\x41", "2", TRUE, "[s]\r\nk\x83\x41=2\r\n", 932},
+    {"65001: the same bytes fold", "[s]\r\nk\x83\x41=1\r\n", "s", "k\x83\x61", "2", TRUE, "[s]\r\nk\x83\x41=2\r\n"},
+};
+
+TEST_F(IniWriteTest, TableOfWrites) {
+  for (const CWriteCase& c : g_arrWriteCases) {
+    unlink(m_strFile.c_str());
+    if (c.strBefore != g_strMissing) Put(m_strFile, c.strBefore);
+    ASSERT_EQ(_setmbcp(c.nCodePage == 0 ? 65001 : c.nCodePage), 0) << c.pszWhat;
+    const BOOL bResult = Write(c.pszSection, c.pszKey, c.pszValue);
+    _setmbcp(65001);
+    EXPECT_EQ(bResult, c.bResult) << c.pszWhat;
+    EXPECT_EQ(Get(m_strFile), c.strAfter) << c.pszWhat;
+  }
+}
+
+// Keys written in a row go after the section's last key in the order
+// written, one file write each or one batch for all.
+TEST_F(IniWriteTest, NewKeysKeepTheirOrderAfterTheLastKey) {
+  const std::string strBefore = "[a]\r\nk=1\r\n; end of a\r\n\r\n[b]\r\n";
+  const std::string strAfter = "[a]\r\nk=1\r\nx=1\r\ny=2\r\nz=3\r\n; end of a\r\n\r\n[b]\r\n";
+  for (bool bBatch : {false, true}) {
+    Put(m_strFile, strBefore);
+    std::unique_ptr<CProfileBatch> pBatch(bBatch ? new CProfileBatch(m_strFile.c_str()) : nullptr);
+    EXPECT_TRUE(Write("a", "x", "1"));
+    EXPECT_TRUE(Write("a", "y", "2"));
+    EXPECT_TRUE(Write("a", "z", "3"));
+    if (pBatch) {
+      EXPECT_TRUE(pBatch->Commit());
+    }
+    EXPECT_EQ(Get(m_strFile), strAfter) << (bBatch ? "in a batch" : "one write each");
+  }
+}
+
+// A key deleted, then one added: the new one goes after the last key
+// still there, not where the deleted one was.
+TEST_F(IniWriteTest, AKeyAddedAfterADeletionGoesAfterTheLastKeyLeft) {
+  Put(m_strFile, "[a]\nk=1\n;mid\nm=2\n;end\n");
+  CProfileBatch batch(m_strFile.c_str());
+  EXPECT_TRUE(Write("a", "m", NULL));
+  EXPECT_TRUE(Write("a", "j", "3"));
+  EXPECT_TRUE(batch.Commit());
+  EXPECT_EQ(Get(m_strFile), "[a]\nk=1\nj=3\n;mid\n;end\n");
+}
 
 // With ZO_REGEN_GOLDEN set, the .out files are written instead of compared.
 TEST_F(IniWriteTest, GoldenFiles) {
@@ -73,9 +210,7 @@ TEST_F(IniWriteTest, WrittenValuesReadBack) {
       strExpected.pop_back();  // trailing blanks cannot be read back
     EXPECT_EQ(Read("sec", "key"), strExpected) << psz;
   }
-  ASSERT_TRUE(Write("a]b", "k", "v")) << "']' in a section name keeps the header readable";
-  EXPECT_EQ(Read("a]b", "k"), "v");
-  ASSERT_TRUE(Write("[x", "k", "v")) << "neither does a leading '['";
+  ASSERT_TRUE(Write("[x", "k", "v")) << "a leading '[' keeps the header readable";
   EXPECT_EQ(Read("[x", "k"), "v");
 }
 
