@@ -362,6 +362,7 @@ TEST_F(JournalTest, CountBehindTheLinesNeverOverwritesOne) {
     std::string strCountLine;  // the section's count line as edited
     std::string strLines;      // its numbered lines
     int nFirst;                // the first new line's number
+    std::string strTrailing = "";  // comments after the section's last key
   } cases[] = {
       {"letters", "count=abc\n", "0000=a\n0001=b\n0002=c\n", 3},
       {"empty", "count=\n", "0000=a\n0001=b\n0002=c\n", 3},
@@ -371,11 +372,11 @@ TEST_F(JournalTest, CountBehindTheLinesNeverOverwritesOne) {
       {"behind, with a gap", "count=1\n", "0000=a\n0004=e\n", 5},
       {"five digits, unpadded", "count=2\n", "0000=a\n12=m\n10000=t\n", 10001},
       {"ahead of the lines", "count=8\n", "0000=a\n0001=b\n", 8},
-      {"keys that are no line numbers", "count=1\n", "0000=a\nx9=b\n9x=c\n;0007=d\n", 1},
+      {"keys that are no line numbers", "count=1\n", "0000=a\nx9=b\n9x=c\n", 1, ";0007=d\n"},
   };
   for (const auto& tc : cases) {
     SCOPED_TRACE(tc.pszWhat);
-    const std::string strOld = "[101500]\n" + tc.strCountLine + tc.strLines;
+    const std::string strOld = "[101500]\n" + tc.strCountLine + tc.strLines + tc.strTrailing;
     WriteBytes(FilePath(), strOld);
     {
       CTestJournal journal;
@@ -388,11 +389,12 @@ TEST_F(JournalTest, CountBehindTheLinesNeverOverwritesOne) {
     char achLines[64];
     snprintf(achLines, sizeof achLines, "%04d=new 1\n%04d=new 2\n", tc.nFirst, tc.nFirst + 1);
     const std::string strCount = "count=" + std::to_string(tc.nFirst + 2) + "\n";
-    // The count line is rewritten in place, or added after the last key;
+    // The count line is rewritten in place, or added after the last key,
+    // and so are the new lines, before the comments that end the section;
     // every old line stays as it was.
     const std::string strExpected = tc.strCountLine.empty()
-                                        ? "[101500]\n" + tc.strLines + strCount + achLines
-                                        : "[101500]\n" + strCount + tc.strLines + achLines;
+                                        ? "[101500]\n" + tc.strLines + strCount + achLines + tc.strTrailing
+                                        : "[101500]\n" + strCount + tc.strLines + achLines + tc.strTrailing;
     EXPECT_EQ(strExpected, Bytes());
   }
 }
