@@ -43,8 +43,22 @@ const int kMaxRelocks = 10000;
 // Results of one attempt of Open at a file that exists or is absent.
 const int kRetry = 1;  // the path changed under the lock just taken: try again
 
+// TRUE when the link stLink describes, in the folder of strLink, may be
+// followed, as the kernel's protected-links rule has it: a link in a sticky
+// folder that anyone may write (a shared /tmp) is followed only when it
+// belongs to the caller or to the folder's owner, so that another user
+// cannot plant a link there that makes our save replace a file of his
+// choosing. Links in any other folder are followed.
+bool fnMayFollow(const std::string& strLink, const struct stat& stLink) {
+  struct stat stFolder;
+  if (zoSysStat(zoFolderOf(strLink).c_str(), &stFolder) != 0) return false;
+  const bool bShared = (stFolder.st_mode & S_ISVTX) != 0 && (stFolder.st_mode & S_IWOTH) != 0;
+  return !bShared || stLink.st_uid == geteuid() || stLink.st_uid == stFolder.st_uid;
+}
+
 // Follows symbolic links from strPath to the path of the final target (which
-// need not exist). ZO_FILE_OK or a failure result.
+// need not exist). ZO_FILE_OK or a failure result; ZO_FILE_ACCESS for a link
+// fnMayFollow refuses.
 int fnResolveLinks(const std::string& strPath, std::string* pstrTarget) {
   std::string strCur = strPath;
   for (int i = 0; i <= kMaxLinks; ++i) {
@@ -54,6 +68,10 @@ int fnResolveLinks(const std::string& strPath, std::string* pstrTarget) {
       return zoFileErrnoResult(errno);
     }
     if (!S_ISLNK(st.st_mode)) break;
+    if (!fnMayFollow(strCur, st)) {
+      zoSysNoteFailure(ZO_SYS_OPEN, EACCES, strCur.c_str());  // as the kernel's open refuses it
+      return ZO_FILE_ACCESS;
+    }
     if (i == kMaxLinks) {  // a loop of links
       zoSysNoteFailure(ZO_SYS_READLINK, ELOOP, strPath.c_str());
       return ZO_FILE_IO;
@@ -303,13 +321,15 @@ int CFileTransaction::fnOpen(LPCSTR pszPath, int nWaitMs) {
     // Each attempt locks the file, or its folder when it is absent, and
     // tries again when the path no longer names what it locked.
     for (int nTry = 0; nTry < kMaxRelocks; ++nTry) {
-      int fd = zoSysOpen(m_pImpl->m_strTarget.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      // The target is no link (the links were followed above): a link
+      // planted there since is not followed.
+      int fd = zoSysOpen(m_pImpl->m_strTarget.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
       if (fd >= 0)
         nResult = fnOpenExisting(fd, deadline);
       else if (errno == ENOENT)
         nResult = fnOpenAbsent(deadline);
       else
-        return zoFileErrnoResult(errno);
+        return errno == ELOOP ? ZO_FILE_ACCESS : zoFileErrnoResult(errno);
       if (nResult != kRetry) return nResult;
     }
     zoSysNoteFailure(ZO_SYS_LOCK, EWOULDBLOCK, m_pImpl->m_strTarget.c_str());  // swapped under every lock taken
@@ -383,7 +403,7 @@ int CFileTransaction::fnOpenExisting(int fd, const CLockDeadline& deadline) {
   s.m_fdLock = fd;
   s.m_bFolderLock = false;
   // A replacement by the previous holder leaves us holding the old inode.
-  if (zoSysStat(pszTarget, &stPath) != 0) {
+  if (zoSysLstat(pszTarget, &stPath) != 0) {
     const int nErrno = errno;
     s.DropLock();
     return nErrno == ENOENT ? kRetry : zoFileErrnoResult(nErrno);
@@ -480,10 +500,35 @@ int CFileTransaction::fnCommitOwned(char*& pData, size_t nSize) {
   return nResult;
 }
 
+namespace {
+
+// ZO_FILE_OK when the caller may write the existing file at strTarget, of
+// permission bits nMode: a file no one may write (no write bit at all, as a
+// read-only file on Windows) is not replaced even by a caller the kernel
+// would let write it, and any other only when the kernel lets the caller
+// open it for writing, as the profile write of one key would. The rename
+// of a replacement needs the folder alone, so this is asked first.
+int fnMayReplace(const std::string& strTarget, mode_t nMode) {
+  if ((nMode & 0222) == 0) {
+    zoSysNoteFailure(ZO_SYS_OPEN, EACCES, strTarget.c_str());
+    return ZO_FILE_ACCESS;
+  }
+  int fd = zoSysOpen(strTarget.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return errno == ELOOP ? ZO_FILE_ACCESS : zoFileErrnoResult(errno);
+  zoSysClose(fd);
+  return ZO_FILE_OK;
+}
+
+}  // namespace
+
 int CFileTransaction::fnCommit(CFileBytes& dataNew) {
   Impl& s = *m_pImpl;
   const char* p = dataNew.Data();
   const size_t nSize = dataNew.m_nSize;
+  if (s.m_bExisted) {
+    const int nMay = fnMayReplace(s.m_strTarget, s.m_nMode);
+    if (nMay != ZO_FILE_OK) return nMay;
+  }
   // The new file's lock registry node is made before the replace, for the
   // same reason as the copy of the bytes.
   CLockMap mapSpare;

@@ -6,7 +6,11 @@
 // whole file. Commit() replaces it: a temporary file in the same folder is
 // written, flushed (fsync), renamed over the old one, and the folder is
 // flushed; the old permission bits are kept and a symbolic link is followed,
-// not replaced. A crash at any instant leaves the old file or the new one.
+// not replaced, but only where the kernel's protected-links rule would
+// follow it (in a sticky folder anyone may write, only a link of the caller
+// or of the folder's owner; Open fails with ZO_FILE_ACCESS otherwise). A
+// file no one may write (no write bit), or one the caller may not open for
+// writing, is not replaced: Commit fails with ZO_FILE_ACCESS. A crash at any instant leaves the old file or the new one.
 // Locks exclude other processes and other threads alike; a crash releases
 // them. Paths are in Windows form and translated here. Thread-safe.
 #ifndef ZOUNDATA_PLATFORM_FILESERVICE_H_

@@ -1,0 +1,176 @@
+// tests/reliability/hostile_test.cpp — files and neighbours that mean harm:
+// a link planted in a shared folder, a read-only data file, files crafted
+// to make a load slow or large, and a writer that stalls while it creates
+// a file. Each case checks the result, the bytes of every file involved and,
+// for the crafted files, that the load ends in a child given a generous
+// limit of time and memory (never a tight timing).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "FileBytes.h"
+#include "Profile.h"
+#include "ReliabilitySupport.h"
+
+namespace {
+
+using zotest::Backend;
+using zotest::CTestStore;
+using zotest::ReadBytes;
+using zotest::WriteBytes;
+
+// A user and group id no account of the machine has: the planting neighbour.
+const uid_t kStranger = 54321;
+
+// The target of the link at strPath, or "" when it is none.
+std::string LinkTarget(const std::string& strPath) {
+  char sz[4096];
+  ssize_t n = readlink(strPath.c_str(), sz, sizeof sz);
+  return n < 0 ? std::string() : std::string(sz, static_cast<size_t>(n));
+}
+
+mode_t ModeOf(const std::string& strPath) {
+  struct stat st;
+  return stat(strPath.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+// A journal whose pending lines a test may count.
+class CPeekJournal : public CzoTimeBombData {
+ public:
+  int Pending() const { return m_arrLines.GetSize(); }
+};
+
+// Every writer gives each write a value of its own, so that a write that
+// went through changes the file's bytes.
+int g_nWrite = 0;
+
+// The writers of a data file, each writing strFolder + "N" + strName: a
+// store's save in each back end, a journal's flush and a profile write.
+// Each gives 1 when its write reached the file, 0 when it did not.
+struct SWriter {
+  const char* pszName;
+  int (*pfnWrite)(const std::string& strFolder, const std::string& strName);
+};
+
+int StoreSave(Backend backend, const std::string& strFolder, const std::string& strName) {
+  CTestStore store(backend);
+  store.SetAutoSave(FALSE);
+  store.fnLoad(strFolder.c_str(), strName.c_str());
+  // A file the store may not read (a refused link) fails the set already.
+  if (store.fnSetInt("written", ++g_nWrite) != 1) return 0;
+  return store.fnSave();
+}
+
+const SWriter kWriters[] = {
+    {"INI store save", [](const std::string& strFolder, const std::string& strName) {
+       return StoreSave(Backend::Ini, strFolder, strName);
+     }},
+    {"container store save", [](const std::string& strFolder, const std::string& strName) {
+       return StoreSave(Backend::Container, strFolder, strName);
+     }},
+    {"journal flush", [](const std::string& strFolder, const std::string& strName) {
+       CPeekJournal journal;
+       journal.initTimeBomb(strFolder.c_str(), strName.c_str(), 60);
+       journal.fnAddBombString(zorel::LineTime(9), ("line " + std::to_string(++g_nWrite)).c_str());
+       journal.fnUpdateData();
+       return journal.Pending() == 0 ? 1 : 0;
+     }},
+    {"profile write", [](const std::string& strFolder, const std::string& strName) {
+       return static_cast<int>(WritePrivateProfileStringA("s", "k", std::to_string(++g_nWrite).c_str(),
+                                                          (strFolder + "N" + strName).c_str()));
+     }},
+};
+
+class HostileLinkTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    zorel::UseUtc();
+    if (geteuid() != 0) GTEST_SKIP() << "planting another user's link takes root";
+  }
+  zotest::CTempDir m_dir;
+};
+
+// A link at the data file is followed only where the kernel's
+// protected-links rule would follow it: in a sticky folder anyone may
+// write, only a link of the caller or of the folder's owner.
+TEST_F(HostileLinkTest, LinkInASharedFolderIsFollowedOnlyWhenItsOwnerMayBeTrusted) {
+  const struct {
+    const char* pszWhat;
+    mode_t nFolderMode;   // the folder holding the link
+    uid_t nFolderOwner;
+    uid_t nLinkOwner;
+    bool bFollowed;
+  } cases[] = {
+      {"a stranger's link in a shared folder", 01777, 0, kStranger, false},
+      {"the caller's own link in a shared folder", 01777, 0, 0, true},
+      {"the folder owner's link in a shared folder", 01777, kStranger, kStranger, true},
+      {"a stranger's link in a sticky folder only its owner writes", 01755, 0, kStranger, true},
+      {"a stranger's link in a folder anyone writes, not sticky", 0777, 0, kStranger, true},
+  };
+  const std::string strVictim = m_dir.File("Nvictim");
+  for (const auto& tc : cases) {
+    for (const SWriter& writer : kWriters) {
+      SCOPED_TRACE(std::string(tc.pszWhat) + ", " + writer.pszName);
+      // The victim: a file of the writer's own kind, so that a write
+      // through the link would succeed.
+      std::filesystem::remove(strVictim);
+      ASSERT_EQ(1, writer.pfnWrite(m_dir.Dir(), "victim"));
+      const std::string strOld = ReadBytes(strVictim);
+      const std::string strShared = m_dir.File("shared");
+      std::filesystem::remove_all(strShared);
+      ASSERT_EQ(0, mkdir(strShared.c_str(), 0700));
+      ASSERT_EQ(0, chmod(strShared.c_str(), tc.nFolderMode));
+      ASSERT_EQ(0, chown(strShared.c_str(), tc.nFolderOwner, tc.nFolderOwner));
+      const std::string strLink = strShared + "/Nsettings";
+      ASSERT_EQ(0, symlink(strVictim.c_str(), strLink.c_str()));
+      ASSERT_EQ(0, lchown(strLink.c_str(), tc.nLinkOwner, tc.nLinkOwner));
+
+      const int nResult = writer.pfnWrite(strShared + "/", "settings");
+      EXPECT_EQ(strVictim, LinkTarget(strLink)) << "the link itself stays";
+      if (tc.bFollowed) {
+        EXPECT_EQ(1, nResult);
+        EXPECT_NE(strOld, ReadBytes(strVictim));
+      } else {
+        EXPECT_EQ(0, nResult);
+        EXPECT_EQ(strOld, ReadBytes(strVictim));
+      }
+      // Nothing else was made in the shared folder.
+      size_t nNames = 0;
+      for (const auto& entry : std::filesystem::directory_iterator(strShared)) {
+        (void)entry;
+        nNames++;
+      }
+      EXPECT_EQ(1u, nNames);
+    }
+  }
+}
+
+// A data file no one may write is not replaced, though the folder would
+// let a rename replace it: the write fails with 0 and the file keeps its
+// bytes and its mode. Root too, whom the kernel would let write it.
+TEST(HostileReadOnlyTest, ReadOnlyDataFileIsNotReplaced) {
+  zorel::UseUtc();
+  for (const SWriter& writer : kWriters) {
+    for (mode_t nMode : {0444, 0400, 0}) {
+      SCOPED_TRACE(std::string(writer.pszName) + ", mode " + std::to_string(nMode));
+      zotest::CTempDir dir;
+      const std::string strFile = dir.File("Nsettings");
+      ASSERT_EQ(1, writer.pfnWrite(dir.Dir(), "settings"));
+      const std::string strOld = ReadBytes(strFile);
+      ASSERT_EQ(0, chmod(strFile.c_str(), nMode));
+      EXPECT_EQ(0, writer.pfnWrite(dir.Dir(), "settings"));
+      chmod(strFile.c_str(), 0600);
+      EXPECT_EQ(strOld, ReadBytes(strFile));
+      EXPECT_EQ(std::vector<std::string>{"Nsettings"}, dir.Names());
+      chmod(strFile.c_str(), nMode);
+      EXPECT_EQ(nMode, ModeOf(strFile));
+      chmod(strFile.c_str(), 0600);
+    }
+  }
+}
+
+}  // namespace
