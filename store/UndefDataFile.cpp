@@ -15,6 +15,7 @@
 #include "ProfileAccess.h"
 #include "UndefItem.h"
 #include "UndefLayout.h"
+#include "UndefPool.h"
 #include "zoBuildFolders.h"
 #include "zoSSFile.h"
 #include "zoUndefData.h"
@@ -28,6 +29,7 @@ struct CLoadRun {
   int64_t m_nBudget;          // bytes of keys and texts still allowed (see sfnCharge)
   CString m_strKey;           // the current key, formatted in place
   CString m_strEmpty;         // the default of every string read
+  CUndefPool* m_pPool;        // where the entries are made
 };
 
 // What every write of one save needs.
@@ -171,19 +173,19 @@ BOOL sfnLoadInts(CLoadRun& run, CPtrArray& arr) {
     try {
       // The entry is made first, so that its name and value are read
       // straight into it: the text of each is allocated once.
-      pItem = new CUndefIntItem(run.m_strEmpty, 0);
+      pItem = gfnNewItem<CUndefIntItem>(run.m_pPool, run.m_strEmpty, 0);
       sfnPositionKey(run.m_strKey, UNDEF_NAME_KEY, i);
       BOOL bOk = sfnReadText(run, strSection, pItem->fnGetName());
       sfnPositionKey(run.m_strKey, UNDEF_VALUE_KEY, i);
       bOk = bOk && sfnReadNumber(run, strSection, pItem->fnGetValue());
       if (!bOk) {
-        delete pItem;
+        gfnDeleteItem(run.m_pPool, pItem);
         return FALSE;
       }
       arr.Add(static_cast<CUndefItem*>(pItem));
     } catch (CException* e) {
       e->Delete();
-      delete pItem;
+      gfnDeleteItem(run.m_pPool, pItem);
       return FALSE;
     }
   }
@@ -199,19 +201,19 @@ BOOL sfnLoadStrings(CLoadRun& run, CPtrArray& arr) {
   for (int i = 0; i < nCount; i++) {
     CUndefStringItem* pItem = NULL;
     try {
-      pItem = new CUndefStringItem(run.m_strEmpty, run.m_strEmpty);
+      pItem = gfnNewItem<CUndefStringItem>(run.m_pPool, run.m_strEmpty, run.m_strEmpty);
       sfnPositionKey(run.m_strKey, UNDEF_NAME_KEY, i);
       BOOL bOk = sfnReadText(run, strSection, pItem->fnGetName());
       sfnPositionKey(run.m_strKey, UNDEF_VALUE_KEY, i);
       bOk = bOk && sfnReadText(run, strSection, pItem->fnGetValue());
       if (!bOk) {
-        delete pItem;
+        gfnDeleteItem(run.m_pPool, pItem);
         return FALSE;
       }
       arr.Add(static_cast<CUndefItem*>(pItem));
     } catch (CException* e) {
       e->Delete();
-      delete pItem;
+      gfnDeleteItem(run.m_pPool, pItem);
       return FALSE;
     }
   }
@@ -244,7 +246,7 @@ BOOL sfnLoadLists(CLoadRun& run, CPtrArray& arr, int nKind) {
   for (int i = 0; i < nCount; i++) {
     TItem* pItem = NULL;
     try {
-      pItem = new TItem(run.m_strEmpty);
+      pItem = gfnNewItem<TItem>(run.m_pPool, run.m_strEmpty);
       sfnPositionKey(run.m_strKey, UNDEF_NAME_KEY, i);
       int nElements = 0;
       BOOL bOk = sfnReadText(run, strSection, pItem->fnGetName());
@@ -263,13 +265,13 @@ BOOL sfnLoadLists(CLoadRun& run, CPtrArray& arr, int nKind) {
         pItem->fnSetGrowBy(0);
       }
       if (!bOk) {
-        delete pItem;
+        gfnDeleteItem(run.m_pPool, pItem);
         return FALSE;
       }
       arr.Add(static_cast<CUndefItem*>(pItem));
     } catch (CException* e) {
       e->Delete();
-      delete pItem;
+      gfnDeleteItem(run.m_pPool, pItem);
       return FALSE;
     }
   }
@@ -397,6 +399,7 @@ BOOL CzoUndefData::fnInternalLoad() {
     run.m_pstrFile = &m_strFile;
     run.m_pFile = NULL;
     run.m_nBudget = 0;
+    run.m_pPool = fnPool();
     if (m_bUseProfile) {
       // One batch serves every read: the file is parsed once, under its lock.
       CProfileBatch batch(m_strFile);

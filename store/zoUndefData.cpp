@@ -8,9 +8,9 @@
 
 #include "DataPath.h"
 #include "ProfileAccess.h"
-#include "UndefIndex.h"
 #include "UndefItem.h"
 #include "UndefLayout.h"
+#include "UndefPrivate.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ BOOL sfnIniNameOk(const CString& strName) {
 }  // namespace
 
 CzoUndefData::CzoUndefData()
-    : m_bAutoSave(TRUE), m_bModified(FALSE), m_bPendingLoad(FALSE), m_bUseProfile(FALSE), m_pIndex(NULL) {}
+    : m_bAutoSave(TRUE), m_bModified(FALSE), m_bPendingLoad(FALSE), m_bUseProfile(FALSE), m_pPrivate(NULL) {}
 
 CzoUndefData::~CzoUndefData() {
   // A destructor must not throw: a class-library exception from the flush
@@ -81,27 +81,32 @@ void CzoUndefData::fnUpdateData() {
 
 BOOL CzoUndefData::fnIsOpened() { return m_strFile.GetLength() > 0; }
 
+CUndefPrivate* CzoUndefData::fnMakePrivate() {
+  if (m_pPrivate == NULL) m_pPrivate = new CUndefPrivate;
+  return m_pPrivate;
+}
+
+CUndefPool* CzoUndefData::fnPool() { return &fnMakePrivate()->m_pool; }
+
 CUndefIndex* CzoUndefData::fnIndex() {
-  if (m_pIndex != NULL) return m_pIndex;
   try {
-    m_pIndex = new CUndefIndex;
+    return &fnMakePrivate()->m_index;
   } catch (CException* e) {
     // Without an index every look-up scans, with the same results.
     e->Delete();
-    m_pIndex = NULL;
+    return NULL;
   }
-  return m_pIndex;
 }
 
 int CzoUndefData::fnFindIndex(int nKind, const CString& strName) {
   if (nKind < 0 || nKind >= KIND_COUNT) return -1;
   CPtrArray& arr = m_arrEntries[nKind];
-  if (m_pIndex != NULL) m_pIndex->fnSync(nKind, arr);
+  if (m_pPrivate != NULL) m_pPrivate->m_index.fnSync(nKind, arr);
   int nCount = arr.GetSize();
   if (nCount == 0) return -1;
   const char* pszName = strName;
   size_t nLength = strlen(pszName);
-  if (nCount > CUndefIndex::FEW_ENTRIES || m_pIndex != NULL) {
+  if (nCount > CUndefIndex::FEW_ENTRIES) {
     CUndefIndex* pIndex = fnIndex();
     int nPos = -1;
     if (pIndex != NULL && pIndex->fnFind(nKind, arr, pszName, nLength, nPos)) return nPos;
@@ -123,35 +128,40 @@ int CzoUndefData::fnFindIndex(int nKind, const CString& strName) {
 
 void CzoUndefData::fnRelease() {
   // Front to back, each entry leaves its list before it is deleted; the
-  // emptied list then gives its storage back.
+  // emptied list then gives its storage back. An entry in the pool is only
+  // destroyed: the pool's blocks are freed together at the end.
+  CUndefPool* pPool = (m_pPrivate != NULL) ? &m_pPrivate->m_pool : NULL;
   for (int nKind = 0; nKind < KIND_COUNT; nKind++) {
     CPtrArray& arr = m_arrEntries[nKind];
     for (int i = 0; i < arr.GetSize(); i++) {
       CUndefItem* pItem = sfnItemAt(arr, i);
       arr[i] = NULL;
-      delete pItem;
+      if (pPool != NULL && pPool->fnOwns(pItem))
+        pItem->~CUndefItem();
+      else
+        delete pItem;
     }
     arr.RemoveAll();
   }
-  delete m_pIndex;
-  m_pIndex = NULL;
+  delete m_pPrivate;
+  m_pPrivate = NULL;
   m_bModified = FALSE;
 }
 
 void CzoUndefData::fnAppendEntry(int nKind, void* pItem) {
   m_arrEntries[nKind].Add(pItem);
-  if (m_pIndex != NULL) m_pIndex->fnAppended(nKind, m_arrEntries[nKind]);
+  if (m_pPrivate != NULL) m_pPrivate->m_index.fnAppended(nKind, m_arrEntries[nKind]);
 }
 
 void CzoUndefData::fnDeleteAt(int nKind, int nIndex) {
   CPtrArray& arr = m_arrEntries[nKind];
   CUndefItem* pItem = sfnItemAt(arr, nIndex);
   arr.RemoveAt(nIndex);
-  if (m_pIndex != NULL) {
+  if (m_pPrivate != NULL) {
     const char* pszName = pItem->fnGetName();
-    m_pIndex->fnRemoved(nKind, arr, nIndex, pszName, strlen(pszName));
+    m_pPrivate->m_index.fnRemoved(nKind, arr, nIndex, pszName, strlen(pszName));
   }
-  delete pItem;
+  gfnDeleteItem(m_pPrivate != NULL ? &m_pPrivate->m_pool : NULL, pItem);
 }
 
 // INI back end: a name the file cannot carry as a list name. It is stored
@@ -166,7 +176,7 @@ BOOL CzoUndefData::fnIniListNameOk(int nKind, const CString& strName) {
   size_t nLength = strlen(pszName);
   CPtrArray& arr = m_arrEntries[nKind];
   BOOL bFound = FALSE;
-  CUndefIndex* pIndex = (arr.GetSize() > CUndefIndex::FEW_ENTRIES) ? fnIndex() : m_pIndex;
+  CUndefIndex* pIndex = (arr.GetSize() > CUndefIndex::FEW_ENTRIES) ? fnIndex() : NULL;
   if (pIndex != NULL && pIndex->fnFindNoCase(nKind, arr, pszName, nLength, bFound)) return !bFound;
   for (int i = 0; i < arr.GetSize(); i++) {
     const char* pszEntry = sfnItemAt(arr, i)->fnGetName();
@@ -196,11 +206,11 @@ BOOL CzoUndefData::fnSetInt(const CString& strName, int nValue) {
   }
   CUndefIntItem* pItem = NULL;
   try {
-    pItem = new CUndefIntItem(strName, nValue);
+    pItem = gfnNewItem<CUndefIntItem>(fnPool(), strName, nValue);
     fnAppendEntry(KIND_INT, static_cast<CUndefItem*>(pItem));
   } catch (CException* e) {
     e->Delete();
-    delete pItem;
+    gfnDeleteItem(m_pPrivate != NULL ? &m_pPrivate->m_pool : NULL, pItem);
     return FALSE;
   }
   return TRUE;
@@ -230,11 +240,11 @@ BOOL CzoUndefData::fnSetString(const CString& strName, const CString& strValue) 
   }
   CUndefStringItem* pItem = NULL;
   try {
-    pItem = new CUndefStringItem(strName, strValue);
+    pItem = gfnNewItem<CUndefStringItem>(fnPool(), strName, strValue);
     fnAppendEntry(KIND_STRING, static_cast<CUndefItem*>(pItem));
   } catch (CException* e) {
     e->Delete();
-    delete pItem;
+    gfnDeleteItem(m_pPrivate != NULL ? &m_pPrivate->m_pool : NULL, pItem);
     return FALSE;
   }
   return TRUE;
@@ -272,11 +282,11 @@ BOOL CzoUndefData::fnArrayAddInt(const CString& strName, int nValue) {
     pItem = static_cast<CUndefIntArrayItem*>(sfnItemAt(m_arrEntries[KIND_INTARRAY], nIndex));
   } else {
     try {
-      pItem = new CUndefIntArrayItem(strName);
+      pItem = gfnNewItem<CUndefIntArrayItem>(fnPool(), strName);
       fnAppendEntry(KIND_INTARRAY, static_cast<CUndefItem*>(pItem));
     } catch (CException* e) {
       e->Delete();
-      delete pItem;
+      gfnDeleteItem(m_pPrivate != NULL ? &m_pPrivate->m_pool : NULL, pItem);
       return FALSE;
     }
   }
@@ -326,11 +336,11 @@ BOOL CzoUndefData::fnArrayAddString(const CString& strName, const CString& strVa
     pItem = static_cast<CUndefStringArrayItem*>(sfnItemAt(m_arrEntries[KIND_STRINGARRAY], nIndex));
   } else {
     try {
-      pItem = new CUndefStringArrayItem(strName);
+      pItem = gfnNewItem<CUndefStringArrayItem>(fnPool(), strName);
       fnAppendEntry(KIND_STRINGARRAY, static_cast<CUndefItem*>(pItem));
     } catch (CException* e) {
       e->Delete();
-      delete pItem;
+      gfnDeleteItem(m_pPrivate != NULL ? &m_pPrivate->m_pool : NULL, pItem);
       return FALSE;
     }
   }

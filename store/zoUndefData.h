@@ -50,6 +50,8 @@
 #include "zoUnDataExport.h"
 
 class CUndefIndex;
+class CUndefPool;
+struct CUndefPrivate;
 
 class ZOUNDATA_API CzoUndefData {
  public:
@@ -129,8 +131,13 @@ class ZOUNDATA_API CzoUndefData {
   // The name index, made when a list first grows past a few entries; NULL
   // before (or when memory ran out making it: look-ups then scan).
   CUndefIndex* fnIndex();
+  // The pool new entries are made in; throws CMemoryException* when it
+  // cannot be made.
+  CUndefPool* fnPool();
+  // The entries' memory and the name index (UndefPrivate.h), or NULL.
+  CUndefPrivate* fnMakePrivate();
 
-  CUndefIndex* m_pIndex;  // the name index (UndefIndex.h), or NULL
+  CUndefPrivate* m_pPrivate;  // what the store keeps beside its lists, or NULL
 };
 
 #endif  // ZOUNDATA_STORE_ZOUNDEFDATA_H_

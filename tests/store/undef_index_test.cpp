@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -59,8 +60,9 @@ class CIndexStore : public CTestStore {
   void DuplicateFirst(int nKind, int i) {
     CPtrArray& arr = m_arrEntries[nKind];
     const CString strName = static_cast<CUndefItem*>(arr.GetAt(i))->fnGetName();
-    void* pNew = nKind == 0 ? static_cast<CUndefItem*>(new CUndefIntItem(strName, 7))
-                            : static_cast<CUndefItem*>(new CUndefStringItem(strName, "dup"));
+    CUndefItem* pNew = nKind == 0 ? static_cast<CUndefItem*>(new CUndefIntItem(strName, 7))
+                                  : static_cast<CUndefItem*>(new CUndefStringItem(strName, "dup"));
+    m_setMade.insert(pNew);
     arr.SetSize(arr.GetSize() + 1);
     for (int k = arr.GetSize() - 1; k > 0; k--) arr.SetAt(k, arr.GetAt(k - 1));
     arr.SetAt(0, pNew);
@@ -69,7 +71,15 @@ class CIndexStore : public CTestStore {
     CPtrArray& arr = m_arrEntries[nKind];
     CUndefItem* p = static_cast<CUndefItem*>(arr.GetAt(i));
     arr.RemoveAt(i);
-    delete p;
+    Destroy(p);
+  }
+  // An entry taken out of the lists: one this class made is deleted; one
+  // the store made is only destroyed, its memory being the store's.
+  void Destroy(CUndefItem* p) {
+    if (m_setMade.erase(p) > 0)
+      delete p;
+    else
+      p->~CUndefItem();
   }
   void Reverse(int nKind) {
     CPtrArray& arr = m_arrEntries[nKind];
@@ -79,6 +89,9 @@ class CIndexStore : public CTestStore {
       arr.ElementAt(j) = p;
     }
   }
+
+ private:
+  std::set<CUndefItem*> m_setMade;  // entries made here with new
 };
 
 // Every kind and every name of the pool: the store's answer is the scan's.
@@ -214,7 +227,7 @@ TEST_F(UndefIndexTest, ListRebuiltBehindTheStore) {
   for (int i = 0; i < 10; i++) ASSERT_EQ(1, store.fnSetInt(arrNames[i + 20], i));
   ExpectSameAsScan(store, arrNames);
   EXPECT_EQ(0, store.fnFindIndex(0, "alone"));
-  for (void* p : arrItems) delete static_cast<CUndefItem*>(p);
+  for (void* p : arrItems) store.Destroy(static_cast<CUndefItem*>(p));
 }
 
 // A file whose entries repeat a name (written by hand): the first is found,
