@@ -103,15 +103,11 @@ inline CBenchData FnMakeData(size_t nValues, uint64_t nSeed = BENCH_SEED) {
 }
 
 // The store's keys, made as the store makes them.
-inline std::string FnMakeKey(const char* pszPrefix, const char* pchName, size_t nName, size_t n) {
-  std::string str;
-  gfnMakeUndefKey([&str](size_t nLength) { str.resize(nLength); return &str[0]; }, pszPrefix, pchName, nName,
-                  static_cast<int>(n));
-  return str;
+inline std::string FnKey(const char* pszPrefix, size_t n) {
+  return gfnUndefKeyText(pszPrefix, NULL, 0, static_cast<int>(n));
 }
-inline std::string FnKey(const char* pszPrefix, size_t n) { return FnMakeKey(pszPrefix, NULL, 0, n); }
 inline std::string FnElementKey(int nKind, const std::string& strName, size_t j) {
-  return FnMakeKey(UNDEF_ELEMENT_KEYS[nKind], strName.data(), strName.size(), j);
+  return gfnUndefKeyText(UNDEF_ELEMENT_KEYS[nKind], strName.data(), strName.size(), static_cast<int>(j));
 }
 
 // Every value of the data file, in the order of the store's save.

@@ -17,6 +17,8 @@
 #include <stddef.h>
 #include <string.h>
 
+#include <string>
+
 // Kind numbers: the index of each entry list, and of the tables below.
 enum { KIND_INT = 0, KIND_STRING = 1, KIND_INTARRAY = 2, KIND_STRINGARRAY = 3, KIND_COUNT = 4 };
 
@@ -62,6 +64,14 @@ inline void gfnMakeUndefKey(TFnBuffer fnBuffer, const char* pszPrefix, const cha
     *pch++ = '_';
   }
   while (nDigits > 0) *pch++ = achDigits[--nDigits];
+}
+
+// The same key as a std::string, for the tool and the benchmarks.
+inline std::string gfnUndefKeyText(const char* pszPrefix, const char* pchName, size_t nName, int nIndex) {
+  std::string strKey;
+  gfnMakeUndefKey([&strKey](size_t nLength) { strKey.assign(nLength, '?'); return &strKey[0]; }, pszPrefix, pchName,
+                  nName, nIndex);
+  return strKey;
 }
 
 #endif  // ZOUNDATA_STORE_UNDEFLAYOUT_H_

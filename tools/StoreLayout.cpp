@@ -10,19 +10,16 @@
 
 #include <zoUnData/zoUnData.h>
 
+#include "IniCarry.h"
 #include "ToolStore.h"
+#include "UndefLayout.h"
 
 namespace {
 
-// The layout's fixed texts, by kind number.
-const char* const s_apszSections[4] = {"i_v", "s_v", "ia_v", "sa_v"};
-const char* const s_apszCountKeys[4] = {"i_c", "s_c", "ia_c", "sa_c"};
-const char* const s_apszElementKeys[4] = {"", "", "iv_", "sv_"};
+// How the kinds are shown, by kind number.
 const char* const s_apszKindTitles[4] = {"int entries", "string entries", "int lists", "string lists"};
 const char* const s_apszKindSingular[4] = {"int entry", "string entry", "int list", "string list"};
 
-// The first buffer of a profile read, as the store's.
-const DWORD PROFILE_BUFFER = 1024;
 // A default no stored value can equal, to tell a missing key from an empty one.
 const char s_szAbsent[] = "\x01zoundata-absent\x01";
 
@@ -40,7 +37,7 @@ class CIniSource : public CLayoutSource {
   explicit CIniSource(const std::string& strPath) : m_strPath(strPath) {}
 
   bool fnHas(const std::string& strSection, const std::string& strKey) override {
-    char szBuffer[PROFILE_BUFFER];
+    char szBuffer[INI_READ_BUFFER];
     GetPrivateProfileStringA(strSection.c_str(), strKey.c_str(), s_szAbsent, szBuffer, sizeof szBuffer,
                              m_strPath.c_str());
     return strcmp(szBuffer, s_szAbsent) != 0;
@@ -52,7 +49,7 @@ class CIniSource : public CLayoutSource {
   }
   std::string fnReadString(const std::string& strSection, const std::string& strKey) override {
     // As the store reads: whole, the buffer growing while a read fills it.
-    std::string strBuffer(PROFILE_BUFFER, '\0');
+    std::string strBuffer(INI_READ_BUFFER, '\0');
     for (;;) {
       const DWORD dwCopied = GetPrivateProfileStringA(strSection.c_str(), strKey.c_str(), "", &strBuffer[0],
                                                       static_cast<DWORD>(strBuffer.size()), m_strPath.c_str());
@@ -98,12 +95,6 @@ class CContainerSource : public CLayoutSource {
   ISSFile* m_pFile;  // the open container, released with this object
 };
 
-std::string fnFormat(const char* pszFormat, long long n) {
-  char szText[64];
-  snprintf(szText, sizeof szText, pszFormat, n);
-  return szText;
-}
-
 // The store's bound on a load's work: the keys it looks up and the texts it
 // reads may take, together, at most twice the file's size in bytes.
 class CLoadBudget {
@@ -139,18 +130,21 @@ const long long ENTRY_KEYS_MIN = 4;
 void fnReadKinds(const std::string& strPath, CLayoutSource& source, SLayout& layout) {
   CLoadBudget budget(strPath, layout.nFileSize);
   bool bAnyCount = false;
-  for (int nKind = 0; nKind < 4; nKind++) bAnyCount = bAnyCount || source.fnHas("m", s_apszCountKeys[nKind]);
+  const std::string strCounts = UNDEF_COUNT_SECTION;
+  for (int nKind = 0; nKind < KIND_COUNT; nKind++) bAnyCount = bAnyCount || source.fnHas(strCounts, UNDEF_COUNT_KEYS[nKind]);
   layout.bNoCounts = !bAnyCount;
   for (int nKind = 0; nKind < 4; nKind++) {
-    const std::string strSection = s_apszSections[nKind];
-    if (bAnyCount && !source.fnHas("m", s_apszCountKeys[nKind]))
-      layout.arrProblems.push_back(std::string("the count \"") + s_apszCountKeys[nKind] + "\" of section \"m\" is missing");
-    const int nCount = source.fnReadInt("m", s_apszCountKeys[nKind]);
-    budget.fnCount(nCount, ENTRY_KEYS_MIN, std::string("the count \"") + s_apszCountKeys[nKind] + "\"");
+    const std::string strSection = UNDEF_SECTIONS[nKind];
+    if (bAnyCount && !source.fnHas(strCounts, UNDEF_COUNT_KEYS[nKind]))
+      layout.arrProblems.push_back(std::string("the count \"") + UNDEF_COUNT_KEYS[nKind] + "\" of section \"" +
+                                   strCounts + "\" is missing");
+    const int nCount = source.fnReadInt(strCounts, UNDEF_COUNT_KEYS[nKind]);
+    budget.fnCount(nCount, ENTRY_KEYS_MIN, std::string("the count \"") + UNDEF_COUNT_KEYS[nKind] + "\"");
     for (int i = 0; i < nCount; i++) {
       SLayoutEntry entry;
-      const std::string strNameKey = fnFormat("n%lld", i);
-      const std::string strValueKey = fnFormat(nKind < 2 ? "v%lld" : "c%lld", i);
+      const std::string strNameKey = gfnUndefKeyText(UNDEF_NAME_KEY, NULL, 0, i);
+      const std::string strValueKey =
+          gfnUndefKeyText(nKind < KIND_INTARRAY ? UNDEF_VALUE_KEY : UNDEF_SIZE_KEY, NULL, 0, i);
       const std::string strWhere = std::string(s_apszKindSingular[nKind]) + " at position " + std::to_string(i);
       for (const std::string& strKey : {strNameKey, strValueKey}) {
         if (!source.fnHas(strSection, strKey))
@@ -167,12 +161,15 @@ void fnReadKinds(const std::string& strPath, CLayoutSource& source, SLayout& lay
         budget.fnCharge(entry.strValue.size());
       } else {
         const int nElements = source.fnReadInt(strSection, strValueKey);
-        const std::string strBase = s_apszElementKeys[nKind] + entry.strName + "_";
-        budget.fnCount(nElements, static_cast<long long>(strBase.size()) + 1,
+        const char* const pszElement = UNDEF_ELEMENT_KEYS[nKind];
+        const std::string& strList = entry.strName;
+        // The shortest element key of the list is its first.
+        budget.fnCount(nElements,
+                       static_cast<long long>(gfnUndefKeyText(pszElement, strList.data(), strList.size(), 0).size()),
                        "the element count of the " + strWhere);
         int nPresent = 0;
         for (int j = 0; j < nElements; j++) {
-          const std::string strKey = strBase + std::to_string(j);
+          const std::string strKey = gfnUndefKeyText(pszElement, strList.data(), strList.size(), j);
           budget.fnCharge(strKey.size());
           if (source.fnHas(strSection, strKey)) nPresent++;
           if (nKind == 2) {

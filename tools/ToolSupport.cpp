@@ -9,6 +9,8 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include "IniCarry.h"
+
 const char* const g_apszKindNames[4] = {"int", "string", "int-list", "string-list"};
 
 int gfnKindFromName(const std::string& strKind) {
@@ -107,15 +109,13 @@ std::string gfnLowerAscii(std::string str) {
 }
 
 std::string gfnIniCannotCarry(const std::string& strText, bool bListName) {
-  if (strText.find_first_of("\r\n") != std::string::npos) return "holds a line break";
-  if (strText.find('\0') != std::string::npos) return "holds a NUL byte";
-  // The INI engine trims these bytes around every value it reads.
-  static const char s_szBlanks[] = " \t\x0B\x0C\x1A";
-  if (!strText.empty() && (memchr(s_szBlanks, strText.front(), sizeof s_szBlanks - 1) ||
-                           memchr(s_szBlanks, strText.back(), sizeof s_szBlanks - 1)))
-    return "begins or ends with a blank, which an INI file trims";
-  if (strText.size() >= 2 && (strText.front() == '"' || strText.front() == '\'') && strText.back() == strText.front())
-    return "is wrapped in quotes, which an INI file strips";
+  switch (gfnIniCarryFault(strText.data(), strText.size())) {
+    case INI_LINE_BREAK: return "holds a line break";
+    case INI_NUL: return "holds a NUL byte";
+    case INI_BLANK_END: return "begins or ends with a blank, which an INI file trims";
+    case INI_QUOTED: return "is wrapped in quotes, which an INI file strips";
+    default: break;
+  }
   if (bListName && strText.find('=') != std::string::npos) return "holds '=', which a key cannot";
   return std::string();
 }

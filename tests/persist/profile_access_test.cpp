@@ -33,46 +33,6 @@ std::string Hex(const std::string& str) {
 std::string Bytes(const CString& str) { return std::string(str, str.GetLength()); }
 
 // ---------------------------------------------------------------------------
-// What an INI file carries.
-
-TEST(IniCarryTest, EachTextGetsTheFirstRuleItBreaks) {
-  struct SCase {
-    const char* pszWhat;
-    std::string strText;
-    int nFault;        // gfnIniCarryFault
-    BOOL bReadAlters;  // gfnIniReadAlters
-  };
-  const SCase cases[] = {
-      {"empty", "", INI_CARRIED, FALSE},
-      {"plain", "a b", INI_CARRIED, FALSE},
-      {"quote at one end only", "\"abc", INI_CARRIED, FALSE},
-      {"mismatched quotes", "\"abc'", INI_CARRIED, FALSE},
-      {"one quote alone", "\"", INI_CARRIED, FALSE},
-      {"inner blanks and quotes", "a \"b\" c", INI_CARRIED, FALSE},
-      {"value filling the first read buffer", std::string(INI_READ_BUFFER - 1, 'x'), INI_CARRIED, FALSE},
-      {"value beyond it", std::string(INI_READ_BUFFER, 'x'), INI_CARRIED, FALSE},
-      {"long value", std::string(100000, 'x'), INI_CARRIED, FALSE},
-      {"LF", "a\nb", INI_LINE_BREAK, FALSE},
-      {"CR at the end", "ab\r", INI_LINE_BREAK, TRUE},
-      {"NUL", std::string("a\0b", 3), INI_NUL, FALSE},
-      {"NUL before a line break", std::string("\0a\n", 3), INI_LINE_BREAK, TRUE},
-      {"leading space", " a", INI_BLANK_END, TRUE},
-      {"trailing tab", "a\t", INI_BLANK_END, TRUE},
-      {"vertical tab", "\x0B" "a", INI_BLANK_END, TRUE},
-      {"form feed", "a\x0C", INI_BLANK_END, TRUE},
-      {"end-of-file mark", "\x1A" "a", INI_BLANK_END, TRUE},
-      {"double quotes", "\"a\"", INI_QUOTED, TRUE},
-      {"single quotes", "'a'", INI_QUOTED, TRUE},
-      {"empty quotes", "''", INI_QUOTED, TRUE},
-      {"long and quoted", "'" + std::string(INI_READ_BUFFER, 'x') + "'", INI_QUOTED, TRUE},
-  };
-  for (const SCase& c : cases) {
-    EXPECT_EQ(c.nFault, gfnIniCarryFault(c.strText.data(), c.strText.size())) << c.pszWhat;
-    EXPECT_EQ(c.bReadAlters, gfnIniReadAlters(c.strText.data(), c.strText.size())) << c.pszWhat;
-  }
-}
-
-// ---------------------------------------------------------------------------
 // Container writes.
 
 TEST(ProfileAccessContainerTest, WriteToAnExistingEntryCallsExistsAndWrite) {

@@ -1,5 +1,6 @@
 // tests/store/undef_layout_test.cpp — the keys of the store's layout, as the
-// store, the tool and the benchmarks make them.
+// store, the tool and the benchmarks make them (every byte written: the
+// std::string form fills its room with '?' first).
 #include <limits.h>
 
 #include <gtest/gtest.h>
@@ -9,13 +10,6 @@
 #include "UndefLayout.h"
 
 namespace {
-
-std::string KeyText(const char* pszPrefix, const char* pchName, size_t nName, int nIndex) {
-  std::string str;
-  gfnMakeUndefKey([&str](size_t nLength) { str.assign(nLength, '?'); return &str[0]; }, pszPrefix, pchName, nName,
-                  nIndex);
-  return str;
-}
 
 TEST(UndefLayoutTest, KeysSpellPrefixNameAndIndex) {
   struct SCase {
@@ -39,7 +33,7 @@ TEST(UndefLayoutTest, KeysSpellPrefixNameAndIndex) {
       {"name bytes taken as given", UNDEF_ELEMENT_KEYS[KIND_INTARRAY], achNul, 3, 1, std::string("iv_a\0b_1", 8)},
   };
   for (const SCase& c : cases) {
-    EXPECT_EQ(c.strKey, KeyText(c.pszPrefix, c.pchName, c.nName, c.nIndex)) << c.pszWhat;
+    EXPECT_EQ(c.strKey, gfnUndefKeyText(c.pszPrefix, c.pchName, c.nName, c.nIndex)) << c.pszWhat;
   }
 }
 
