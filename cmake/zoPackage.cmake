@@ -17,9 +17,11 @@ set(CPACK_PACKAGE_VENDOR zoUnData)
 set(CPACK_PACKAGE_CONTACT "${ZO_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Keyed value store and journal in INI or container files")
-set(CPACK_PACKAGE_DESCRIPTION "zoUnData keeps a host application's free-form data: a keyed store of \
-integers, strings, integer lists and string lists in an INI file or a checksummed container file, \
-written whole and atomically, and a journal that batches lines by the hour into an INI file.")
+# Each package's description: the summary, then what the library does and
+# what the package holds.
+set(ZO_PACKAGE_ABOUT "zoUnData keeps a host application's free-form data: a keyed store of \
+integers, strings, integer lists and string lists in an INI file or a checksummed container \
+file, written whole and atomically, and a journal that batches lines by the hour into an INI file.")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY zoUnData)
 set(CPACK_STRIP_FILES ON)
 
@@ -34,20 +36,21 @@ set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}/lib)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY "=")
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "")
 
-set(CPACK_COMPONENT_RUNTIME_DESCRIPTION "keyed value store and journal: shared libraries")
+set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "${ZO_PACKAGE_ABOUT}\n\nThis package holds the shared libraries.")
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libzoundata${ZO_SOVERSION})
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
 
-set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION "keyed value store and journal: development files")
+set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "${ZO_PACKAGE_ABOUT}\n\nThis package holds the headers, \
+the static libraries, the CMake package, the pkg-config files and the documents.")
 set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS runtime)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libzoundata-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 # pkg-config and the static libraries need xxHash's development files.
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libxxhash-dev")
 
-set(CPACK_COMPONENT_TOOL_DESCRIPTION "keyed value store and journal: the zoundata tool")
+set(CPACK_DEBIAN_TOOL_DESCRIPTION "${ZO_PACKAGE_ABOUT}\n\nThis package holds zoundata, which \
+looks into and changes store files and journals.")
 set(CPACK_COMPONENT_TOOL_DEPENDS runtime)
 set(CPACK_DEBIAN_TOOL_PACKAGE_NAME zoundata)
 set(CPACK_DEBIAN_TOOL_PACKAGE_SECTION utils)

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # tests/install/install_static.sh — the project built as static libraries
-# (BUILD_SHARED_LIBS=OFF) with no build type given, installed, and used:
-#  - the build type is Release, and the installed tool is stripped;
+# (BUILD_SHARED_LIBS=OFF) with no build type given and a run path given,
+# installed, and used:
+#  - the build type is Release, the installed tool is stripped and has the
+#    run path given (CMAKE_INSTALL_RPATH), as it is;
 #  - the prefix holds the static libraries and no shared one, and none of
 #    them a test seam;
 #  - the host of host/ through find_package gets static libraries;
@@ -19,8 +21,9 @@ flags=""
 if [ -n "$sanitize" ]; then flags="-fsanitize=$sanitize"; fi
 
 echo "== static build, no build type given"
+rpath=/opt/zoundata-probe/lib
 cmake -S "$src" -B "$work/build" -G Ninja -DBUILD_SHARED_LIBS=OFF -DZO_BUILD_TESTS=OFF \
-  -DCMAKE_CXX_COMPILER="$cxx" -DZO_SANITIZE="$sanitize" >"$work/configure.log"
+  -DCMAKE_INSTALL_RPATH="$rpath" -DCMAKE_CXX_COMPILER="$cxx" -DZO_SANITIZE="$sanitize" >"$work/configure.log"
 grep -qx 'CMAKE_BUILD_TYPE:STRING=Release' "$work/build/CMakeCache.txt" ||
   { echo "the build type is not Release when none is given"; grep CMAKE_BUILD_TYPE "$work/build/CMakeCache.txt"; exit 1; }
 cmake --build "$work/build" >"$work/build.log" || { tail -n 40 "$work/build.log"; exit 1; }
@@ -37,6 +40,11 @@ fi
 bash "$src/tests/install/check_exports.sh" "$seam_archive" "$libdir"/libzo*.a
 if readelf -S "$prefix/bin/zoundata" | grep -qE '\.symtab|\.debug_info'; then
   echo "the installed tool is not stripped"
+  exit 1
+fi
+if [ "$(zo_readelf_dynamic "$prefix/bin/zoundata" RUNPATH)" != "$rpath" ]; then
+  echo "the installed tool's run path is not the one given ($rpath):"
+  readelf -d "$prefix/bin/zoundata" | grep -E 'RUNPATH|RPATH' || echo "  none"
   exit 1
 fi
 
