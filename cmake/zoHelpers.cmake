@@ -71,7 +71,11 @@ function(zo_host_library target)
     EXPORT_FILE_NAME ${ZO_GENERATED_INCLUDE_DIR}/${H_HEADER}
     INCLUDE_GUARD_NAME ZOUNDATA_GENERATED_${base}_EXPORT_H_)
   get_target_property(type ${target} TYPE)
-  if(type STREQUAL "SHARED_LIBRARY")
+  if(type STREQUAL "SHARED_LIBRARY" AND WIN32)
+    # A DLL exports what its sources mark dllexport (the export macros) and
+    # nothing else: no version script.
+    target_link_options(${target} PRIVATE "LINKER:--no-undefined")
+  elseif(type STREQUAL "SHARED_LIBRARY")
     target_link_options(${target} PRIVATE "LINKER:--version-script=${H_MAP}" "LINKER:--no-undefined")
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${H_MAP})
     if(ZO_LIBRARY_RPATH)
@@ -79,6 +83,20 @@ function(zo_host_library target)
     endif()
   else()
     target_compile_definitions(${target} INTERFACE ${base}_STATIC_DEFINE)
+  endif()
+endfunction()
+
+# Links xxHash into target (the scope as target_link_libraries takes it):
+# Debian's library through pkg-config, or on Windows its inline form.
+function(zo_link_xxhash target scope)
+  if(TARGET zoHostXXHash)
+    target_link_libraries(${target} ${scope} zoHostXXHash)
+  else()
+    find_package(PkgConfig REQUIRED)
+    if(NOT TARGET PkgConfig::ZOUNDATA_XXHASH)
+      pkg_check_modules(ZOUNDATA_XXHASH REQUIRED IMPORTED_TARGET GLOBAL libxxhash)
+    endif()
+    target_link_libraries(${target} ${scope} PkgConfig::ZOUNDATA_XXHASH)
   endif()
 endfunction()
 

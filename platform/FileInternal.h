@@ -29,6 +29,21 @@
 
 // The result that stands for errno after a failed open, stat or create.
 int zoFileErrnoResult(int nErrno);
+
+// Why a transaction's last operation failed.
+struct CFileFailure {
+  bool m_bFailed = false;     // it failed
+  int m_nFailKind = -1;       // the system call that failed (ZO_SYS_...), or -1 for none
+  int m_nFailErrno = 0;       // its errno
+  std::string m_strFailPath;  // the path it was made on
+};
+// Keeps why an operation of a transaction on pszTarget failed (nResult
+// other than ZO_FILE_OK) in *pFailure (NULL: nowhere) and as the calling
+// thread's report (zoGetLastFileFailure); clears them on success. Returns
+// nResult.
+int zoFileReport(int nResult, CFileFailure* pFailure, const char* pszTarget);
+// CFileTransaction::GetLastFailure over *pFailure.
+BOOL zoFileFailureGet(const CFileFailure& failure, const char** ppszCall, int* pnErrno, const char** ppszPath);
 // The folder part of a POSIX path ("." when it has none), and its last
 // component.
 std::string zoFolderOf(const std::string& strPath);

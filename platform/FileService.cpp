@@ -114,23 +114,6 @@ std::atomic<int> g_nShared(0);  // entries of g_arrShared: an open asks only whe
 
 }  // namespace
 
-int zoFileErrnoResult(int nErrno) {
-  switch (nErrno) {
-    case EACCES:
-    case EPERM:
-      return ZO_FILE_ACCESS;
-    case EISDIR:
-      return ZO_FILE_ISDIR;
-    case ENOENT:
-    case ENOTDIR:
-      return ZO_FILE_NOFOLDER;
-    case ENOMEM:
-      return ZO_FILE_NOMEM;
-    default:
-      return ZO_FILE_IO;
-  }
-}
-
 std::string zoFolderOf(const std::string& strPath) {
   size_t n = strPath.find_last_of('/');
   if (n == std::string::npos) return ".";
@@ -171,10 +154,7 @@ struct CFileTransaction::Impl {
   bool m_bExisted = false;  // the file existed when read (or has been committed)
   mode_t m_nMode = 0;       // the file's permission bits when it existed
   // Why the last Open, ReadOnly or Commit failed.
-  bool m_bFailed = false;       // it failed
-  int m_nFailKind = -1;         // the system call that failed (ZO_SYS_...), or -1 for none
-  int m_nFailErrno = 0;         // its errno
-  std::string m_strFailPath;    // the path it was made on
+  CFileFailure m_failure;
   CFileTransaction* m_pHost = NULL;  // the transaction of this thread this one runs inside, or NULL
   bool m_bShared = false;   // this one is in g_arrShared
 };
@@ -245,63 +225,12 @@ int CFileTransaction::CommitOwned(char*& pData, size_t nSize) {
 }
 
 int CFileTransaction::fnReport(int nResult) {
-  if (nResult == ZO_FILE_OK) {
-    if (m_pImpl != NULL) m_pImpl->m_bFailed = false;
-    zoSysReport(ZO_SYS_NONE, 0, NULL);  // the thread's last operation succeeded
-    return nResult;
-  }
-  // The call that failed last in this operation; a failure that no call
-  // reported stands for itself, with the errno its result means.
-  const CSysFailure* pCall = zoSysLastFailure();
-  int nKind = -1, nErrno = EIO;
-  const char* pszPath = "";
-  if (pCall != NULL) {
-    nKind = pCall->m_nKind;
-    nErrno = pCall->m_nErrno;
-    pszPath = pCall->m_szPath;
-  } else {
-    switch (nResult) {
-      case ZO_FILE_BUSY: nErrno = EWOULDBLOCK; break;
-      case ZO_FILE_ISDIR: nErrno = EISDIR; break;
-      case ZO_FILE_ACCESS: nErrno = EACCES; break;
-      case ZO_FILE_NOFOLDER: nErrno = ENOENT; break;
-      case ZO_FILE_NOMEM: nErrno = ENOMEM; break;
-      case ZO_FILE_BADARG: nErrno = EINVAL; break;
-      default: break;
-    }
-  }
-  // A call on a descriptor names no path: the file's own stands in.
-  if (pCall != NULL && *pszPath == '\0' && m_pImpl != NULL) pszPath = m_pImpl->m_strTarget.c_str();
-  if (m_pImpl != NULL) {
-    Impl& s = *m_pImpl;
-    s.m_bFailed = true;
-    s.m_nFailKind = nKind;
-    s.m_nFailErrno = nErrno;
-    try {
-      s.m_strFailPath = pszPath;
-    } catch (std::bad_alloc&) {
-      s.m_strFailPath.clear();
-    }
-  }
-  zoSysReport(nKind, nErrno, pszPath);
-  return nResult;
+  if (m_pImpl == NULL) return zoFileReport(nResult, NULL, NULL);
+  return zoFileReport(nResult, &m_pImpl->m_failure, m_pImpl->m_strTarget.c_str());
 }
 
 BOOL CFileTransaction::GetLastFailure(const char** ppszCall, int* pnErrno, const char** ppszPath) const {
-  if (m_pImpl == NULL || !m_pImpl->m_bFailed) return FALSE;
-  if (ppszCall != NULL) *ppszCall = zoSysCallName(m_pImpl->m_nFailKind);
-  if (pnErrno != NULL) *pnErrno = m_pImpl->m_nFailErrno;
-  if (ppszPath != NULL) *ppszPath = m_pImpl->m_strFailPath.c_str();
-  return TRUE;
-}
-
-BOOL zoGetLastFileFailure(const char** ppszCall, int* pnErrno, const char** ppszPath) {
-  const CSysFailure* pThread = zoSysReportedFailure();
-  if (pThread == NULL || pThread->m_nKind == ZO_SYS_NONE) return FALSE;
-  if (ppszCall != NULL) *ppszCall = zoSysCallName(pThread->m_nKind);
-  if (pnErrno != NULL) *pnErrno = pThread->m_nErrno;
-  if (ppszPath != NULL) *ppszPath = pThread->m_szPath;
-  return TRUE;
+  return m_pImpl != NULL && zoFileFailureGet(m_pImpl->m_failure, ppszCall, pnErrno, ppszPath);
 }
 
 int CFileTransaction::fnOpen(LPCSTR pszPath, int nWaitMs) {

@@ -1,4 +1,5 @@
-// platform/Mbcs.cpp — the active code page and the multibyte helpers.
+// platform/Mbcs.cpp — the active code page, our stand-in for the run-time's
+// (on Windows the run-time's own serves, MbcsWin32.cpp).
 //
 // The code page is one process-wide atomic. Each supported code page maps to
 // a 256-entry lead-byte table; the pointer to the active one is swapped
@@ -46,6 +47,12 @@ std::atomic<const CodePage*> g_pActive(&g_arrCodePages[0]);
 
 BOOL zoMbcsHasLeadBytes() { return g_pActive.load(std::memory_order_acquire)->m_bHasLeadBytes; }
 
+const unsigned char* zoMbcsLeadTable(BOOL* pbHasLeadBytes) {
+  const CodePage* pcp = g_pActive.load(std::memory_order_acquire);
+  *pbHasLeadBytes = pcp->m_bHasLeadBytes;
+  return pcp->m_arrLead;
+}
+
 extern "C" {
 
 int _setmbcp(int nCodePage) {
@@ -88,46 +95,3 @@ int _mbscmp(const unsigned char* s1, const unsigned char* s2) {
 }
 
 }  // extern "C"
-
-namespace {
-
-inline char fnLowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
-
-}  // namespace
-
-void zoMbcsFold(const char* pSrc, size_t n, char* pDst) {
-  const CodePage* pcp = g_pActive.load(std::memory_order_acquire);
-  if (!pcp->m_bHasLeadBytes) {
-    for (size_t i = 0; i < n; i++) pDst[i] = fnLowerAscii(pSrc[i]);
-    return;
-  }
-  for (size_t i = 0; i < n;) {
-    if (pcp->m_arrLead[static_cast<unsigned char>(pSrc[i])] && i + 1 < n) {
-      pDst[i] = pSrc[i];
-      pDst[i + 1] = pSrc[i + 1];
-      i += 2;
-    } else {
-      pDst[i] = fnLowerAscii(pSrc[i]);
-      i++;
-    }
-  }
-}
-
-BOOL zoMbcsEqualNoCase(const char* p1, size_t n1, const char* p2, size_t n2) {
-  if (n1 != n2) return FALSE;
-  const CodePage* pcp = g_pActive.load(std::memory_order_acquire);
-  // Both texts are walked by their own characters: where one has a double-
-  // byte character the other must have the same two bytes.
-  for (size_t i = 0; i < n1;) {
-    BOOL bLead1 = pcp->m_arrLead[static_cast<unsigned char>(p1[i])] && i + 1 < n1;
-    BOOL bLead2 = pcp->m_arrLead[static_cast<unsigned char>(p2[i])] && i + 1 < n2;
-    if (bLead1 || bLead2) {
-      if (p1[i] != p2[i] || p1[i + 1] != p2[i + 1]) return FALSE;
-      i += 2;
-    } else {
-      if (fnLowerAscii(p1[i]) != fnLowerAscii(p2[i])) return FALSE;
-      i++;
-    }
-  }
-  return TRUE;
-}

@@ -1,13 +1,11 @@
-// platform/SysCalls.cpp — the wrappers of SysInternal.h, each passing
-// through the system-call seam (counts, armed faults, the hook), whose
-// state is in SeamState.h; the calling thread's failure records.
+// platform/SysCalls.cpp — the system-call seam (counts, armed faults, the
+// hook), whose state is in SeamState.h, and the calling thread's failure
+// records: the same on every platform. The wrappers of the calls
+// themselves are the platform's (SysCallsPosix.cpp, SysCallsWin32.cpp).
 #include <errno.h>
-#include <fcntl.h>
 #include <pthread.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include "SeamState.h"
 #include "SysInternal.h"
@@ -54,17 +52,6 @@ int fnEnter(int nKind, const char* pszPath) {
   return nHookErr ? nHookErr : nFaultErr;
 }
 
-// Fails the call with nErr when it is non-zero.
-inline BOOL fnFailed(int nErr) {
-  if (nErr == 0) return FALSE;
-  errno = nErr;
-  return TRUE;
-}
-
-// The names of the kinds, by kind.
-const char* const g_arrNames[ZO_SYS_KINDS] = {"open",  "read",   "write", "fsync",  "fsync",    "rename",
-                                              "flock", "mkdir",  "stat",  "unlink", "readlink", "fchmod"};
-
 // A thread's failure records: the last failed call, and the last failure
 // the file service reported. Kept under a key of the threads library with
 // free() as its destructor, made with calloc: a record is a report, not a
@@ -109,32 +96,17 @@ void fnSetFailure(CSysFailure* pFailure, int nKind, int nErrno, const char* pszP
   pFailure->m_szPath[n] = '\0';
 }
 
-// Records the call of nKind on pszPath that just failed; errno is kept.
-void fnRecord(int nKind, const char* pszPath) {
+}  // namespace
+
+int zoSysEnter(int nKind, const char* pszPath) { return fnEnter(nKind, pszPath); }
+
+void zoSysRecord(int nKind, const char* pszPath) {
   const int nErrno = errno;
   zoSysNoteFailure(nKind, nErrno, pszPath);
   errno = nErrno;
 }
 
-// One call of kind nKind on pszPath (NULL for one on a descriptor) through
-// the seam: counted, shown to the hook, failed when a fault is armed,
-// retried while it is interrupted, and recorded when it fails.
-template <class T, class FnSys>
-T fnCall(int nKind, const char* pszPath, FnSys fnSys) {
-  if (fnFailed(fnEnter(nKind, pszPath))) {
-    fnRecord(nKind, pszPath);
-    return -1;
-  }
-  T n;
-  do n = fnSys();
-  while (n < 0 && errno == EINTR);
-  if (n < 0) fnRecord(nKind, pszPath);
-  return n;
-}
-
-}  // namespace
-
-const char* zoSysCallName(int nKind) { return zoSysValidKind(nKind) ? g_arrNames[nKind] : ""; }
+const char* zoSysCallName(int nKind) { return zoSysValidKind(nKind) ? g_arrSysCallNames[nKind] : ""; }
 
 const CSysFailure* zoSysLastFailure() {
   CThreadFailures* p = fnThreadFailures();
@@ -161,60 +133,4 @@ const CSysFailure* zoSysReportedFailure() {
 void zoSysReport(int nKind, int nErrno, const char* pszPath) {
   CThreadFailures* p = fnThreadFailures();
   if (p != NULL) fnSetFailure(&p->m_reported, nKind, nErrno, pszPath);
-}
-
-int zoSysOpen(const char* pszPath, int nFlags, mode_t nMode) {
-  return fnCall<int>(ZO_SYS_OPEN, pszPath, [&] { return open(pszPath, nFlags | O_CLOEXEC, nMode); });
-}
-
-ssize_t zoSysRead(int fd, void* pBuf, size_t nCount) {
-  return fnCall<ssize_t>(ZO_SYS_READ, NULL, [&] { return read(fd, pBuf, nCount); });
-}
-
-ssize_t zoSysWrite(int fd, const void* pBuf, size_t nCount) {
-  return fnCall<ssize_t>(ZO_SYS_WRITE, NULL, [&] { return write(fd, pBuf, nCount); });
-}
-
-int zoSysFsync(int fd) { return fnCall<int>(ZO_SYS_FSYNC, NULL, [&] { return fsync(fd); }); }
-
-int zoSysDirSync(int fd) { return fnCall<int>(ZO_SYS_DIRSYNC, NULL, [&] { return fsync(fd); }); }
-
-int zoSysRename(const char* pszOld, const char* pszNew) {
-  return fnCall<int>(ZO_SYS_RENAME, pszNew, [&] { return rename(pszOld, pszNew); });
-}
-
-int zoSysFlock(int fd, int nOperation) {
-  return fnCall<int>(ZO_SYS_LOCK, NULL, [&] { return flock(fd, nOperation); });
-}
-
-int zoSysMkdir(const char* pszPath, mode_t nMode) {
-  return fnCall<int>(ZO_SYS_MKDIR, pszPath, [&] { return mkdir(pszPath, nMode); });
-}
-
-int zoSysStat(const char* pszPath, struct stat* pStat) {
-  return fnCall<int>(ZO_SYS_STAT, pszPath, [&] { return stat(pszPath, pStat); });
-}
-
-int zoSysFstat(int fd, struct stat* pStat) {
-  return fnCall<int>(ZO_SYS_STAT, NULL, [&] { return fstat(fd, pStat); });
-}
-
-int zoSysLstat(const char* pszPath, struct stat* pStat) {
-  return fnCall<int>(ZO_SYS_STAT, pszPath, [&] { return lstat(pszPath, pStat); });
-}
-
-int zoSysUnlink(const char* pszPath) {
-  return fnCall<int>(ZO_SYS_UNLINK, pszPath, [&] { return unlink(pszPath); });
-}
-
-ssize_t zoSysReadlink(const char* pszPath, char* pBuf, size_t nSize) {
-  return fnCall<ssize_t>(ZO_SYS_READLINK, pszPath, [&] { return readlink(pszPath, pBuf, nSize); });
-}
-
-int zoSysFchmod(int fd, mode_t nMode) {
-  return fnCall<int>(ZO_SYS_FCHMOD, NULL, [&] { return fchmod(fd, nMode); });
-}
-
-void zoSysClose(int fd) {
-  if (fd >= 0) close(fd);
 }

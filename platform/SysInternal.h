@@ -14,10 +14,45 @@
 #ifndef ZOUNDATA_PLATFORM_SYSINTERNAL_H_
 #define ZOUNDATA_PLATFORM_SYSINTERNAL_H_
 
+#include <errno.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
 #include "SysCalls.h"
+
+// --- The seam (SysCalls.cpp) --------------------------------------------------
+
+// Counts a call of nKind on pszPath (NULL for one on a descriptor or a
+// handle), shows it to the hook and reaches any armed fault: 0 to make the
+// call, else the errno to fail it with.
+int zoSysEnter(int nKind, const char* pszPath);
+// Records the call of nKind on pszPath that just failed as the calling
+// thread's last failed call; errno is kept.
+void zoSysRecord(int nKind, const char* pszPath);
+// The name of each kind of call, as the platform's wrappers make it.
+extern const char* const g_arrSysCallNames[ZO_SYS_KINDS];
+
+// One call of kind nKind on pszPath through the seam: counted, shown to the
+// hook, failed (errno set, -1 returned) when a fault is armed, retried while
+// it is interrupted, and recorded when it fails. fnSys returns a negative
+// number and sets errno when the call fails.
+template <class T, class FnSys>
+T zoSysCall(int nKind, const char* pszPath, FnSys fnSys) {
+  const int nFault = zoSysEnter(nKind, pszPath);
+  if (nFault != 0) {
+    errno = nFault;
+    zoSysRecord(nKind, pszPath);
+    return -1;
+  }
+  T n;
+  do n = fnSys();
+  while (n < 0 && errno == EINTR);
+  if (n < 0) zoSysRecord(nKind, pszPath);
+  return n;
+}
+
+#ifndef _WIN32
+// --- The POSIX calls (SysCallsPosix.cpp; on Windows SysWin32.h) -------------
 
 // open(2) of a file or a folder (ZO_SYS_OPEN).
 int zoSysOpen(const char* pszPath, int nFlags, mode_t nMode = 0);
@@ -48,6 +83,7 @@ int zoSysFchmod(int fd, mode_t nMode);
 // close(2): not counted, never failed, not retried (the descriptor is gone
 // whatever close reports).
 void zoSysClose(int fd);
+#endif  // !_WIN32
 
 // A failed call: its kind (ZO_SYS_..., or -1 for a failure without one,
 // such as memory running out; ZO_SYS_NONE in a report of no failure), its
@@ -78,5 +114,8 @@ void zoSysReport(int nKind, int nErrno, const char* pszPath);
 // TRUE when the active code page has lead bytes (Mbcs.h), so that byte-wise
 // fast paths know when they may skip the character walk.
 BOOL zoMbcsHasLeadBytes();
+// The active code page's lead bytes: 256 entries, non-zero for a lead byte;
+// *pbHasLeadBytes FALSE when there is none. Valid for the process's life.
+const unsigned char* zoMbcsLeadTable(BOOL* pbHasLeadBytes);
 
 #endif  // ZOUNDATA_PLATFORM_SYSINTERNAL_H_

@@ -1,0 +1,69 @@
+// platform/SysCallsPosix.cpp — the wrappers of SysInternal.h over the POSIX
+// system calls, each through the seam of SysCalls.cpp.
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "SysInternal.h"
+
+// The names of the kinds, by kind.
+const char* const g_arrSysCallNames[ZO_SYS_KINDS] = {"open",  "read",   "write", "fsync",  "fsync",    "rename",
+                                                     "flock", "mkdir",  "stat",  "unlink", "readlink", "fchmod"};
+
+int zoSysOpen(const char* pszPath, int nFlags, mode_t nMode) {
+  return zoSysCall<int>(ZO_SYS_OPEN, pszPath, [&] { return open(pszPath, nFlags | O_CLOEXEC, nMode); });
+}
+
+ssize_t zoSysRead(int fd, void* pBuf, size_t nCount) {
+  return zoSysCall<ssize_t>(ZO_SYS_READ, NULL, [&] { return read(fd, pBuf, nCount); });
+}
+
+ssize_t zoSysWrite(int fd, const void* pBuf, size_t nCount) {
+  return zoSysCall<ssize_t>(ZO_SYS_WRITE, NULL, [&] { return write(fd, pBuf, nCount); });
+}
+
+int zoSysFsync(int fd) { return zoSysCall<int>(ZO_SYS_FSYNC, NULL, [&] { return fsync(fd); }); }
+
+int zoSysDirSync(int fd) { return zoSysCall<int>(ZO_SYS_DIRSYNC, NULL, [&] { return fsync(fd); }); }
+
+int zoSysRename(const char* pszOld, const char* pszNew) {
+  return zoSysCall<int>(ZO_SYS_RENAME, pszNew, [&] { return rename(pszOld, pszNew); });
+}
+
+int zoSysFlock(int fd, int nOperation) {
+  return zoSysCall<int>(ZO_SYS_LOCK, NULL, [&] { return flock(fd, nOperation); });
+}
+
+int zoSysMkdir(const char* pszPath, mode_t nMode) {
+  return zoSysCall<int>(ZO_SYS_MKDIR, pszPath, [&] { return mkdir(pszPath, nMode); });
+}
+
+int zoSysStat(const char* pszPath, struct stat* pStat) {
+  return zoSysCall<int>(ZO_SYS_STAT, pszPath, [&] { return stat(pszPath, pStat); });
+}
+
+int zoSysFstat(int fd, struct stat* pStat) {
+  return zoSysCall<int>(ZO_SYS_STAT, NULL, [&] { return fstat(fd, pStat); });
+}
+
+int zoSysLstat(const char* pszPath, struct stat* pStat) {
+  return zoSysCall<int>(ZO_SYS_STAT, pszPath, [&] { return lstat(pszPath, pStat); });
+}
+
+int zoSysUnlink(const char* pszPath) {
+  return zoSysCall<int>(ZO_SYS_UNLINK, pszPath, [&] { return unlink(pszPath); });
+}
+
+ssize_t zoSysReadlink(const char* pszPath, char* pBuf, size_t nSize) {
+  return zoSysCall<ssize_t>(ZO_SYS_READLINK, pszPath, [&] { return readlink(pszPath, pBuf, nSize); });
+}
+
+int zoSysFchmod(int fd, mode_t nMode) {
+  return zoSysCall<int>(ZO_SYS_FCHMOD, NULL, [&] { return fchmod(fd, nMode); });
+}
+
+void zoSysClose(int fd) {
+  if (fd >= 0) close(fd);
+}

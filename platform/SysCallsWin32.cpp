@@ -1,0 +1,133 @@
+// platform/SysCallsWin32.cpp — the wrappers of SysWin32.h over the Win32
+// calls, each through the seam of SysCalls.cpp.
+#include <errno.h>
+
+#include "SysWin32.h"
+
+// The names of the kinds, by kind: the Win32 call each stands for (the
+// kinds Windows has no call for keep their POSIX names).
+const char* const g_arrSysCallNames[ZO_SYS_KINDS] = {
+    "CreateFileA", "ReadFile",     "WriteFile",   "FlushFileBuffers",     "fsync",    "MoveFileExA",
+    "WaitForSingleObject", "_mkdir", "GetFileAttributesExA", "DeleteFileA", "readlink", "fchmod"};
+
+int zoErrnoOfWin32(DWORD dwError) {
+  switch (dwError) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+    case ERROR_PRIVILEGE_NOT_HELD:
+      return EACCES;
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_TIMEOUT:
+      return EWOULDBLOCK;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return EEXIST;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return ENOMEM;
+    case ERROR_DIRECTORY:
+      return ENOTDIR;
+    case ERROR_FILENAME_EXCED_RANGE:
+      return ENAMETOOLONG;
+    case ERROR_INVALID_NAME:
+    case ERROR_INVALID_PARAMETER:
+      return EINVAL;
+    default:
+      return EIO;
+  }
+}
+
+namespace {
+
+// The result of a Win32 call that failed, with errno set from its error.
+template <class T>
+T fnWin32Failed(T nFailed) {
+  errno = zoErrnoOfWin32(GetLastError());
+  return nFailed;
+}
+
+}  // namespace
+
+HANDLE zoSysCreateFile(const char* pszPath, DWORD dwAccess, DWORD dwDisposition, DWORD dwFlags) {
+  HANDLE h = INVALID_HANDLE_VALUE;
+  zoSysCall<int>(ZO_SYS_OPEN, pszPath, [&] {
+    h = CreateFileA(pszPath, dwAccess, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
+                    dwDisposition, dwFlags, NULL);
+    return h != INVALID_HANDLE_VALUE ? 0 : fnWin32Failed(-1);
+  });
+  return h;
+}
+
+long zoSysReadFile(HANDLE h, void* pBuf, DWORD nCount) {
+  return zoSysCall<long>(ZO_SYS_READ, NULL, [&] {
+    DWORD nDone = 0;
+    return ReadFile(h, pBuf, nCount, &nDone, NULL) ? static_cast<long>(nDone) : fnWin32Failed(-1L);
+  });
+}
+
+long zoSysWriteFile(HANDLE h, const void* pBuf, DWORD nCount) {
+  return zoSysCall<long>(ZO_SYS_WRITE, NULL, [&] {
+    DWORD nDone = 0;
+    return WriteFile(h, pBuf, nCount, &nDone, NULL) ? static_cast<long>(nDone) : fnWin32Failed(-1L);
+  });
+}
+
+BOOL zoSysFlushFile(HANDLE h) {
+  return zoSysCall<int>(ZO_SYS_FSYNC, NULL, [&] { return FlushFileBuffers(h) ? 0 : fnWin32Failed(-1); }) == 0;
+}
+
+BOOL zoSysFileSize(HANDLE h, int64_t* pnSize) {
+  return zoSysCall<int>(ZO_SYS_STAT, NULL, [&] {
+           LARGE_INTEGER li;
+           if (!GetFileSizeEx(h, &li)) return fnWin32Failed(-1);
+           *pnSize = li.QuadPart;
+           return 0;
+         }) == 0;
+}
+
+BOOL zoSysFileAttributes(const char* pszPath, WIN32_FILE_ATTRIBUTE_DATA* pData) {
+  return zoSysCall<int>(ZO_SYS_STAT, pszPath, [&] {
+           return GetFileAttributesExA(pszPath, GetFileExInfoStandard, pData) ? 0 : fnWin32Failed(-1);
+         }) == 0;
+}
+
+BOOL zoSysMoveFile(const char* pszOld, const char* pszNew) {
+  return zoSysCall<int>(ZO_SYS_RENAME, pszNew, [&] {
+           return MoveFileExA(pszOld, pszNew, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+                      ? 0
+                      : fnWin32Failed(-1);
+         }) == 0;
+}
+
+BOOL zoSysDeleteFile(const char* pszPath) {
+  return zoSysCall<int>(ZO_SYS_UNLINK, pszPath, [&] { return DeleteFileA(pszPath) ? 0 : fnWin32Failed(-1); }) == 0;
+}
+
+BOOL zoSysWaitLock(HANDLE hMutex, DWORD dwWaitMs) {
+  return zoSysCall<int>(ZO_SYS_LOCK, NULL, [&] {
+           switch (WaitForSingleObject(hMutex, dwWaitMs)) {
+             case WAIT_OBJECT_0:
+             case WAIT_ABANDONED:  // its holder ended without releasing it
+               return 0;
+             case WAIT_TIMEOUT:
+               errno = EWOULDBLOCK;
+               return -1;
+             default:
+               return fnWin32Failed(-1);
+           }
+         }) == 0;
+}
+
+void zoSysCloseHandle(HANDLE h) {
+  if (h != NULL && h != INVALID_HANDLE_VALUE) CloseHandle(h);
+}
