@@ -151,6 +151,13 @@ class CNameTable {
     m_pSlots[iHole].m_nHash = 0;
     m_nUsed--;
   }
+  // Every item after nItem counts one down: the owner took item nItem out
+  // of a list whose later items moved up by one (its own slot erased first).
+  // One pass over the slots; nothing moves and nothing allocates.
+  void fnRenumberAfter(uint32_t nItem) {
+    for (size_t i = 0, nSlots = fnGetSlots(); i < nSlots; i++)
+      if (m_pSlots[i].m_nItem1 > nItem + 1) m_pSlots[i].m_nItem1--;
+  }
   // Forgets every item and frees the slots.
   void fnClear() {
     zoFree(m_pSlots);

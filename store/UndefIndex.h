@@ -18,6 +18,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "NameHash.h"
+#include "NameTable.h"
 #include "StdAfx.h"
 
 class CUndefIndex {
@@ -52,35 +54,37 @@ class CUndefIndex {
   void fnRemoved(int nKind, CPtrArray& arr, int nPos, const char* pName, size_t nName);
 
  private:
-  // One open-addressing table with linear probing. A slot holds a position
-  // plus one (0: empty) and the 32 bits of the name's hash that place it.
-  struct CSlot {
-    uint32_t m_nPos1;
-    uint32_t m_nHash;
+  // The hash of a name without regard to case (zoNameHashNoCase).
+  struct CNoCaseHash {
+    uint64_t operator()(std::string_view sv) const { return zoNameHashNoCase(sv.data(), sv.size()); }
   };
-  struct CTable {
-    CSlot* m_pSlots;      // m_nCapacity slots, or NULL
-    uint32_t m_nCapacity;  // slots
-    uint32_t m_nUsed;      // slots in use
-    BOOL m_bValid;         // answers for the list as it is
-    BOOL m_bRepeats;       // some name stands at more than one position
-    int m_nCodePage;       // the code page the folded table was built under
+  // Tables at most five eighths full: most look-ups of a store's setters
+  // miss, and a miss probes to the end of its run.
+  typedef CNameTable<CNameBytesHash, 5> CExactTable;
+  typedef CNameTable<CNoCaseHash, 5> CFoldedTable;
+  // What the index knows of one table.
+  struct CState {
+    BOOL m_bValid;    // answers for the list as it is
+    BOOL m_bRepeats;  // some name stands at more than one position
+    int m_nCodePage;  // the code page a folded table was built under
   };
 
   // Makes the table answer for arr; FALSE when it cannot (too few entries,
   // or memory ran out).
-  BOOL fnReady(CTable& table, CPtrArray& arr, BOOL bNoCase);
-  BOOL fnBuild(CTable& table, CPtrArray& arr, BOOL bNoCase);
-  // Puts position nPos, of hash nHash, in the table, which has room.
-  static void fnPlace(CTable& table, uint32_t nPos, uint32_t nHash);
-  static void fnDrop(CTable& table);
-  static void fnRemoveSlot(CTable& table, uint32_t nSlot);
-  static BOOL fnAppend(CTable& table, CPtrArray& arr, BOOL bNoCase);
-  static void fnRemove(CTable& table, CPtrArray& arr, int nPos, const char* pName, size_t nName, BOOL bNoCase);
-  static uint32_t fnFindSlot(const CTable& table, CPtrArray& arr, const char* pName, size_t nName, uint32_t nHash,
-                             BOOL bNoCase);
+  template <class TTable>
+  BOOL fnReady(TTable& table, CState& state, CPtrArray& arr, BOOL bNoCase);
+  template <class TTable>
+  void fnBuild(TTable& table, CState& state, CPtrArray& arr, BOOL bNoCase);
+  template <class TTable>
+  void fnAppend(TTable& table, CState& state, CPtrArray& arr, BOOL bNoCase);
+  template <class TTable>
+  void fnRemove(TTable& table, CState& state, int nPos, const char* pName, size_t nName);
+  template <class TTable>
+  static void fnDrop(TTable& table, CState& state);
 
-  CTable m_arrTables[2][KIND_COUNT];  // [0] exact names, [1] names without regard to case
+  CExactTable m_arrExact[KIND_COUNT];    // exact names
+  CFoldedTable m_arrFolded[KIND_COUNT];  // names without regard to case
+  CState m_arrState[2][KIND_COUNT];      // [0] of m_arrExact, [1] of m_arrFolded
 };
 
 #endif  // ZOUNDATA_STORE_UNDEFINDEX_H_

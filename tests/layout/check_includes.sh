@@ -40,9 +40,10 @@ declare -A generated=(
 )
 
 # The platform headers the library may include: the class-library and
-# run-time stand-ins, the profile functions and the keyed hash of in-memory
-# name tables. Every other header of the platform belongs to its services.
-stand_ins='^(afx|WinTypes|AfxException|AfxString|AfxColl|AfxTime|AfxFileFind|Mbcs|Direct|Profile|NameHash|zoPlatformExport)\.h$'
+# run-time stand-ins, the profile functions, and the keyed hash and the
+# open-addressing table of in-memory name indexes. Every other header of the
+# platform belongs to its services.
+stand_ins='^(afx|WinTypes|AfxException|AfxString|AfxColl|AfxTime|AfxFileFind|Mbcs|Direct|Profile|NameHash|NameTable|zoPlatformExport)\.h$'
 # The storage library's headers outside the storage library.
 ssfile_public='^(zoSSFile|zoSSFileExport)\.h$'
 

@@ -80,6 +80,27 @@ TEST(NameTableTest, AgreesWithAScanThroughInsertsAndRemovals) {
   EXPECT_EQ(items.fnFind("a0"), CTable::kNone);
 }
 
+// Items as positions in a list that closes its gaps: taking position k out
+// erases its slot and counts the later items down, and every name is still
+// found at its position.
+TEST(NameTableTest, RenumberingFollowsAListThatClosesItsGaps) {
+  std::mt19937 rng(11);
+  CItems items;
+  for (int i = 0; i < 300; ++i) ASSERT_TRUE(items.fnAdd("n" + std::to_string(i)));
+  while (!items.m_arrNames.empty()) {
+    const uint32_t k = static_cast<uint32_t>(rng() % items.m_arrNames.size());
+    const std::string strName = items.m_arrNames[k];
+    size_t iSlot = 0;
+    ASSERT_EQ(k, items.m_table.fnFind(items.m_table.fnHash(strName), [&](uint32_t i) { return i == k; }, &iSlot));
+    items.m_arrNames.erase(items.m_arrNames.begin() + k);
+    items.m_table.fnErase(iSlot);
+    items.m_table.fnRenumberAfter(k);
+    ASSERT_EQ(CTable::kNone, items.fnFind(strName));
+    for (size_t i = 0; i < items.m_arrNames.size(); i += 7) ASSERT_EQ(i, items.fnFind(items.m_arrNames[i]));
+    ASSERT_EQ(items.m_arrNames.size(), items.m_table.fnGetCount());
+  }
+}
+
 // The fill fetches slots ahead and inserts in arrears; it must index what
 // one-by-one inserts index, and report a repeated name however far back
 // the first one is.
