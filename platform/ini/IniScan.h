@@ -173,19 +173,25 @@ class CIniFoldHash {
     const char* p = sv.data();
     const size_t n = sv.size();
     if (m_bLeadBytes) return zoNameHashNoCase(p, n);
-    // Names up to a buffer long are folded into it and hashed at once;
-    // longer ones go through the hash a buffer at a time.
-    alignas(8) char arrFolded[kBuffer + 8];
-    if (n <= 16) {
-      // Most names: two folded words at most, no loop.
-      const uint64_t nLow = fnFold8(fnLoad(p, n < 8 ? n : 8));
-      memcpy(arrFolded, &nLow, 8);
-      if (n > 8) {
-        const uint64_t nHigh = fnFold8(fnLoad(p + 8, n - 8));
-        memcpy(arrFolded + 8, &nHigh, 8);
-      }
-      return zoHashBytes(m_pKey, arrFolded, n);
+    if (n > 16) return fnHashLong(p, n);
+    // Most names: at most two folded words, hashed in place of the call
+    // (inlined into the loops that hash every line of a section).
+    alignas(8) char arrFolded[16];
+    const uint64_t nLow = fnFold8(fnLoad(p, n < 8 ? n : 8));
+    memcpy(arrFolded, &nLow, 8);
+    if (n > 8) {
+      const uint64_t nHigh = fnFold8(fnLoad(p + 8, n - 8));
+      memcpy(arrFolded + 8, &nHigh, 8);
     }
+    return zoHashBytes(m_pKey, arrFolded, n);
+  }
+
+ private:
+  static const size_t kBuffer = 128;
+  // Names of more than 16 bytes: folded into a buffer and hashed at once,
+  // or, past a buffer, a buffer at a time. Out of line: rare, and long.
+  __attribute__((noinline)) uint64_t fnHashLong(const char* p, size_t n) const {
+    alignas(8) char arrFolded[kBuffer + 8];
     if (n <= kBuffer) {
       fnFoldInto(arrFolded, p, n);
       return zoHashBytes(m_pKey, arrFolded, n);
@@ -199,9 +205,6 @@ class CIniFoldHash {
     }
     return XXH3_64bits_digest(&state);
   }
-
- private:
-  static const size_t kBuffer = 128;
   // Folds the n bytes at p into pOut, which has room for n rounded up to 8.
   static void fnFoldInto(char* pOut, const char* p, size_t n) {
     for (size_t i = 0; i < n; i += 8) {
