@@ -47,6 +47,7 @@ SToolResult gfnCmdRemove(const std::string& strFile, EBackEnd eBackEnd, const st
                          const std::string& strName);
 // strInput: a file holding what dump --json prints, or "-" for standard input.
 SToolResult gfnCmdImport(const std::string& strFile, EBackEnd eBackEnd, const std::string& strInput);
+SToolResult gfnCmdCompact(const std::string& strFile, EBackEnd eBackEnd);
 SToolResult gfnCmdConvert(const std::string& strSource, EBackEnd eSourceBackEnd, const std::string& strTarget,
                           EBackEnd eTargetBackEnd);
 SToolResult gfnCmdCheck(const std::string& strFile, EBackEnd eBackEnd);

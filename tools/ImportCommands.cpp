@@ -1,4 +1,5 @@
-// tools/ImportCommands.cpp — import: many changes in one load and one save.
+// tools/ImportCommands.cpp — import (many changes in one load and one save)
+// and compact (a store file rewritten without its stale keys).
 #include <errno.h>
 #include <string.h>
 
@@ -8,6 +9,7 @@
 
 #include "Commands.h"
 #include "FileKind.h"
+#include "StaleKeys.h"
 #include "StoreLayout.h"
 #include "ToolIo.h"
 #include "ToolStore.h"
@@ -150,4 +152,29 @@ SToolResult gfnCmdImport(const std::string& strFile, EBackEnd eBackEnd, const st
   progress.fnStep(arrChanges.size(), "saving after");
   store.fnSaveOrThrow(strFile);
   return SToolResult();
+}
+
+SToolResult gfnCmdCompact(const std::string& strFile, EBackEnd eBackEnd) {
+  gfnCheckToolPath(strFile);
+  CzoToolFileLock lock;
+  lock.fnTake(strFile, false);
+  const EBackEnd eFound = gfnResolveBackEnd(strFile, eBackEnd, true);
+  // The store must load it: what it cannot read is not compacted.
+  CzoToolStore store;
+  store.fnOpenAndLoad(strFile, eFound);
+  const SLayout layout = gfnReadLayout(strFile, eFound);
+  const std::vector<SStaleKey> arrStale = gfnFindStale(strFile, layout);
+  SToolResult result;
+  if (arrStale.empty()) {
+    result.strOut = strFile + ": nothing stale; unchanged\n";
+    return result;
+  }
+  size_t nBytes = 0;
+  for (const SStaleKey& stale : arrStale) nBytes += stale.nBytes;
+  gfnDropStale(strFile, layout, arrStale, lock);
+  const char* pszWhat = eFound == BACKEND_INI ? (arrStale.size() == 1 ? " stale key" : " stale keys")
+                                              : (arrStale.size() == 1 ? " stale entry" : " stale entries");
+  result.strOut = strFile + ": " + std::to_string(arrStale.size()) + pszWhat + " dropped (" + std::to_string(nBytes) +
+                  " bytes); " + std::to_string(layout.nFileSize) + " -> " + std::to_string(gfnFileSize(strFile)) + " bytes\n";
+  return result;
 }

@@ -9,6 +9,7 @@
 
 #include "Commands.h"
 #include "FileKind.h"
+#include "StaleKeys.h"
 #include "StoreLayout.h"
 #include "ToolIo.h"
 #include "ToolStore.h"
@@ -237,6 +238,18 @@ SToolResult gfnCmdCheck(const std::string& strFile, EBackEnd eBackEnd) {
                           fnCountText(static_cast<size_t>(store.fnGetCount(1)), "string entry", "string entries") + ", " +
                           fnCountText(static_cast<size_t>(store.fnGetCount(2)), "int list", "int lists") + ", " +
                           fnCountText(static_cast<size_t>(store.fnGetCount(3)), "string list", "string lists") + "\n";
+  // Keys that removed entries left are no fault: compact drops them.
+  const std::vector<SStaleKey> arrStale = gfnFindStale(strFile, layout);
+  if (!arrStale.empty()) {
+    size_t nBytes = 0;
+    for (const SStaleKey& stale : arrStale) nBytes += stale.nBytes;
+    strReport += "  stale: " + fnCountText(arrStale.size(), eFound == BACKEND_INI ? "key" : "entry",
+                                           eFound == BACKEND_INI ? "keys" : "entries") +
+                 " that no entry uses, " + std::to_string(nBytes) + " bytes (zoundata compact drops them)";
+    for (size_t i = 0; i < arrStale.size() && i < 5; i++)
+      strReport += std::string(i == 0 ? ": " : ", ") + arrStale[i].strSection + "/" + gfnQuote(arrStale[i].strKey);
+    strReport += arrStale.size() > 5 ? ", ...\n" : "\n";
+  }
   if (layout.arrProblems.empty()) {
     result.strOut = strReport;
     return result;

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <memory>
+#include <unordered_map>
 
 #include <zoUnData/zoUnData.h>
 
@@ -30,6 +31,9 @@ class CLayoutSource {
   virtual bool fnHas(const std::string& strSection, const std::string& strKey) = 0;
   virtual int fnReadInt(const std::string& strSection, const std::string& strKey) = 0;
   virtual std::string fnReadString(const std::string& strSection, const std::string& strKey) = 0;
+  // What is wrong with a present int as stored (the store then reads 0 or
+  // what atoi makes of it), or empty.
+  virtual std::string fnIntFault(const std::string& strSection, const std::string& strKey) = 0;
 };
 
 class CIniSource : public CLayoutSource {
@@ -46,6 +50,14 @@ class CIniSource : public CLayoutSource {
     std::string strText = fnReadString(strSection, strKey);
     // The store converts with atoi, which is strtol narrowed to int.
     return strText.empty() ? 0 : static_cast<int>(strtol(strText.c_str(), NULL, 10));
+  }
+  std::string fnIntFault(const std::string& strSection, const std::string& strKey) override {
+    if (!fnHas(strSection, strKey)) return std::string();
+    const std::string strText = fnReadString(strSection, strKey);
+    int n = 0;
+    if (strText.empty() || gfnParseInt(strText, n)) return std::string();
+    return "its text " + gfnQuote(strText) + " is not a 32-bit int (the store reads " +
+           std::to_string(static_cast<int>(strtol(strText.c_str(), NULL, 10))) + ")";
   }
   std::string fnReadString(const std::string& strSection, const std::string& strKey) override {
     // As the store reads: whole, the buffer growing while a read fills it.
@@ -79,6 +91,13 @@ class CContainerSource : public CLayoutSource {
       return 0;
     return static_cast<int>(static_cast<unsigned int>(abValue[0]) | static_cast<unsigned int>(abValue[1]) << 8 |
                             static_cast<unsigned int>(abValue[2]) << 16 | static_cast<unsigned int>(abValue[3]) << 24);
+  }
+  std::string fnIntFault(const std::string& strSection, const std::string& strKey) override {
+    const std::string strName = strSection + strKey;
+    DWORD dwSize = 0;
+    if (!m_pFile->Exists(strName.c_str()) || !m_pFile->GetSize(strName.c_str(), &dwSize) || dwSize == 4)
+      return std::string();
+    return "it is " + std::to_string(dwSize) + " bytes, not 4 (the store reads 0)";
   }
   std::string fnReadString(const std::string& strSection, const std::string& strKey) override {
     std::string strName = strSection + strKey;
@@ -133,6 +152,12 @@ void fnReadKinds(const std::string& strPath, CLayoutSource& source, SLayout& lay
   const std::string strCounts = UNDEF_COUNT_SECTION;
   for (int nKind = 0; nKind < KIND_COUNT; nKind++) bAnyCount = bAnyCount || source.fnHas(strCounts, UNDEF_COUNT_KEYS[nKind]);
   layout.bNoCounts = !bAnyCount;
+  // Notes one fault of an int as stored, naming where it is.
+  auto fnCheckInt = [&](const std::string& strSection, const std::string& strKey, const std::string& strWhere) {
+    const std::string strFault = source.fnIntFault(strSection, strKey);
+    if (!strFault.empty())
+      layout.arrProblems.push_back(strWhere + ": the key \"" + strKey + "\" of section \"" + strSection + "\": " + strFault);
+  };
   for (int nKind = 0; nKind < 4; nKind++) {
     const std::string strSection = UNDEF_SECTIONS[nKind];
     if (bAnyCount && !source.fnHas(strCounts, UNDEF_COUNT_KEYS[nKind]))
@@ -140,6 +165,11 @@ void fnReadKinds(const std::string& strPath, CLayoutSource& source, SLayout& lay
                                    strCounts + "\" is missing");
     const int nCount = source.fnReadInt(strCounts, UNDEF_COUNT_KEYS[nKind]);
     budget.fnCount(nCount, ENTRY_KEYS_MIN, std::string("the count \"") + UNDEF_COUNT_KEYS[nKind] + "\"");
+    const std::string strCountName = std::string("the count \"") + UNDEF_COUNT_KEYS[nKind] + "\" of section \"" + strCounts + "\"";
+    fnCheckInt(strCounts, UNDEF_COUNT_KEYS[nKind], strCountName);
+    if (nCount < 0)
+      layout.arrProblems.push_back(strCountName + " is " + std::to_string(nCount) + " (the store reads no entries)");
+    std::unordered_map<std::string, int> mapFirst;  // each name's first position
     for (int i = 0; i < nCount; i++) {
       SLayoutEntry entry;
       const std::string strNameKey = gfnUndefKeyText(UNDEF_NAME_KEY, NULL, 0, i);
@@ -154,6 +184,12 @@ void fnReadKinds(const std::string& strPath, CLayoutSource& source, SLayout& lay
       budget.fnCharge(strNameKey.size());
       entry.strName = source.fnReadString(strSection, strNameKey);
       budget.fnCharge(entry.strName.size() + strValueKey.size());
+      // The store finds the first entry of a name; a later one is out of reach.
+      const auto itFirst = mapFirst.emplace(entry.strName, i).first;
+      if (itFirst->second != i)
+        layout.arrProblems.push_back(strWhere + " (" + gfnQuote(entry.strName) + ") has the name of the one at position " +
+                                     std::to_string(itFirst->second) + ", which is all the store finds");
+      if (nKind != 1) fnCheckInt(strSection, strValueKey, strWhere);
       if (nKind == 0) {
         entry.nValue = source.fnReadInt(strSection, strValueKey);
       } else if (nKind == 1) {
@@ -167,12 +203,16 @@ void fnReadKinds(const std::string& strPath, CLayoutSource& source, SLayout& lay
         budget.fnCount(nElements,
                        static_cast<long long>(gfnUndefKeyText(pszElement, strList.data(), strList.size(), 0).size()),
                        "the element count of the " + strWhere);
+        if (nElements < 0)
+          layout.arrProblems.push_back(strWhere + " (" + gfnQuote(entry.strName) + "): its element count is " +
+                                       std::to_string(nElements) + " (the store reads no elements)");
         int nPresent = 0;
         for (int j = 0; j < nElements; j++) {
           const std::string strKey = gfnUndefKeyText(pszElement, strList.data(), strList.size(), j);
           budget.fnCharge(strKey.size());
           if (source.fnHas(strSection, strKey)) nPresent++;
           if (nKind == 2) {
+            fnCheckInt(strSection, strKey, strWhere + " (" + gfnQuote(entry.strName) + "), element " + std::to_string(j));
             entry.arrInts.push_back(source.fnReadInt(strSection, strKey));
           } else {
             entry.arrStrings.push_back(source.fnReadString(strSection, strKey));

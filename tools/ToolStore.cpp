@@ -1,6 +1,9 @@
 // tools/ToolStore.cpp — CzoToolStore: the store on an arbitrary path.
 #include "ToolStore.h"
 
+#include <errno.h>
+#include <string.h>
+
 #include "StoreLayout.h"
 
 CString gfnToCString(const std::string& str) { return CString(str.data(), static_cast<int>(str.size())); }
@@ -121,4 +124,26 @@ std::string gfnFileResultText(int nResult) {
   }
 }
 
-std::string gfnLastFailureText() { return std::string(); }
+std::string gfnLastFailureText() {
+  const char* pszCall = NULL;
+  const char* pszPath = NULL;
+  int nErrno = 0;
+  if (!zoGetLastFileFailure(&pszCall, &nErrno, &pszPath)) return std::string();
+  std::string strWhy;
+  switch (nErrno) {
+    case EACCES:
+    case EPERM: strWhy = "permission denied"; break;
+    case ENOSPC: strWhy = "no space left on device"; break;
+    case EDQUOT: strWhy = "disk quota exceeded"; break;
+    case EWOULDBLOCK: strWhy = "busy: another process holds it"; break;
+    case ENOMEM: strWhy = "out of memory"; break;
+    case EFBIG: strWhy = "too large"; break;
+    case EROFS: strWhy = "read-only file system"; break;
+    case ENOENT: strWhy = "no such file or folder"; break;
+    default: strWhy = strerror(nErrno); break;
+  }
+  // The call and the path say where, when a call failed.
+  if (pszCall != NULL && *pszCall != '\0')
+    strWhy += std::string(" (") + pszCall + (pszPath != NULL && *pszPath != '\0' ? std::string(" ") + pszPath : "") + ")";
+  return strWhy;
+}

@@ -5,6 +5,7 @@
 //   zoundata set|add FILE KIND NAME VALUE [NAME VALUE ...]   (or - for pairs on standard input)
 //   zoundata remove FILE KIND NAME
 //   zoundata import FILE [INPUT] [--json]
+//   zoundata compact FILE
 //   zoundata convert SRC DST --to ini|container
 //   zoundata check FILE
 //   zoundata journal FOLDER NAME [--delay S]
@@ -81,7 +82,7 @@ void fnAddBackEndFlags(CLI::App* pCommand, SBackEndFlags& flags) {
 
 // The subcommands, for the closest match of a misspelt one.
 const char* const s_apszCommands[] = {"dump",    "get",   "set",     "add",     "remove",       "import",
-                                      "convert", "check", "journal", "journal-show", "demo"};
+                                      "compact", "convert", "check", "journal", "journal-show", "demo"};
 
 // Edit distance (insertions, deletions, substitutions, swaps of neighbours).
 size_t fnDistance(const std::string& a, const std::string& b) {
@@ -240,6 +241,10 @@ int fnMain(int argc, char** argv) {
   pImport->add_flag("--json", bJson, "INPUT is JSON (the only form there is)");
   fnAddBackEndFlags(pImport, flags);
 
+  CLI::App* pCompact = app.add_subcommand("compact", "rewrite a store file without the stale keys that removed entries left, atomically");
+  pCompact->add_option("FILE", strFile, "the store's data file")->required();
+  fnAddBackEndFlags(pCompact, flags);
+
   CLI::App* pConvert = app.add_subcommand("convert", "copy a store file into the other back end, entry by entry");
   pConvert->add_option("SRC", strFile, "the store file to copy (- for standard input)")->required();
   pConvert->add_option("DST", strTarget, "the new file (must not exist)")->required();
@@ -326,6 +331,8 @@ int fnMain(int argc, char** argv) {
         result = gfnCmdRemove(strFile, flags.fnGet(), strKind, strName);
       } else if (pImport->parsed()) {
         result = gfnCmdImport(strFile, flags.fnGet(), strInput);
+      } else if (pCompact->parsed()) {
+        result = gfnCmdCompact(strFile, flags.fnGet());
       } else if (pConvert->parsed()) {
         result = gfnCmdConvert(input.fnOpen(), flags.fnGet(), strTarget, strTo == "ini" ? BACKEND_INI : BACKEND_CONTAINER);
       } else if (pCheck->parsed()) {

@@ -33,7 +33,7 @@ TEST_F(ZoundataTest, FilesThatAreNoStoresAreNamedAndNeverWritten) {
   const std::vector<std::vector<std::string>> arrCommands = {
       {"set", "FILE", "int", "a", "1"},       {"add", "FILE", "string-list", "l", "x"},
       {"remove", "FILE", "int", "n"},          {"import", "FILE", "in.json"},
-      {"dump", "FILE"},
+      {"compact", "FILE"},                     {"dump", "FILE"},
       {"check", "FILE"},                       {"get", "FILE", "int", "n"},
   };
   zotest::WriteBytes(fnPath("in.json"), "{\"int\": [{\"name\": \"a\", \"value\": 1}]}");
