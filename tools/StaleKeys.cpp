@@ -9,7 +9,7 @@
 
 #include "ToolStore.h"
 #include "UndefLayout.h"
-#include "zoUnData.h"
+#include <zoUnData/zoUnData.h>
 
 namespace {
 

@@ -1,7 +1,7 @@
 // tests/tools/zoundata_check_test.cpp — check names what the store would
 // misread, and compact drops what removed entries left, keeping the rest.
 #include "ToolTestSupport.h"
-#include "zoUnData.h"
+#include <zoUnData/zoUnData.h>
 
 namespace {
 
