@@ -61,11 +61,13 @@ std::vector<std::unordered_set<std::string>> fnLiveKeys(const SLayout& layout, b
   for (int nKind = 0; nKind < 4; nKind++) {
     const std::vector<SLayoutEntry>& arrEntries = layout.arrKinds[nKind];
     for (size_t i = 0; i < arrEntries.size(); i++) {
-      arrLive[nKind].insert(UNDEF_NAME_KEY + std::to_string(i));
-      arrLive[nKind].insert((nKind < 2 ? UNDEF_VALUE_KEY : UNDEF_SIZE_KEY) + std::to_string(i));
+      const int nIndex = static_cast<int>(i);
+      arrLive[nKind].insert(gfnUndefKeyText(UNDEF_NAME_KEY, NULL, 0, nIndex));
+      arrLive[nKind].insert(gfnUndefKeyText(nKind < KIND_INTARRAY ? UNDEF_VALUE_KEY : UNDEF_SIZE_KEY, NULL, 0, nIndex));
       const size_t nElements = nKind == 2 ? arrEntries[i].arrInts.size() : nKind == 3 ? arrEntries[i].arrStrings.size() : 0;
       for (size_t j = 0; j < nElements; j++) {
-        const std::string strKey = UNDEF_ELEMENT_KEYS[nKind] + arrEntries[i].strName + "_" + std::to_string(j);
+        const std::string& strList = arrEntries[i].strName;
+        const std::string strKey = gfnUndefKeyText(UNDEF_ELEMENT_KEYS[nKind], strList.data(), strList.size(), static_cast<int>(j));
         arrLive[nKind].insert(bIni ? gfnLowerAscii(strKey) : strKey);
       }
     }
