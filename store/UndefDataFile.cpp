@@ -95,10 +95,12 @@ class CElementKey {
 
 // How many times the file's size the bytes of one load's look-ups may take
 // together. A file written by a save holds every key the load looks up and
-// every text it reads, each once, so its load takes at most its own size; a
-// hand-edited file may lack keys its counts call for (they read as
-// defaults), which the second share leaves room for.
-const int64_t kLoadBytesPerFileByte = 2;
+// every text it reads, each once, besides the '=' and line end (or the
+// lengths) of each, so its load takes less than its own size; a hand-edited
+// file that lacks keys its counts call for (they read as defaults) loads as
+// long as it stays within that. One share keeps the memory of the entries
+// a crafted file can make within ten times its size.
+const int64_t kLoadBytesPerFileByte = 1;
 
 // The work of a load is bounded by its file: every key looked up and every
 // text read is charged its bytes, and a load whose charges pass

@@ -17,8 +17,8 @@
 //
 // A data file that does not exist (at fnLoad or by the time it is read)
 // loads as an empty store. A load's work is bounded by its file: a file
-// whose counts call for keys and texts of more bytes, together, than twice
-// its size is damaged and fails to load, at once, like an unreadable one.
+// whose counts call for keys and texts of more bytes, together, than its
+// size is damaged and fails to load, at once, like an unreadable one.
 //
 // INI back end (m_bUseProfile non-zero): a setter or appender returns 0 and
 // stores nothing when the text would not read back as written:

@@ -115,11 +115,11 @@ class CContainerSource : public CLayoutSource {
 };
 
 // The store's bound on a load's work: the keys it looks up and the texts it
-// reads may take, together, at most twice the file's size in bytes.
+// reads may take, together, at most the file's size in bytes.
 class CLoadBudget {
  public:
   CLoadBudget(const std::string& strPath, long long nFileSize)
-      : m_strPath(strPath), m_nFileSize(nFileSize), m_nLeft(2 * nFileSize) {}
+      : m_strPath(strPath), m_nFileSize(nFileSize), m_nLeft(nFileSize) {}
 
   // Throws when nCount items of at least nEach bytes each cannot be paid for.
   void fnCount(long long nCount, long long nEach, const std::string& strWhat) const {

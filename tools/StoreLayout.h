@@ -14,8 +14,9 @@
 // the store loads, entry for entry, duplicates included.
 //
 // As the store, the reader refuses a file whose counts call for keys and
-// texts of more bytes, together, than twice the file's size. It also notes every key that a count calls for
-// and the file lacks, which the store silently reads as a default.
+// texts of more bytes, together, than the file's size. It also notes every
+// key that a count calls for and the file lacks, which the store silently
+// reads as a default.
 #ifndef ZOUNDATA_TOOLS_STORELAYOUT_H_
 #define ZOUNDATA_TOOLS_STORELAYOUT_H_
 

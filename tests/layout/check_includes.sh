@@ -24,7 +24,7 @@ declare -A allowed=(
   [journal]="persist util platform"
   [module]="store journal util persist ssfile platform"
   [tools]="module store journal util persist ssfile platform"
-  [bench]="module store journal util persist ssfile platform"
+  [bench]="tests module store journal util persist ssfile platform"
   [fuzz]="tests store journal util persist ssfile platform"
 )
 folders="platform ssfile persist util store journal module tools bench fuzz"

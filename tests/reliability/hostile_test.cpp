@@ -9,10 +9,15 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+#include <signal.h>
+
 #include "FileBytes.h"
+#include "HostileFiles.h"
 #include "Profile.h"
 #include "ReliabilitySupport.h"
 
@@ -170,6 +175,100 @@ TEST(HostileReadOnlyTest, ReadOnlyDataFileIsNotReplaced) {
       EXPECT_EQ(nMode, ModeOf(strFile));
       chmod(strFile.c_str(), 0600);
     }
+  }
+}
+
+// --- Crafted files --------------------------------------------------------------
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZO_HOSTILE_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZO_HOSTILE_SANITIZED 1
+#endif
+#endif
+
+// A field of /proc/self/status in KiB, or -1.
+long StatusKb(const char* pszField) {
+  FILE* pFile = fopen("/proc/self/status", "r");
+  if (pFile == nullptr) return -1;
+  char sz[256];
+  long n = -1;
+  const size_t nField = strlen(pszField);
+  while (fgets(sz, sizeof sz, pFile) != nullptr)
+    if (strncmp(sz, pszField, nField) == 0 && sz[nField] == ':') n = atol(sz + nField + 1);
+  fclose(pFile);
+  return n;
+}
+
+// What a crafted file's load gave in its child: the child's exit code
+// tells the result of the first value operation (10 loaded, 11 refused),
+// and *pnAddedKb the resident memory the load added at its peak.
+int LoadInChild(Backend backend, const std::string& strFolder, long* pnAddedKb) {
+  int afd[2];
+  if (pipe(afd) != 0) return -1;
+  const pid_t pid = zorel::Spawn([&] {
+    close(afd[0]);
+    // A load that does not end in a minute is a hang.
+    alarm(60);
+    // The heap's free memory goes back to the system, and the peak resident
+    // size restarts from what is resident now, so that the peak measures
+    // what the load itself made resident.
+    malloc_trim(0);
+    FILE* pClear = fopen("/proc/self/clear_refs", "w");
+    if (pClear != nullptr) {
+      fputs("5", pClear);
+      fclose(pClear);
+    }
+    const long nBeforeKb = StatusKb("VmRSS");
+    int nCode;
+    {
+      CTestStore store(backend);
+      store.SetAutoSave(FALSE);
+      store.fnLoad(strFolder.c_str(), "crafted");
+      nCode = store.fnInternalLoad() == 1 ? 10 : 11;
+    }
+    const long nAddedKb = StatusKb("VmHWM") - nBeforeKb;
+    if (write(afd[1], &nAddedKb, sizeof nAddedKb) != static_cast<ssize_t>(sizeof nAddedKb)) return 3;
+    return nCode;
+  });
+  close(afd[1]);
+  *pnAddedKb = -1;
+  if (read(afd[0], pnAddedKb, sizeof *pnAddedKb) != static_cast<ssize_t>(sizeof *pnAddedKb)) *pnAddedKb = -1;
+  close(afd[0]);
+  return pid < 0 ? -1 : zorel::Reap(pid);
+}
+
+// Every crafted shape loads within the bound or fails at once, in the back
+// end it is made for: the load ends (in a child given a minute), succeeds
+// exactly when the shape is within the bound, leaves the file's bytes as
+// they were, and adds at most ten times the file's size in resident memory
+// (and a few MiB for the process's own needs; the files of nothing but
+// sections have a wider bound of their own, HostileFiles.h says why). The shapes that used to grind
+// (a long list name counted a million times, one text named by many lists,
+// names that collide under an unkeyed hash) are among them.
+TEST(HostileLoadTest, CraftedFilesLoadWithinTheBoundOrFailAtOnce) {
+  const size_t nBytes = static_cast<size_t>(zorel::Trials(1, 10)) << 20;
+  const long kConstantKb = 8 * 1024;
+  zotest::CTempDir dir;
+  std::vector<zotest::SHostileFile> arrShapes = zotest::HostileShapes(nBytes);
+  for (const zotest::SHostileFile& file : arrShapes) {
+    const Backend backend = file.bIni ? Backend::Ini : Backend::Container;
+    SCOPED_TRACE(file.strShape + ", " + zotest::BackendName(backend));
+    const std::string strPath = dir.File("Ncrafted");
+    WriteBytes(strPath, file.strBytes);
+    long nAddedKb = 0;
+    const int nCode = LoadInChild(backend, dir.Dir(), &nAddedKb);
+    ASSERT_NE(128 + SIGALRM, nCode) << "the load did not end within a minute";
+    EXPECT_EQ(file.bLoads ? 10 : 11, nCode);
+    EXPECT_TRUE(ReadBytes(strPath) == file.strBytes);
+    zorel::Figure("peak KiB added, " + file.strShape + ", " + zotest::BackendName(backend) + ", " +
+                      std::to_string(file.strBytes.size()) + " bytes",
+                  nAddedKb);
+#ifndef ZO_HOSTILE_SANITIZED
+    EXPECT_GE(nAddedKb, 0);
+    EXPECT_LE(nAddedKb, static_cast<long>(file.nMemoryRatio * file.strBytes.size() / 1024) + kConstantKb);
+#endif
   }
 }
 

@@ -455,8 +455,8 @@ class UndefDataFileRegression : public UndefDataFileTest {
   void TearDown() override { zoResetSysFaults(); }
 };
 
-// Counts whose keys (or the keys together) take more bytes than twice the
-// file's size are damage: the load fails and stays pending instead of making
+// Counts whose keys (or the keys together) take more bytes than the file's
+// size are damage: the load fails and stays pending instead of making
 // entries without end.
 TEST_P(UndefDataFileRegression, DamagedCountsFailTheLoad) {
   struct {
@@ -491,10 +491,10 @@ TEST_P(UndefDataFileRegression, DamagedCountsFailTheLoad) {
 }
 
 // Keys missing from a hand-edited file read as defaults, as long as the keys
-// the counts call for take at most twice the file's size (here 150 bytes of
-// keys, the padding making the file large enough for them).
+// the counts call for take at most the file's size (here 150 bytes of keys,
+// the padding making the file large enough for them).
 TEST_P(UndefDataFileRegression, CountsWithinTheFileSizeLoad) {
-  WriteHandMade({I("m", "i_c", 5), I("m", "ia_c", 1), I("ia_v", "c0", 20), S("pad", "p", std::string(60, 'x').c_str())});
+  WriteHandMade({I("m", "i_c", 5), I("m", "ia_c", 1), I("ia_v", "c0", 20), S("pad", "p", std::string(130, 'x').c_str())});
   CTestStore store(GetParam());
   Open(store);
   EXPECT_EQ(1, store.fnInternalLoad());
