@@ -179,6 +179,10 @@ int fnMain(int argc, char** argv) {
                "Exit status: 0 success, 1 the operation failed or the name is absent, 2 usage,\n"
                "3 the file cannot be read as a store (missing, damaged, not a store)."};
   app.name("zoundata");
+  app.footer("Every command that takes a store FILE also takes --ini or --container; without them the back end\n"
+             "is found from the file's content, and a new file's from its name (.ini: INI, anything else: a\n"
+             "container). A FILE that is only read may be - for standard input. A command that changes a file\n"
+             "holds its lock from its load to its save. See zoundata COMMAND --help for each command.");
   app.require_subcommand(1, 1);
   bool bVersion = false;
   app.add_flag("--version", bVersion, "print the version and exit");

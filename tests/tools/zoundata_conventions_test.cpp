@@ -225,4 +225,29 @@ TEST_F(ZoundataTest, PairsAreAppliedAllOrNothingWithTheReason) {
   EXPECT_EQ(fnOk({"get", "r.dat", "string", "pad"}), " padded\n");
 }
 
+TEST_F(ZoundataTest, BashCompletionCompletesCommandsOptionsAndKinds) {
+  const struct {
+    std::string strWords;  // the command line so far, the last word being completed
+    std::string strReply;  // what completion offers
+  } aCases[] = {
+      {"zoundata du", "dump"},
+      {"zoundata journal", "journal journal-show"},
+      {"zoundata --v", "--version"},
+      {"zoundata get f.dat -", "--help --index --json -0 --null --ini --container"},
+      {"zoundata get f.dat --j", "--json"},
+      {"zoundata set f.dat ", "int string int-list string-list"},
+      {"zoundata add --ini f.ini string-", "string-list"},
+      {"zoundata convert a.dat b.ini --to ", "ini container"},
+  };
+  for (const auto& c : aCases) {
+    const std::string strScript = "source " + fnShellQuote(ZO_COMPLETION_PATH) + "; COMP_WORDS=(" + c.strWords +
+                                  (c.strWords.back() == ' ' ? "''" : "") + "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); " +
+                                  "_zoundata; echo \"${COMPREPLY[*]}\"";
+    zotest::WriteBytes(fnPath("complete.sh"), strScript);
+    const std::string strOut = fnPath(".complete");
+    ASSERT_EQ(system(("cd " + fnShellQuote(m_strDir) + " && bash complete.sh >" + fnShellQuote(strOut)).c_str()), 0);
+    EXPECT_EQ(zotest::ReadBytes(strOut), c.strReply + "\n") << c.strWords;
+  }
+}
+
 }  // namespace
