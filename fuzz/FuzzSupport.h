@@ -13,6 +13,7 @@
 #include <string>
 
 #include "FileBytes.h"
+#include "NameHash.h"  // XXH3, inline
 
 namespace zofuzz {
 
@@ -32,6 +33,20 @@ using zotest::ReadBytes;
 inline void WriteBytes(const std::string& strPath, const uint8_t* p, size_t n) {
   unlink(strPath.c_str());
   zotest::WriteBytes(strPath, std::string(reinterpret_cast<const char*>(p), n));
+}
+
+// The bytes p[0..n) with the container format's trailing checksum (the
+// XXH3-64 of every byte before it, least significant byte first) made right,
+// when they open with the container's magic and are long enough to hold a
+// header and a checksum; otherwise the bytes as they are. Random bytes
+// almost never carry a right checksum, so without this the parser behind
+// the check would hardly ever run.
+inline std::string ChecksumFixed(const uint8_t* p, size_t n) {
+  std::string str(reinterpret_cast<const char*>(p), n);
+  if (n < 24 || memcmp(p, "ZOSSFILE", 8) != 0) return str;
+  uint64_t nSum = XXH3_64bits(p, n - 8);
+  for (int i = 0; i < 8; i++) str[n - 8 + i] = static_cast<char>((nSum >> (8 * i)) & 0xFF);
+  return str;
 }
 
 // Reads the input from the front, a byte or a run at a time; zeros when spent.

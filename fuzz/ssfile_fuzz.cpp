@@ -1,7 +1,9 @@
 // fuzz/ssfile_fuzz.cpp — ssFileOpen on arbitrary bytes. Invariants: a read
 // open either fails with a documented negative result or serves its entries
 // within their sizes; a file that opened for reading opens for writing too,
-// commits, and then serves the same entries plus the one written.
+// commits, and then serves the same entries plus the one written. An input
+// that opens with the container's magic is tried again with its checksum
+// made right, so that the parser behind the check sees every input too.
 #include <map>
 #include <string>
 #include <vector>
@@ -31,9 +33,10 @@ std::map<std::string, std::string> Entries(ISSFile* pFile) {
   return map;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
+// Checks the invariants on one file of these bytes.
+void CheckImage(const std::string& strImage) {
+  const uint8_t* pData = reinterpret_cast<const uint8_t*>(strImage.data());
+  const size_t nSize = strImage.size();
   std::string strPath = zofuzz::Folder() + "/f.ss";
   zofuzz::WriteBytes(strPath, pData, nSize);
   ISSFile* pFile = nullptr;
@@ -49,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     FUZZ_CHECK(nWrite < 0, "a damaged file opened for writing");
     FUZZ_CHECK(zofuzz::ReadBytes(strPath) == std::string(reinterpret_cast<const char*>(pData), nSize),
                "a failed open changed the file");
-    return 0;
+    return;
   }
   std::map<std::string, std::string> mapBefore = Entries(pFile);
   pFile->Release();
@@ -67,5 +70,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
   pFile->Release();
   mapBefore["fz"] = strData;
   FUZZ_CHECK(mapBefore == mapAfter, "entries changed across a commit");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
+  const std::string strRaw(reinterpret_cast<const char*>(pData), nSize);
+  CheckImage(strRaw);
+  const std::string strFixed = zofuzz::ChecksumFixed(pData, nSize);
+  if (strFixed != strRaw) CheckImage(strFixed);
   return 0;
 }

@@ -5,7 +5,8 @@
 // same entries.
 //
 // Input: one byte choosing the back end (even: container, odd: INI), then
-// the file.
+// the file. A container file is tried again with its checksum made right,
+// so that the load behind the check sees every input too.
 #include <string>
 
 #include "FuzzSupport.h"
@@ -20,15 +21,11 @@ int fnCountEntries(const zotest::CTestStore& store) {
   return n;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
-  if (nSize == 0) return 0;
-  BOOL bIni = pData[0] & 1;
+// Checks the invariants on a data file of these bytes.
+void CheckFile(BOOL bIni, const std::string& strFile) {
   std::string strDir = zofuzz::Folder() + "/";
   std::string strPath = strDir + "Nd";
-  zofuzz::WriteBytes(strPath, pData + 1, nSize - 1);
-  std::string strFile(reinterpret_cast<const char*>(pData + 1), nSize - 1);
+  zofuzz::WriteBytes(strPath, reinterpret_cast<const uint8_t*>(strFile.data()), strFile.size());
 
   std::string strFirst;
   {
@@ -40,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
       FUZZ_CHECK(zofuzz::ReadBytes(strPath) == strFile, "a failed load changed the file");
       FUZZ_CHECK(store.fnSave() == 1, "a save with the load pending writes nothing and succeeds");
       FUZZ_CHECK(zofuzz::ReadBytes(strPath) == strFile, "a save with the load pending changed the file");
-      return 0;
+      return;
     }
     strFirst = store.Snapshot();
     // An INI file may hold what its own save refuses to write (a list name
@@ -49,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     if (store.fnSave() != 1) {
       FUZZ_CHECK(bIni, "the save of a loaded container store failed:\n" + strFirst);
       FUZZ_CHECK(zofuzz::ReadBytes(strPath) == strFile, "a failed save changed the file");
-      return 0;
+      return;
     }
   }
   zotest::CTestStore again(bIni);
@@ -57,5 +54,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
   again.fnLoad(strDir.c_str(), "d");
   FUZZ_CHECK(again.fnInternalLoad(), "the saved file does not load");
   FUZZ_CHECK(again.Snapshot() == strFirst, "the second load differs from the first:\n" + strFirst + "---\n" + again.Snapshot());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
+  if (nSize == 0) return 0;
+  const BOOL bIni = pData[0] & 1;
+  const std::string strFile(reinterpret_cast<const char*>(pData + 1), nSize - 1);
+  CheckFile(bIni, strFile);
+  if (!bIni) {
+    const std::string strFixed = zofuzz::ChecksumFixed(pData + 1, nSize - 1);
+    if (strFixed != strFile) CheckFile(bIni, strFixed);
+  }
   return 0;
 }
