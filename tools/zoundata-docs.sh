@@ -4,8 +4,9 @@
 # what the program says.
 #
 #   tools/zoundata-docs.sh ZOUNDATA man          the man page (docs/zoundata.1)
-#   tools/zoundata-docs.sh ZOUNDATA completion   the completion (tools/zoundata.bash-completion)
-#   tools/zoundata-docs.sh ZOUNDATA check ROOT   compares both with ROOT's files; 1 when they differ
+#   tools/zoundata-docs.sh ZOUNDATA completion   the completion (tools/zoundata.bash)
+#   tools/zoundata-docs.sh ZOUNDATA check ROOT   compares both with ROOT's files, and looks for each
+#                                                command in ROOT's README; 1 when any differs
 #   tools/zoundata-docs.sh ZOUNDATA write ROOT   writes both into ROOT
 set -euo pipefail
 
@@ -116,7 +117,7 @@ case $mode in
   check|write)
     root=$3
     status=0
-    for pair in "man:docs/zoundata.1" "completion:tools/zoundata.bash-completion"; do
+    for pair in "man:docs/zoundata.1" "completion:tools/zoundata.bash"; do
       kind=${pair%%:*}
       file=$root/${pair#*:}
       if [[ $mode == write ]]; then
@@ -126,6 +127,12 @@ case $mode in
         status=1
       fi
     done
+    # The README's table names every command.
+    if [[ $mode == check ]]; then
+      for command in $(commands); do
+        grep -q "^| \`zoundata $command[ \`]" "$root/README.md" || { echo "README.md: no row for zoundata $command" >&2; status=1; }
+      done
+    fi
     exit $status
     ;;
   *) echo "usage: $0 ZOUNDATA man|completion|check ROOT|write ROOT" >&2; exit 2 ;;

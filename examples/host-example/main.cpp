@@ -18,8 +18,13 @@ int main() {
     CSettings settings;
     settings.fnLoad("host-data/", "settings.ini");  // the file is host-data/Nsettings.ini
     settings.fnGetInt("runs", nRuns);               // nRuns stays 0 when there is none yet
-    settings.fnSetInt("runs", nRuns + 1);
-    settings.fnArrayAddString("history", "started");
+    // A file that is there but cannot be read (damaged, not a store) keeps
+    // its load pending: every value operation returns 0, and the save
+    // succeeds without writing over it. So the setters' results tell.
+    if (!settings.fnSetInt("runs", nRuns + 1) || !settings.fnArrayAddString("history", "started")) {
+      fprintf(stderr, "host-data/Nsettings.ini: cannot be read; left as it is\n");
+      return 1;
+    }
     if (!settings.fnSave()) {                       // the destructor would save too, silently
       fprintf(stderr, "host-data/Nsettings.ini: not saved\n");
       return 1;

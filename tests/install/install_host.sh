@@ -92,4 +92,7 @@ if [ -n "$(zo_readelf_dynamic "$prefix/bin/zoundata" RUNPATH)" ]; then
 else
   echo "(the build gives the installed tool no run path)"
 fi
+echo "== the tool's man page and bash completion are installed with it"
+[ -s "$prefix/share/man/man1/zoundata.1" ] || { echo "no man page in $prefix"; exit 1; }
+[ -s "$prefix/share/bash-completion/completions/zoundata" ] || { echo "no bash completion in $prefix"; exit 1; }
 echo "hosts built and run every way"
