@@ -1,7 +1,9 @@
 // util/zoBuildFolders.cpp — gfnBuildFolders, the exported folder builder.
 //
 // The folder chain is made outermost first: each folder in front of a
-// backslash, then the whole path. Written as one pass over one buffer rather
+// separator, then the whole path. A backslash separates, and so does a
+// single '/', since a path here may hold either and the platform takes both
+// for separators. Written as one pass over one buffer rather
 // than as one call per folder, so neither the stack nor the copies grow with
 // the depth of the path: each prefix is handed to _mkdir by putting a zero at
 // its backslash for the length of the call.
@@ -19,15 +21,16 @@ void gfnBuildFolders(CString strPath) {
     return;
   }
   LPTSTR pchPath = strPath.GetBuffer(nLength);
-  // Character by character under the active code page, so that a backslash
-  // byte that is the trail byte of a double-byte character is no separator.
-  // The empty text before a leading backslash is not tried.
+  // Character by character under the active code page, so that a
+  // separator byte that is the trail byte of a double-byte character is no
+  // separator. The empty text before a leading separator is not tried.
   for (int i = 0; i < nLength;) {
     int nCharLen = zoCharLen(pchPath + i, nLength - i);
-    if (nCharLen == 1 && pchPath[i] == '\\' && i > 0) {
+    const char chSeparator = pchPath[i];
+    if (nCharLen == 1 && (chSeparator == '\\' || chSeparator == '/') && i > 0) {
       pchPath[i] = '\0';
       _mkdir(pchPath);  // result ignored: it may exist, or be a drive name
-      pchPath[i] = '\\';
+      pchPath[i] = chSeparator;
     }
     i += nCharLen;
   }

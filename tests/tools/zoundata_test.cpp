@@ -270,6 +270,9 @@ TEST_F(ZoundataTest, DemoShowsBothStoresAndTheJournal) {
   // A second run in the same folder gives the same stores.
   fnOk({"demo", "demo"});
   EXPECT_EQ(fnOk({"get", "demo/Nstore.dat", "int-list", "primes"}), "2\n3\n5\n7\n");
+  // A folder several levels deep is made whole.
+  fnOk({"demo", "out/deep/y"});
+  EXPECT_TRUE(std::filesystem::exists(fnPath("out/deep/y/Nstore.dat")));
 
   // Without DIR it works in a new folder under the temporary folder and
   // leaves nothing where it was run.

@@ -69,11 +69,13 @@ const FolderCase kCases[] = {
     {"leading separator: no attempt for the empty text", "\\data\\logs", {"/data", "/data/logs"}},
     {"relative", "data\\logs", {"data", "data/logs"}},
     {"network share", "\\\\server\\share\\dir", {"/", "//server", "//server/share", "//server/share/dir"}},
-    {"single forward slashes are no separators", "D:/data/logs", {"D:/data/logs"}},
+    {"single forward slashes separate too", "D:/data/logs", {"D:", "D:/data", "D:/data/logs"}},
+    {"forward and backslashes mixed", "a/b\\c/d", {"a", "a/b", "a/b/c", "a/b/c/d"}},
+    {"a leading forward slash: no attempt for the empty text", "/data/logs", {"/data", "/data/logs"}},
     {"doubled forward slashes", "D://data//logs", {"D:", "D:/data", "D:/data/logs"}},
-    {"three slashes: a backslash and a slash", "a///b", {"a", "a//b"}},
+    {"three slashes: a backslash and a slash", "a///b", {"a", "a/", "a//b"}},
     {"four slashes: two backslashes", "a////b", {"a", "a/", "a//b"}},
-    {"five slashes", "a/////b", {"a", "a/", "a///b"}},
+    {"five slashes", "a/////b", {"a", "a/", "a//", "a///b"}},
     {"a lone backslash", "\\", {"/"}},
     {"a single name", "logs", {"logs"}},
     {"a file's path makes a folder of the file's name", "d\\store.dat", {"d", "d/store.dat"}},
@@ -105,9 +107,11 @@ TEST_F(BuildFoldersTest, TrailByteBackslashIsNoSeparatorUnder932) {
 
 TEST_F(BuildFoldersTest, DoubledSlashesAreFoundCharacterWiseUnder932) {
   // "//" right behind a lead byte: the first '/' is the character's second
-  // byte, so two slashes make no backslash, and three make one.
+  // byte, so two slashes make no backslash, and three make one; that
+  // trail byte never separates, the '/' or '\\' after it does.
   ASSERT_EQ(0, _setmbcp(932));
-  EXPECT_EQ(Join({"a\x95//b"}), Join(Attempts("a\x95//b")));
+  EXPECT_EQ(Join({"a\x95/", "a\x95//b"}), Join(Attempts("a\x95//b")));
+  EXPECT_EQ(Join({"a\x95/b"}), Join(Attempts("a\x95/b")));
   EXPECT_EQ(Join({"a\x95/", "a\x95//b"}), Join(Attempts("a\x95///b")));
 }
 
@@ -159,13 +163,11 @@ TEST_F(BuildFoldersDiskTest, MakesTheWholeChain) {
   EXPECT_TRUE(IsFolder(m_dir.File("a/x/y")));
 }
 
-TEST_F(BuildFoldersDiskTest, SingleSlashesMakeOnlyTheLastFolder) {
-  // Only the whole path is tried; its parent is missing, so nothing comes.
-  gfnBuildFolders((m_dir.WinFile("p") + "/q").c_str());
-  EXPECT_TRUE(m_dir.Names().empty());
-  gfnBuildFolders(m_dir.WinFile("p").c_str());
-  gfnBuildFolders((m_dir.WinFile("p") + "/q").c_str());
-  EXPECT_TRUE(IsFolder(m_dir.File("p/q")));
+TEST_F(BuildFoldersDiskTest, SingleSlashesMakeTheWholeChain) {
+  gfnBuildFolders((m_dir.WinFile("p") + "/q/r").c_str());
+  EXPECT_TRUE(IsFolder(m_dir.File("p/q/r")));
+  gfnBuildFolders((m_dir.WinFile("p") + "/s\\t/u").c_str());
+  EXPECT_TRUE(IsFolder(m_dir.File("p/s/t/u")));
 }
 
 TEST_F(BuildFoldersDiskTest, AFailedFolderDoesNotStopTheOthers) {
