@@ -289,6 +289,41 @@ BOOL CProfileBatch::Existed() const { return IsOpen() && m_pImpl->m_file.Existed
 
 size_t CProfileBatch::GetFileSize() const { return IsOpen() ? m_pImpl->m_file.GetSize() : 0; }
 
+namespace {
+
+// What DropUnwritten hands the model: the caller's test of a name.
+struct COwnTest {
+  BOOL (*m_pfnOwn)(const char* pchKey, size_t nKey, void* pContext);
+  void* m_pContext;
+};
+
+bool fnIsOwn(std::string_view svName, void* pContext) {
+  const COwnTest* pTest = static_cast<const COwnTest*>(pContext);
+  return pTest->m_pfnOwn(svName.data(), svName.size(), pTest->m_pContext) != FALSE;
+}
+
+}  // namespace
+
+BOOL CProfileBatch::DropUnwritten(LPCSTR pszSection,
+                                  BOOL (*pfnOwn)(const char* pchKey, size_t nKey, void* pContext),
+                                  void* pContext) {
+  if (!IsOpen() || m_pImpl->m_bFailed) return FALSE;
+  if (pszSection == NULL || pfnOwn == NULL || !m_pImpl->m_text.IsWritable()) {
+    m_pImpl->m_bFailed = true;
+    return FALSE;
+  }
+  try {
+    COwnTest test = {pfnOwn, pContext};
+    m_pImpl->m_model.DropUnwritten(pszSection, fnIsOwn, &test);
+    return TRUE;
+  } catch (std::bad_alloc&) {
+  } catch (CException* e) {
+    e->Delete();
+  }
+  m_pImpl->m_bFailed = true;
+  return FALSE;
+}
+
 BOOL CProfileBatch::Commit() {
   if (!IsOpen()) return FALSE;
   BOOL bResult = FALSE;

@@ -66,6 +66,13 @@ class ZOPLATFORM_API CProfileBatch {
   // TRUE once a call inside the batch failed (a write refused or failed, a
   // read that could not be made): Commit() will fail.
   BOOL HasFailed() const;
+  // Deletes each key of section pszSection (its first occurrence) that no
+  // write of this batch wrote, set or left as it was, and whose name
+  // pfnOwn(pchKey, nKey, pContext) claims: what a writer that rewrites all
+  // of its own keys no longer has. FALSE (and the batch failed) when the
+  // batch is not open or has failed, or memory ran out.
+  BOOL DropUnwritten(LPCSTR pszSection, BOOL (*pfnOwn)(const char* pchKey, size_t nKey, void* pContext),
+                     void* pContext);
   // Writes the changes once; TRUE when they are on disk. The batch ends.
   BOOL Commit();
 

@@ -157,6 +157,24 @@ void CSSContainer::fnSetData(long nIndex, const void* pData, uint32_t nSize) {
   entry.m_pRecord = fnNewRecord(fnName(entry.m_pRecord), fnNameLength(entry.m_pRecord), pData, nSize);
 }
 
+void CSSContainer::fnRemove(const std::vector<bool>& arrDrop) {
+  std::vector<CEntry> arrKept;
+  arrKept.reserve(m_arrEntries.size());
+  for (size_t i = 0; i < m_arrEntries.size(); i++)
+    if (!arrDrop[i]) arrKept.push_back(m_arrEntries[i]);
+  CIndex index;
+  index.fnReserve(arrKept.size());
+  // The names are unique: each goes into a free slot.
+  for (size_t i = 0; i < arrKept.size(); i++) {
+    const char* pRecord = arrKept[i].m_pRecord;
+    const uint32_t nHash = fnHash(fnName(pRecord), fnNameLength(pRecord));
+    index.fnPlace(index.fnProbe(nHash, [](uint32_t) { return false; }), static_cast<uint32_t>(i), nHash);
+  }
+  m_arrEntries.swap(arrKept);
+  m_index = std::move(index);
+  m_nLast = -1;
+}
+
 bool CSSContainer::fnParse(const char* pData, size_t nBody, uint32_t nCount) {
   m_arrEntries.reserve(nCount);
   m_index.fnReserve(nCount);

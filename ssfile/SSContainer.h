@@ -81,6 +81,13 @@ class CSSContainer {
   long fnCreate(const char* pName, size_t nName);
   // Sets entry nIndex's bytes to exactly these.
   void fnSetData(long nIndex, const void* pData, uint32_t nSize);
+  // Removes each entry i for which arrDrop[i] holds (arrDrop has one flag
+  // per entry); the others keep their order and the index is built anew.
+  // Throws as fnLoad, the container then as it was.
+  void fnRemove(const std::vector<bool>& arrDrop);
+  // The name of entry nIndex and its length.
+  const char* fnGetName(long nIndex) const { return fnName(m_arrEntries[nIndex].m_pRecord); }
+  uint32_t fnGetNameLength(long nIndex) const { return fnNameLength(m_arrEntries[nIndex].m_pRecord); }
   size_t fnGetCount() const { return m_arrEntries.size(); }
   uint32_t fnGetDataSize(long nIndex) const {
     const char* pRecord = m_arrEntries[nIndex].m_pRecord;

@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "AfxException.h"
 #include "FileService.h"
@@ -37,6 +38,7 @@ class CSSFile : public ISSFile {
   int Write(LPCSTR pszName, const void* pData, DWORD dwCount) override;
   int Commit() override;
   size_t GetFileSize() override { return m_nFileSize; }
+  int DropUnwritten(BOOL (*pfnOwn)(const char* pchName, size_t nName, void* pContext), void* pContext) override;
 
  private:
   ~CSSFile() override {}
@@ -45,6 +47,7 @@ class CSSFile : public ISSFile {
 
   BOOL m_bWrite;                      // a write open (mode 50)
   BOOL m_bLost;                       // a Create or Write failed: Commit() refuses
+  std::vector<bool> m_arrWritten;     // per entry: a Create or Write of this open touched it
   size_t m_nFileSize;                 // the size of the file the open read
   CFileTransaction m_file;            // the lock, and the bytes read that loaded entries point into
   std::unique_ptr<char[]> m_pImage;   // the image of the last Commit(), which entries then point into
@@ -70,7 +73,9 @@ int CSSFile::fnOpen(LPCSTR pszPath) {
   if (!m_file.Existed()) return m_bWrite ? 0 : SSFILE_E_NOTFOUND;
   m_nFileSize = m_file.GetSize();
   switch (m_container.fnLoad(m_file.GetData(), m_file.GetSize())) {
-    case zossfile::SS_LOAD_OK: return 0;
+    case zossfile::SS_LOAD_OK:
+      if (m_bWrite) m_arrWritten.assign(m_container.fnGetCount(), false);
+      return 0;
     case zossfile::SS_LOAD_FOREIGN: return SSFILE_E_FOREIGN;
     default: return SSFILE_E_DAMAGED;
   }
@@ -89,7 +94,11 @@ int CSSFile::Exists(LPCSTR pszName) {
 int CSSFile::Create(LPCSTR pszName) {
   if (!m_bWrite || pszName == NULL) return 0;
   try {
-    if (m_container.fnCreate(pszName, strlen(pszName)) >= 0) return 1;
+    m_arrWritten.reserve(m_container.fnGetCount() + 1);
+    if (m_container.fnCreate(pszName, strlen(pszName)) >= 0) {
+      m_arrWritten.push_back(true);  // room reserved: no allocation
+      return 1;
+    }
     // Refused: the name exists already (nothing is lost), or the format's
     // limits are reached (the entry a caller asked for is missing).
     if (fnFind(pszName) < 0) m_bLost = TRUE;
@@ -130,11 +139,41 @@ int CSSFile::Write(LPCSTR pszName, const void* pData, DWORD dwCount) {
   }
   try {
     m_container.fnSetData(nIndex, pData, dwCount);
+    m_arrWritten[static_cast<size_t>(nIndex)] = true;
     return 1;
   } catch (std::bad_alloc&) {
     m_bLost = TRUE;
     return 0;
   }
+}
+
+int CSSFile::DropUnwritten(BOOL (*pfnOwn)(const char* pchName, size_t nName, void* pContext), void* pContext) {
+  if (!m_bWrite || pfnOwn == NULL) return 0;
+  try {
+    std::vector<bool> arrDrop(m_arrWritten.size(), false);
+    bool bAny = false;
+    for (size_t i = 0; i < arrDrop.size(); i++) {
+      if (m_arrWritten[i]) continue;
+      const long nIndex = static_cast<long>(i);
+      if (pfnOwn(m_container.fnGetName(nIndex), m_container.fnGetNameLength(nIndex), pContext)) {
+        arrDrop[i] = true;
+        bAny = true;
+      }
+    }
+    if (!bAny) return 1;
+    std::vector<bool> arrKept;  // the flags of the entries that stay
+    arrKept.reserve(arrDrop.size());
+    for (size_t i = 0; i < arrDrop.size(); i++)
+      if (!arrDrop[i]) arrKept.push_back(m_arrWritten[i]);
+    m_container.fnRemove(arrDrop);
+    m_arrWritten.swap(arrKept);
+    return 1;
+  } catch (std::bad_alloc&) {
+  } catch (CException* e) {
+    e->Delete();
+  }
+  m_bLost = TRUE;
+  return 0;
 }
 
 int CSSFile::Commit() {

@@ -64,6 +64,12 @@ class ISSFile {
   // that started empty): what bounds the counts its content may claim, as
   // the profile batch's size does for an INI file. Never fails.
   virtual size_t GetFileSize() = 0;
+  // Removes every entry that no Create or Write of this open has touched
+  // and whose name pfnOwn(pchName, nName, pContext) claims: what a writer
+  // that rewrites all of its own entries no longer has. Non-zero on
+  // success; 0 in a read open, or when memory ran out (nothing removed,
+  // and every later Commit() fails).
+  virtual int DropUnwritten(BOOL (*pfnOwn)(const char* pchName, size_t nName, void* pContext), void* pContext) = 0;
 
  protected:
   virtual ~ISSFile() {}

@@ -5,6 +5,9 @@
 //
 // A load reads one consistent state of the file: the INI back end reads
 // inside one profile batch, the container back end through one read open. A
+// save leaves no key or entry of the store's own that it did not write
+// (positions beyond a count, the elements of a list removed), so a removed
+// value is gone from the file; everything else the file holds is kept. A
 // save is all-or-nothing: one profile batch or one write open, whose Commit
 // decides the result; a save broken off before it changes nothing on disk.
 #include "StdAfx.h"
@@ -386,6 +389,27 @@ BOOL sfnSaveAll(CSaveRun& run, CPtrArray* arrEntries) {
          sfnSaveLists<CUndefStringArrayItem>(run, arrEntries[KIND_STRINGARRAY], KIND_STRINGARRAY);
 }
 
+// The store's own keys of one INI section (pContext: its kind number).
+BOOL sfnIsOwnIniKey(const char* pchKey, size_t nKey, void* pContext) {
+  return gfnIsUndefKey(*static_cast<const int*>(pContext), pchKey, nKey, true) ? TRUE : FALSE;
+}
+
+// The store's own container entries.
+BOOL sfnIsOwnEntry(const char* pchName, size_t nName, void* /*pContext*/) {
+  return gfnIsUndefEntry(pchName, nName) ? TRUE : FALSE;
+}
+
+// Drops every key of the store's own that this save did not write from the
+// batch's INI file: the count section's and each kind's.
+BOOL sfnDropStaleKeys(CProfileBatch& batch) {
+  static const int s_arrKinds[] = {KIND_COUNT, KIND_INT, KIND_STRING, KIND_INTARRAY, KIND_STRINGARRAY};
+  for (const int& nKind : s_arrKinds) {
+    LPCTSTR pszSection = nKind == KIND_COUNT ? UNDEF_COUNT_SECTION : UNDEF_SECTIONS[nKind];
+    if (!batch.DropUnwritten(pszSection, sfnIsOwnIniKey, const_cast<int*>(&nKind))) return FALSE;
+  }
+  return TRUE;
+}
+
 }  // namespace
 
 BOOL CzoUndefData::fnInternalLoad() {
@@ -459,6 +483,7 @@ BOOL CzoUndefData::fnInternalSave() {
     CProfileBatch batch(m_strFile);
     if (!batch.IsOpen()) return FALSE;
     if (!sfnSaveAll(run, m_arrEntries)) return FALSE;
+    if (!sfnDropStaleKeys(batch)) return FALSE;
     return batch.Commit() ? TRUE : FALSE;
   }
 
@@ -468,6 +493,7 @@ BOOL CzoUndefData::fnInternalSave() {
   BOOL bResult = FALSE;
   try {
     bResult = sfnSaveAll(run, m_arrEntries);
+    if (bResult) bResult = pFile->DropUnwritten(sfnIsOwnEntry, NULL) ? TRUE : FALSE;
     // The writes live in memory until Commit; a broken-off save releases
     // the container without it, and the old file stays as it was.
     if (bResult) bResult = pFile->Commit() ? TRUE : FALSE;

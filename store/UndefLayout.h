@@ -74,4 +74,67 @@ inline std::string gfnUndefKeyText(const char* pszPrefix, const char* pchName, s
   return strKey;
 }
 
+// --- The keys of the layout, recognised ---------------------------------------
+
+// TRUE when the n bytes at pch begin with pszPrefix (ASCII letter case no
+// difference when bNoCase).
+inline bool gfnUndefStartsWith(const char* pch, size_t n, const char* pszPrefix, bool bNoCase) {
+  size_t nPrefix = strlen(pszPrefix);
+  if (n < nPrefix) return false;
+  for (size_t i = 0; i < nPrefix; i++) {
+    char ch = pch[i];
+    if (bNoCase && ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + ('a' - 'A'));
+    if (ch != pszPrefix[i]) return false;
+  }
+  return true;
+}
+
+// TRUE when the n bytes at pch are a position as the keys spell it: 0, or
+// decimal digits without a leading zero, of an int.
+inline bool gfnIsUndefPosition(const char* pch, size_t n) {
+  if (n == 0 || n > 10 || (pch[0] == '0' && n > 1)) return false;
+  long long nValue = 0;
+  for (size_t i = 0; i < n; i++) {
+    if (pch[i] < '0' || pch[i] > '9') return false;
+    nValue = nValue * 10 + (pch[i] - '0');
+  }
+  return nValue <= 2147483647LL;
+}
+
+// TRUE when the key (n bytes at pch) is of a form the store writes into the
+// section of kind nKind, or into the count section for KIND_COUNT: a count
+// key; "n<i>" and "v<i>" (ints and strings) or "c<i>" and the element keys
+// (lists). bNoCase for an INI file, whose keys match without regard to
+// letter case; a container's names are bytes.
+inline bool gfnIsUndefKey(int nKind, const char* pch, size_t n, bool bNoCase) {
+  if (nKind == KIND_COUNT) {
+    for (const char* pszCount : UNDEF_COUNT_KEYS)
+      if (n == strlen(pszCount) && gfnUndefStartsWith(pch, n, pszCount, bNoCase)) return true;
+    return false;
+  }
+  const char* pszElement = UNDEF_ELEMENT_KEYS[nKind];
+  if ((gfnUndefStartsWith(pch, n, UNDEF_NAME_KEY, bNoCase) ||
+       gfnUndefStartsWith(pch, n, pszElement != NULL ? UNDEF_SIZE_KEY : UNDEF_VALUE_KEY, bNoCase)) &&
+      gfnIsUndefPosition(pch + 1, n - 1))
+    return true;
+  if (pszElement == NULL || !gfnUndefStartsWith(pch, n, pszElement, bNoCase)) return false;
+  // An element key: the prefix, the list's name (any bytes), '_' and a
+  // position.
+  size_t nLast = n;
+  while (nLast > 0 && pch[nLast - 1] != '_') nLast--;
+  return nLast > strlen(pszElement) && gfnIsUndefPosition(pch + nLast, n - nLast);
+}
+
+// TRUE when a container's entry name (n bytes at pch) is a section of the
+// layout followed by a key of a form the store writes into it.
+inline bool gfnIsUndefEntry(const char* pch, size_t n) {
+  for (int nKind = 0; nKind <= KIND_COUNT; nKind++) {
+    const char* pszSection = nKind == KIND_COUNT ? UNDEF_COUNT_SECTION : UNDEF_SECTIONS[nKind];
+    const size_t nSection = strlen(pszSection);
+    if (gfnUndefStartsWith(pch, n, pszSection, false) && gfnIsUndefKey(nKind, pch + nSection, n - nSection, false))
+      return true;
+  }
+  return false;
+}
+
 #endif  // ZOUNDATA_STORE_UNDEFLAYOUT_H_

@@ -577,10 +577,20 @@ bool CIniModel::DropUnwritten(std::string_view svSection, bool (*fnOwn)(std::str
     return true;
   });
   if (!bDropped) return false;
+  m_bModified = true;
+  // A section the drop leaves without keys goes, its other lines staying.
+  bool bKeys = false;
+  fnWalkBody(*pSection, [&](uint32_t iLine) {
+    bKeys = fnIsKey(m_arrLines[iLine]);
+    return !bKeys;
+  });
+  if (!bKeys && pSection->m_iHeader != kNoLine) {
+    DeleteSection(pSection->m_svName);
+    return true;
+  }
   // The key table and the checks of repeats are built anew when needed.
   fnForgetKeys(*pSection);
   pSection->m_nInsertAfter = kNoLine;
-  m_bModified = true;
   return true;
 }
 

@@ -76,8 +76,9 @@ class CIniModel {
   // and other lines stay where they are. Returns whether it existed.
   bool DeleteSection(std::string_view svSection);
   // Drops each key line of section svSection that no SetValue since Parse
-  // wrote and whose name fnOwn(svName, pContext) claims. Returns whether
-  // the model changed.
+  // wrote and whose name fnOwn(svName, pContext) claims; a section that
+  // this leaves without keys goes as DeleteSection drops it. Returns
+  // whether the model changed.
   bool DropUnwritten(std::string_view svSection, bool (*fnOwn)(std::string_view svName, void* pContext),
                      void* pContext);
 

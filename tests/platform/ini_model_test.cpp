@@ -147,6 +147,10 @@ class CRefModel {
         bDropped = true;
       }
     }
+    // A section left without keys goes.
+    bool bKeys = false;
+    for (int iLine : m_arrSections[iSection].m_arrLines) bKeys |= fnIsKey(m_arrLines[iLine]);
+    if (bDropped && !bKeys) m_arrSections[iSection].m_bDeleted = true;
     return bDropped;
   }
   bool DeleteKey(std::string_view svSection, std::string_view svKey) {

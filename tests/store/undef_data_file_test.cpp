@@ -290,7 +290,7 @@ TEST_P(UndefDataFileTest, ForeignDataIsKept) {
   }
 }
 
-TEST_P(UndefDataFileTest, ShorterSaveLeavesStalePositionsUnread) {
+TEST_P(UndefDataFileTest, ShorterSaveDropsStalePositions) {
   {
     CTestStore store(GetParam());
     Open(store);
@@ -305,10 +305,17 @@ TEST_P(UndefDataFileTest, ShorterSaveLeavesStalePositionsUnread) {
     ASSERT_EQ(1, store.fnRemoveIntArray("l"));
     ASSERT_EQ(1, store.fnArrayAddInt("l", 9));
   }
+  // Positions 1 and 2 and the list's elements 1 and 2 are gone.
   if (Ini()) {
-    std::string strText = ReadBytes(DataPath());
-    EXPECT_NE(std::string::npos, strText.find("\r\nn2=c\r\n"));
-    EXPECT_NE(std::string::npos, strText.find("\r\niv_l_2=2\r\n"));
+    EXPECT_EQ(Crlf("[m]\ni_c=1\ns_c=0\nia_c=1\nsa_c=0\n[i_v]\nn0=c\nv0=1\n[ia_v]\nn0=l\nc0=1\niv_l_0=9\n"),
+              ReadBytes(DataPath()));
+  } else {
+    ContainerView view = ReadEntries(DataPath(), {"i_vn0", "i_vn1", "i_vv1", "i_vn2", "i_vv2", "ia_viv_l_0",
+                                                  "ia_viv_l_1", "ia_viv_l_2"});
+    EXPECT_EQ("c", view["i_vn0"]);
+    EXPECT_EQ(IntBytes(9), view["ia_viv_l_0"]);
+    for (const char* psz : {"i_vn1", "i_vv1", "i_vn2", "i_vv2", "ia_viv_l_1", "ia_viv_l_2"})
+      EXPECT_FALSE(view.Has(psz)) << psz;
   }
   CTestStore store(GetParam());
   Open(store);
@@ -316,6 +323,108 @@ TEST_P(UndefDataFileTest, ShorterSaveLeavesStalePositionsUnread) {
   EXPECT_EQ(1, store.CountOf(0));
   EXPECT_EQ(0, store.fnFindIndex(0, "c"));
   EXPECT_EQ(1, store.fnGetSizeOfIntArray("l"));
+}
+
+// A removed value leaves no trace in the file's bytes, whatever its kind.
+TEST_P(UndefDataFileTest, ARemovedSecretIsGoneFromTheFile) {
+  const std::string strSecret = "hunter2-secret";
+  {
+    CTestStore store(GetParam());
+    Open(store);
+    ASSERT_EQ(1, store.fnSetString("keep", "public"));
+    ASSERT_EQ(1, store.fnSetString("password", strSecret.c_str()));
+    ASSERT_EQ(1, store.fnArrayAddString("history", "x"));
+    ASSERT_EQ(1, store.fnArrayAddString("history", strSecret.c_str()));
+    ASSERT_EQ(1, store.fnArrayAddString((strSecret + "-list").c_str(), "y"));
+  }
+  ASSERT_NE(ReadBytes(DataPath()).find(strSecret), std::string::npos);
+  {
+    CTestStore store(GetParam());
+    Open(store);
+    ASSERT_EQ(1, store.fnRemoveString("password"));
+    ASSERT_EQ(1, store.fnRemoveStringArray("history"));
+    ASSERT_EQ(1, store.fnArrayAddString("history", "x"));
+    ASSERT_EQ(1, store.fnRemoveStringArray((strSecret + "-list").c_str()));
+  }
+  const std::string strBytes = ReadBytes(DataPath());
+  EXPECT_EQ(strBytes.find(strSecret), std::string::npos) << strBytes;
+  CTestStore store(GetParam());
+  Open(store);
+  CString str;
+  ASSERT_EQ(1, store.fnGetString("keep", str));
+  EXPECT_STREQ("public", str);
+  EXPECT_EQ(1, store.fnGetSizeOfStringArray("history"));
+}
+
+// Lists made and removed again and again: the file stays the size of a
+// file written fresh from the store that is left.
+TEST_P(UndefDataFileTest, ChurningListsLeaveTheFileTheSizeOfItsLiveStore) {
+  {
+    CTestStore store(GetParam());
+    Open(store);
+    ASSERT_EQ(1, store.fnSetInt("anchor", 1));
+    for (int i = 0; i < 200; i++) {
+      const std::string strName = "list" + std::to_string(i);
+      for (int j = 0; j < 5; j++) ASSERT_EQ(1, store.fnArrayAddInt(strName.c_str(), j));
+      ASSERT_EQ(1, store.fnArrayAddString(("s" + strName).c_str(), "element"));
+      ASSERT_EQ(1, store.fnSave());
+      ASSERT_EQ(1, store.fnRemoveIntArray(strName.c_str()));
+      ASSERT_EQ(1, store.fnRemoveStringArray(("s" + strName).c_str()));
+    }
+    ASSERT_EQ(1, store.fnArrayAddInt("last", 7));
+    ASSERT_EQ(1, store.fnSave());
+  }
+  const std::string strChurned = ReadBytes(DataPath());
+  // The same live store, saved once into a new file.
+  ASSERT_EQ(0, unlink(DataPath().c_str()));
+  {
+    CTestStore store(GetParam());
+    Open(store);
+    ASSERT_EQ(1, store.fnSetInt("anchor", 1));
+    ASSERT_EQ(1, store.fnArrayAddInt("last", 7));
+  }
+  EXPECT_EQ(strChurned.size(), ReadBytes(DataPath()).size());
+  if (Ini()) {
+    EXPECT_EQ(strChurned, ReadBytes(DataPath()));
+  }
+}
+
+// What is not the store's own stays: another section, keys of the store's
+// sections that the store never writes (another name, a position spelled
+// otherwise, an element key without a position), other container entries.
+TEST_P(UndefDataFileTest, ForeignKeysInTheStoresSectionsAreKept) {
+  if (Ini()) {
+    WriteBytes(DataPath(), Crlf("[host]\nn5=host's\n[m]\ni_c=3\nia_c=1\nnote=m\n[i_v]\nn0=a\nv0=1\nn1=b\nv1=2\nn2=c\nv2=3\n"
+                                "note=kept\nn01=kept\nv-1=kept\nN7=stale\n; n9=a comment\n"
+                                "[ia_v]\nn0=l\nc0=2\niv_l_0=1\niv_l_1=2\niv_l=kept\niv_=kept\nIV_gone_0=stale\n"));
+  } else {
+    ASSERT_TRUE(WriteEntries(DataPath(), {{"hostn5", "x"}, {"mi_c", IntBytes(3)}, {"mia_c", IntBytes(1)}, {"mnote", "m"},
+                                          {"i_vn0", "a"}, {"i_vv0", IntBytes(1)}, {"i_vn1", "b"}, {"i_vv1", IntBytes(2)},
+                                          {"i_vn2", "c"}, {"i_vv2", IntBytes(3)}, {"i_vnote", "kept"}, {"i_vn01", "kept"},
+                                          {"i_vN7", "kept"}, {"ia_vn0", "l"}, {"ia_vc0", IntBytes(2)},
+                                          {"ia_viv_l_0", IntBytes(1)}, {"ia_viv_l_1", IntBytes(2)},
+                                          {"ia_viv_l", "kept"}, {"ia_viv_gone_0", IntBytes(5)}}));
+  }
+  {
+    CTestStore store(GetParam());
+    Open(store);
+    ASSERT_EQ(1, store.fnRemoveInt("b"));
+    ASSERT_EQ(1, store.fnRemoveInt("c"));
+    ASSERT_EQ(1, store.fnSetInt("d", 4));
+  }
+  if (Ini()) {
+    EXPECT_EQ(Crlf("[host]\nn5=host's\n[m]\ni_c=2\nia_c=1\nnote=m\ns_c=0\nsa_c=0\n[i_v]\nn0=a\nv0=1\nn1=d\nv1=4\n"
+                   "note=kept\nn01=kept\nv-1=kept\n; n9=a comment\n"
+                   "[ia_v]\nn0=l\nc0=2\niv_l_0=1\niv_l_1=2\niv_l=kept\niv_=kept\n"),
+              ReadBytes(DataPath()));
+  } else {
+    ContainerView view = ReadEntries(DataPath(), {"hostn5", "mnote", "i_vn1", "i_vn2", "i_vv2", "i_vnote", "i_vn01",
+                                                  "i_vN7", "ia_viv_l", "ia_viv_l_1", "ia_viv_gone_0"});
+    for (const char* psz : {"hostn5", "mnote", "i_vnote", "i_vn01", "i_vN7", "ia_viv_l", "ia_viv_l_1"})
+      EXPECT_TRUE(view.Has(psz)) << psz;
+    EXPECT_EQ("d", view["i_vn1"]);
+    for (const char* psz : {"i_vn2", "i_vv2", "ia_viv_gone_0"}) EXPECT_FALSE(view.Has(psz)) << psz;
+  }
 }
 
 // One parse and one write per load and save, whatever the number of values.

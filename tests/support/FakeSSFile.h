@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,7 +24,7 @@ namespace zotest {
 
 // One logged call.
 struct CSSCall {
-  std::string m_strOp;    // "Release", "Exists", "Create", "GetSize", "Read", "Write", "Commit" or "GetFileSize"
+  std::string m_strOp;    // "Release", "Exists", "Create", "GetSize", "Read", "Write", "Commit", "GetFileSize" or "DropUnwritten"
   std::string m_strName;  // the entry name as passed (up to its zero)
   std::string m_strData;  // Write: the bytes handed over
   DWORD m_dwCount;        // Read and Write: the count
@@ -84,6 +85,7 @@ class CFakeSSFile : public ISSFile {
     Log("Create", pszName);
     if (m_bFailCreate || m_mapEntries.count(Name(pszName))) return 0;
     m_mapEntries[Name(pszName)] = std::string();
+    m_setWritten.insert(Name(pszName));
     return 1;
   }
   int GetSize(LPCSTR pszName, DWORD* pdwSize) override {
@@ -114,6 +116,7 @@ class CFakeSSFile : public ISSFile {
     auto it = m_mapEntries.find(Name(pszName));
     if (m_bFailWrite || it == m_mapEntries.end()) return 0;
     it->second = call.m_strData;
+    m_setWritten.insert(it->first);
     return 1;
   }
   int Commit() override {
@@ -124,6 +127,18 @@ class CFakeSSFile : public ISSFile {
     Log("GetFileSize", nullptr);
     return m_nFileSize;
   }
+  // Removes the entries no Create or Write touched that pfnOwn claims.
+  int DropUnwritten(BOOL (*pfnOwn)(const char* pchName, size_t nName, void* pContext), void* pContext) override {
+    Log("DropUnwritten", nullptr);
+    for (auto it = m_mapEntries.begin(); it != m_mapEntries.end();) {
+      if (!m_setWritten.count(it->first) && pfnOwn(it->first.data(), it->first.size(), pContext))
+        it = m_mapEntries.erase(it);
+      else
+        ++it;
+    }
+    return 1;
+  }
+  std::set<std::string> m_setWritten;  // names a Create or Write touched
 
  private:
   static std::string Name(LPCSTR pszName) { return pszName ? std::string(pszName) : std::string(); }
