@@ -1,8 +1,11 @@
 // fuzz/ini_fuzz.cpp — the INI engine on an arbitrary file with a sequence of
 // reads and writes. Invariants: a read never copies more than it may and
-// always ends the buffer; a write of text that would change the file's
-// structure fails and changes no byte; an accepted write reads back, and
-// every byte outside the changed line is kept.
+// always ends the buffer, and a key the file would hold as a comment is
+// never found; a write of text that would change the file's structure or
+// that the file would not give back (a line break, a section name holding
+// ']', a key holding '=' or beginning with '[' or ';') fails and changes no
+// byte; an accepted write reads back, and every byte outside the changed
+// line is kept.
 //
 // Input: two bytes of file length, the file, then operations of four bytes
 // (kind, section, key, value).
@@ -16,21 +19,28 @@ namespace {
 
 // Names a write may use: plain ones, and ones the engine must refuse.
 const char* const kNames[] = {"a", "A", "sec", "Key", "x y", "k", "count", "0001", "a]b", "[b", "=", "k=v",
-                              "k\r", "k\nx", "\r\n", "é", ";c", "#c", ""};
+                              "k\r", "k\nx", "\r\n", "é", ";c", " \t;c", "#c", "k;c", "\tk", "k\x0B", " k ", ""};
 // Values: plain ones, and ones the engine must refuse.
-const char* const kValues[] = {"1", "value", "two words", "x=y", "[s]", ";not a comment", "", "a\nb", "a\rb"};
+const char* const kValues[] = {"1", "value", "two words", "x=y", "[s]", ";not a comment", "", "a\nb", "a\rb",
+                               " lead", "trail\t", "\"q\""};
+
+const char kBlanks[] = " \t\v\f\x1a";  // what reads trim around names and values in the file
 
 bool Breaks(const std::string& str) { return str.find_first_of("\r\n") != std::string::npos; }
+// The first byte that is no blank, or 0.
+char FirstNonBlank(const std::string& str) {
+  size_t n = str.find_first_not_of(kBlanks);
+  return n == std::string::npos ? '\0' : str[n];
+}
 bool KeyOk(const std::string& str) {
   if (Breaks(str) || str.find('=') != std::string::npos) return false;
-  size_t n = str.find_first_not_of(" \t");
-  return n == std::string::npos || str[n] != '[';
+  return FirstNonBlank(str) != '[' && FirstNonBlank(str) != ';';
 }
+bool SectionOk(const std::string& str) { return !Breaks(str) && str.find(']') == std::string::npos; }
 // Plain names and values: no blanks at either end, no quotes, so that they
 // read back exactly as written.
 bool Plain(const std::string& str) {
   if (str.empty()) return true;
-  static const char kBlanks[] = " \t\v\f\x1a";  // what reads trim
   if (strchr(kBlanks, str.front()) != nullptr || strchr(kBlanks, str.back()) != nullptr) return false;
   if (str.front() == '"' || str.front() == '\'') return false;
   return str.find_first_of("\r\n") == std::string::npos;
@@ -72,6 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
       DWORD n = GetPrivateProfileStringA(bList ? nullptr : strSection.c_str(), bList || nKind % 7 == 0 ? nullptr : strKey.c_str(),
                                          "dflt", buf.data(), nBuf, strPath.c_str());
       FUZZ_CHECK(buf[nBuf] == '\x7f', "read wrote past its buffer");
+      if (!bList && nKind % 7 != 0 && FirstNonBlank(strKey) == ';' && nBuf >= 5) {
+        FUZZ_CHECK(std::string(buf.data(), n) == "dflt", "a comment was found as a key: " + strKey);
+      }
       if (nBuf > 0) {
         FUZZ_CHECK(n <= nBuf - 1, "read copied too much");
         FUZZ_CHECK(buf[n] == '\0', "read did not end the buffer");
@@ -84,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     BOOL bWritten = WritePrivateProfileStringA(strSection.c_str(), strKey.c_str(), strValue.c_str(), strPath.c_str());
     std::string strAfter = zofuzz::ReadBytes(strPath);
     std::string strWhat = "[" + strSection + "] " + strKey + "=" + strValue;
-    bool bStructure = Breaks(strSection) || !KeyOk(strKey) || Breaks(strValue);
+    bool bStructure = !SectionOk(strSection) || !KeyOk(strKey) || Breaks(strValue);
     if (bStructure) {
       FUZZ_CHECK(!bWritten, "text that changes the structure was written: " + strWhat);
     }
@@ -94,8 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     }
     // The value reads back.
     const std::string& strExpect = strValue;
-    if (Plain(strSection) && Plain(strKey) && !strKey.empty() && Plain(strExpect) &&
-        strSection.find('\0') == std::string::npos && strSection.find(']') == std::string::npos) {
+    if (Plain(strSection) && Plain(strKey) && !strKey.empty() && Plain(strExpect)) {
       std::vector<char> buf(4096);
       DWORD n = GetPrivateProfileStringA(strSection.c_str(), strKey.c_str(), "\x01", buf.data(), 4096, strPath.c_str());
       FUZZ_CHECK(std::string(buf.data(), n) == strExpect, "written key reads back otherwise: " + strWhat);
