@@ -21,10 +21,10 @@
 #include "NameHash.h"
 #include "NameTable.h"
 #include "StdAfx.h"
+#include "UndefLayout.h"
 
 class CUndefIndex {
  public:
-  enum { KIND_COUNT = 4 };
   // Lists of at most this many entries are scanned: a scan of so few names
   // costs less than a hash, and a small store allocates no index.
   enum { FEW_ENTRIES = 8 };
