@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "FileService.h"
+#include "Mbcs.h"
 #include "Profile.h"
 #include "SysCalls.h"
 #include "ini_test_support.h"
@@ -308,6 +309,63 @@ TEST_F(IniBatchTest, RefusedWriteMakesCommitFail) {
   EXPECT_FALSE(Write("s", "bad=key", "v"));
   EXPECT_FALSE(batch.Commit());
   EXPECT_EQ(Get(m_strFile), "[s]\nk=old\n");
+}
+
+// Keys of the form k<digit> are the writer's.
+BOOL OwnKey(const char* pchKey, size_t nKey, void* /*pContext*/) {
+  return nKey == 2 && pchKey[0] == 'k' && pchKey[1] >= '0' && pchKey[1] <= '9' ? TRUE : FALSE;
+}
+
+// DropUnwritten deletes the writer's keys of the section that the batch did
+// not write (a write of the same value counts as written); other keys,
+// comments and other sections stay; a section left without keys goes, its
+// comments staying.
+TEST_F(IniBatchTest, DropUnwrittenDeletesTheWritersUntouchedKeys) {
+  const struct {
+    const char* pszWhat;
+    std::string strBefore;
+    std::string strAfter;
+  } arrCases[] = {
+      {"stale keys of the writer go", "[s]\nk1=1\nk2=2\nnote=n\n; c\nk3=3\n[t]\nk4=4\n",
+       "[s]\nk1=x\nk2=2\nnote=n\n; c\n[t]\nk4=4\n"},
+      {"a duplicate of a key written goes", "[s]\nk1=1\nk2=2\nk1=dup\n", "[s]\nk1=x\nk2=2\n"},
+      {"a section left without keys goes, not its comments", "[t]\nj=1\n[u]\n; about u\nk5=5\n[v]\n",
+       "[t]\nj=1\n; about u\n[v]\n"},
+  };
+  for (const auto& c : arrCases) {
+    Put(m_strFile, c.strBefore);
+    CProfileBatch batch(m_strFile.c_str());
+    if (c.strBefore.find("[s]") != std::string::npos) {
+      ASSERT_TRUE(Write("s", "k1", "x"));
+      ASSERT_TRUE(Write("s", "k2", "2"));
+    }
+    EXPECT_TRUE(batch.DropUnwritten("s", OwnKey, NULL)) << c.pszWhat;
+    EXPECT_TRUE(batch.DropUnwritten("u", OwnKey, NULL)) << c.pszWhat;
+    EXPECT_TRUE(batch.DropUnwritten("absent", OwnKey, NULL)) << c.pszWhat;
+    EXPECT_TRUE(batch.Commit()) << c.pszWhat;
+    EXPECT_EQ(Get(m_strFile), c.strAfter) << c.pszWhat;
+  }
+  // Not in a file the batch may not write: the batch fails.
+  Put(m_strFile, "\xFE\xFF");
+  CProfileBatch batch(m_strFile.c_str());
+  EXPECT_FALSE(batch.DropUnwritten("s", OwnKey, NULL));
+  EXPECT_TRUE(batch.HasFailed());
+}
+
+// A batch opened under one code page and read under another matches
+// names under the one active at each call.
+TEST_F(IniBatchTest, NamesMatchUnderTheCodePageOfEachCall) {
+  Put(m_strFile, "[s]\nk\x83\x41=1\nk\x83\x61=2\n");
+  CProfileBatch batch(m_strFile.c_str());
+  EXPECT_EQ(Read("s", "k\x83\x61"), "1") << "65001: one name, the first line";
+  ASSERT_EQ(_setmbcp(932), 0);
+  EXPECT_EQ(Read("s", "k\x83\x61"), "2") << "932: two names";
+  EXPECT_EQ(Read("S", "K\x83\x41"), "1");
+  ASSERT_TRUE(Write("s", "k\x83\x61", "3"));
+  ASSERT_EQ(_setmbcp(65001), 0);
+  EXPECT_EQ(Read("s", "k\x83\x61"), "1");
+  EXPECT_TRUE(batch.Commit());
+  EXPECT_EQ(Get(m_strFile), "[s]\nk\x83\x41=1\nk\x83\x61=3\n");
 }
 
 TEST_F(IniBatchTest, CommitWithoutChangeWritesNothing) {

@@ -387,6 +387,63 @@ TEST_F(SSFileTest, WriteOpenKeepsEntriesNotWrittenAgain) {
   fnExpectEntries({{"keep", "kept"}, {"change", "new"}, {"add", "added"}});
 }
 
+// Names beginning with "own" are the writer's.
+BOOL OwnName(const char* pchName, size_t nName, void* /*pContext*/) {
+  return nName >= 3 && memcmp(pchName, "own", 3) == 0 ? TRUE : FALSE;
+}
+
+// DropUnwritten removes the writer's entries that this open did not
+// create or write; the others stay, in their order, and so do the
+// writer's that it wrote (to the same bytes too).
+TEST_F(SSFileTest, DropUnwrittenRemovesOnlyTheWritersUntouchedEntries) {
+  fnSave({{"own1", "a"}, {"foreign", "f"}, {"own2", "b"}, {"own3", "c"}, {"other", "o"}});
+  {
+    CFilePtr pFile = fnOpen(SSFILE_MODE_WRITE);
+    ASSERT_TRUE(pFile);
+    ASSERT_TRUE(pFile->Write("own2", "b", 1));  // the same bytes: written all the same
+    ASSERT_TRUE(pFile->Create("own4"));
+    EXPECT_TRUE(pFile->DropUnwritten(OwnName, NULL));
+    EXPECT_FALSE(pFile->Exists("own1"));
+    EXPECT_FALSE(pFile->Exists("own3"));
+    EXPECT_TRUE(pFile->Exists("own2"));
+    // The index is whole again: new names and writes still work.
+    ASSERT_TRUE(pFile->Create("own5"));
+    ASSERT_TRUE(pFile->Write("own5", "e", 1));
+    EXPECT_TRUE(pFile->DropUnwritten(OwnName, NULL)) << "nothing more to drop";
+    ASSERT_TRUE(pFile->Commit());
+  }
+  fnExpectEntries({{"foreign", "f"}, {"own2", "b"}, {"other", "o"}, {"own4", ""}, {"own5", "e"}});
+  CFilePtr pReader = fnOpen(SSFILE_MODE_READ);
+  ASSERT_TRUE(pReader);
+  EXPECT_FALSE(pReader->Exists("own1"));
+  EXPECT_FALSE(pReader->Exists("own3"));
+  EXPECT_FALSE(pReader->DropUnwritten(OwnName, NULL)) << "a read open changes nothing";
+  EXPECT_TRUE(pReader->Exists("own2"));
+}
+
+// A drop that runs out of memory removes nothing, and the open can no
+// longer commit.
+TEST_F(SSFileTest, DropUnwrittenOutOfMemoryFailsTheCommit) {
+  fnSave({{"own1", "a"}, {"foreign", "f"}});
+  const std::string strOld = zotest::ReadBytes(m_strPath);
+  const zotest::CFaultKind kind = zotest::CountdownFault("allocation", g_nNewCountdown);
+  zotest::WalkFaults(kind, [&](zotest::CFaultRun& run) {
+    CFilePtr pFile = fnOpen(SSFILE_MODE_WRITE);
+    ASSERT_TRUE(pFile);
+    run.Arm();
+    const int nDrop = pFile->DropUnwritten(OwnName, NULL);
+    const bool bFired = run.Disarm();
+    if (!nDrop) {
+      EXPECT_TRUE(bFired);
+      EXPECT_TRUE(pFile->Exists("own1"));
+      EXPECT_FALSE(pFile->Commit());
+      EXPECT_EQ(zotest::ReadBytes(m_strPath), strOld);
+      return;
+    }
+    EXPECT_FALSE(pFile->Exists("own1"));
+  });
+}
+
 TEST_F(SSFileTest, PathsInWindowsFormAreTranslated) {
   std::string strWindows = m_strDir + "\\win.zoss";
   ISSFile* pFile = NULL;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Mbcs.h"
 #include "PlatformFaults.h"
 #include "SysCalls.h"
 #include "UndefTestSupport.h"
@@ -425,6 +426,35 @@ TEST_P(UndefDataFileTest, ForeignKeysInTheStoresSectionsAreKept) {
     EXPECT_EQ("d", view["i_vn1"]);
     for (const char* psz : {"i_vn2", "i_vv2", "ia_viv_gone_0"}) EXPECT_FALSE(view.Has(psz)) << psz;
   }
+}
+
+// Under code page 932 the katakana 0x83 0x41 and 0x83 0x61 are two names,
+// in both back ends: two lists so named are both made and each loads its
+// own elements (an INI file matches names without regard to letter case,
+// and a trail byte is no letter).
+TEST_P(UndefDataFileTest, DoubleByteListNamesDifferingInATrailByteStayTwo) {
+  struct CCodePage {
+    CCodePage() { _setmbcp(932); }
+    ~CCodePage() { _setmbcp(65001); }
+  } codePage;
+  {
+    CTestStore store(GetParam());
+    Open(store);
+    ASSERT_EQ(1, store.fnArrayAddInt("\x83\x41", 1));
+    ASSERT_EQ(1, store.fnArrayAddInt("\x83\x61", 2));
+    ASSERT_EQ(1, store.fnArrayAddInt("\x83\x61", 3));
+    ASSERT_EQ(1, store.fnArrayAddInt("\x83\x41" "A", 4));
+    EXPECT_EQ(Ini() ? 0 : 1, store.fnArrayAddInt("\x83\x41" "a", 5)) << "an ASCII letter beside them still folds";
+  }
+  CTestStore store(GetParam());
+  Open(store);
+  int n = 0;
+  EXPECT_EQ(1, store.fnGetSizeOfIntArray("\x83\x41"));
+  ASSERT_EQ(1, store.fnGetIntFromArray("\x83\x41", 0, n));
+  EXPECT_EQ(1, n);
+  EXPECT_EQ(2, store.fnGetSizeOfIntArray("\x83\x61"));
+  ASSERT_EQ(1, store.fnGetIntFromArray("\x83\x61", 1, n));
+  EXPECT_EQ(3, n);
 }
 
 // One parse and one write per load and save, whatever the number of values.
