@@ -1,51 +1,70 @@
 #!/usr/bin/env bash
 # tests/abi/abi_gate.sh — the ABI check's verdicts, on a small library
 # whose dump is taken from its first version and compared with others:
-# unchanged or grown by a function it passes; a class that grows or a
-# function that goes fails it, unless the SONAME changed with them.
-# Usage: abi_gate.sh <scripts/abi> <work dir> <c++ compiler>
+# unchanged, grown by a function, or changed behind a pointer in a type of
+# its own source, it passes; a public class that grows or a function that
+# goes fails it, unless the SONAME changed with them.
+# The probes are built with the compiler scripts/abi builds the libraries
+# with (the system's c++), whatever the build under test uses: what a
+# compiler writes into the debug information decides what a dump holds.
+# Usage: abi_gate.sh <scripts/abi> <work dir>
 set -euo pipefail
-abi=$1 work=$2 cxx=$3
+abi=$1 work=$2 cxx=c++
 rm -rf "$work"
-mkdir -p "$work"
+mkdir -p "$work/include"
 
-# The first version: an exported class whose size hosts depend on, and two
-# functions.
-cat >"$work/base.cpp" <<'CPP'
+# The first version: a public class whose size hosts depend on, with its
+# private state behind a pointer, and two functions.
+cat >"$work/include/probe.h" <<'CPP'
 #define API __attribute__((visibility("default")))
+struct CProbeState;
 struct API CProbe {
   int m_nA;
+  CProbeState* m_pState;
   int fnGet() const;
 };
-int CProbe::fnGet() const { return m_nA; }
-API int fnSize(CProbe* p) { return static_cast<int>(sizeof *p) + p->m_nA; }
-API int fnOther() { return 1; }
+API int fnSize(CProbe* p);
+API int fnOther();
+CPP
+cat >"$work/probe.cpp" <<'CPP'
+#include "probe.h"
+struct CProbeState {
+  int m_nHidden;
+};
+int CProbe::fnGet() const { return m_nA + (m_pState ? m_pState->m_nHidden : 0); }
+int fnSize(CProbe* p) { return static_cast<int>(sizeof *p) + p->m_nA; }
+int fnOther() { return 1; }
 CPP
 
-# <case> <how the source changes (sed, or "")> <SONAME number> <verdict: pass|fail> <words of the verdict>
+# <case> <file changed> <how (sed), or ""> <SONAME number> <verdict: pass|fail> <words of the verdict>
 cases=(
-  "unchanged||1|pass|holds all of the dump's"
-  "function-added|\$a API int fnAdded() { return 2; }|1|pass|holds all of the dump's"
-  "class-grows|s/int m_nA;/int m_nA; int m_nB;/|1|fail|changed while the SONAME stays"
-  "function-gone|/fnOther/d|1|fail|changed while the SONAME stays"
-  "class-grows-new-soname|s/int m_nA;/int m_nA; int m_nB;/|2|pass|changed with the SONAME"
-  "function-gone-new-soname|/fnOther/d|2|pass|changed with the SONAME"
+  "unchanged|probe.cpp||1|pass|holds all of the dump's"
+  "function-added|probe.cpp|\$a API int fnAdded() { return 2; }|1|pass|holds all of the dump's"
+  "private-state-grows|probe.cpp|s/int m_nHidden;/int m_nHidden; int m_nMore[4];/|1|pass|holds all of the dump's"
+  "class-grows|include/probe.h|s/int m_nA;/int m_nA; int m_nB;/|1|fail|changed while the SONAME stays"
+  "function-gone|probe.cpp|/fnOther/d|1|fail|changed while the SONAME stays"
+  "class-grows-new-soname|include/probe.h|s/int m_nA;/int m_nA; int m_nB;/|2|pass|changed with the SONAME"
+  "function-gone-new-soname|probe.cpp|/fnOther/d|2|pass|changed with the SONAME"
 )
 
-# build <source> <SONAME number> <library>
+# build <folder with include/probe.h and probe.cpp> <SONAME number>: <folder>/libprobe.so
 build() {
-  "$cxx" -g -O0 -shared -fPIC -fvisibility=hidden -Wl,-soname,"libprobe.so.$2" -x c++ "$1" -o "$3"
+  "$cxx" -g -O0 -shared -fPIC -fvisibility=hidden -Wl,-soname,"libprobe.so.$2" -I"$1/include" "$1/probe.cpp" \
+    -o "$1/libprobe.so"
 }
-build "$work/base.cpp" 1 "$work/base.so"
-abidw --no-corpus-path --no-comp-dir-path --no-show-locs --out-file "$work/base.abi" "$work/base.so"
+build "$work" 1
+bash "$abi" dump "$work/libprobe.so" "$work/include" "$work/probe.abi"
 
 failed=0
 for row in "${cases[@]}"; do
-  IFS='|' read -r name edit soname verdict words <<<"$row"
-  if [ -n "$edit" ]; then sed "$edit" "$work/base.cpp" >"$work/$name.cpp"; else cp "$work/base.cpp" "$work/$name.cpp"; fi
-  build "$work/$name.cpp" "$soname" "$work/$name.so"
+  IFS='|' read -r name file edit soname verdict words <<<"$row"
+  mkdir -p "$work/$name/include"
+  cp "$work/include/probe.h" "$work/$name/include/"
+  cp "$work/probe.cpp" "$work/$name/"
+  if [ -n "$edit" ]; then sed -i "$edit" "$work/$name/$file"; fi
+  build "$work/$name" "$soname"
   status=0
-  out=$(bash "$abi" compare "$work/base.abi" "$work/$name.so") || status=$?
+  out=$(bash "$abi" compare "$work/probe.abi" "$work/$name/libprobe.so") || status=$?
   got=pass
   [ $status -eq 0 ] || got=fail
   if [ "$got" != "$verdict" ] || ! grep -qF "$words" <<<"$out"; then
