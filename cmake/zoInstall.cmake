@@ -48,19 +48,12 @@ foreach(name zoUnData zoundata)
     RENAME ${name}.pc COMPONENT development)
 endforeach()
 
-# The documents, and the tool's man page and completion where the tree has
-# them.
+# The documents, and the tool's man page and bash completion.
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT development)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT development
   FILES_MATCHING PATTERN "*.md" PATTERN "CONTRIBUTING.md" EXCLUDE)
 if(ZO_BUILD_TOOLS)
-  set(ZO_TOOL_MAN_PAGE ${PROJECT_SOURCE_DIR}/docs/zoundata.1)
-  set(ZO_TOOL_COMPLETION ${PROJECT_SOURCE_DIR}/tools/zoundata.bash)
-  if(EXISTS ${ZO_TOOL_MAN_PAGE})
-    install(FILES ${ZO_TOOL_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tool)
-  endif()
-  if(EXISTS ${ZO_TOOL_COMPLETION})
-    install(FILES ${ZO_TOOL_COMPLETION} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions
-      RENAME zoundata COMPONENT tool)
-  endif()
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/zoundata.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tool)
+  install(FILES ${PROJECT_SOURCE_DIR}/tools/zoundata.bash
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions RENAME zoundata COMPONENT tool)
 endif()
