@@ -2,7 +2,7 @@
 # tests/install/install_host.sh — installs the build tree (shared libraries)
 # into a temporary prefix and uses it as hosts do:
 #  - every installed header compiles on its own with the prefix's include/
-#    alone on the path, at the strictest warnings;
+#    alone on the path, at the strictest warnings, from C++11 to C++23;
 #  - the host of host/ through find_package, checking the include path;
 #  - the minimal host and the examples through find_package, each run as a
 #    separate process, the README's one checked with the installed zoundata;
@@ -23,12 +23,13 @@ flags=""
 if [ -n "$sanitize" ]; then flags="-fsanitize=$sanitize"; fi
 libdir=$(dirname "$(find "$prefix" -name 'libzoUnData.so' | head -n 1)")
 
-echo "== every installed header on its own, with include/ alone on the path"
-for header in "$prefix"/include/zoUnData/*.h; do
-  echo "#include <zoUnData/$(basename "$header")>" |
-    "$cxx" -std=c++17 -Wall -Wextra -pedantic -Werror -fsyntax-only -x c++ -I"$prefix/include" - ||
-    { echo "$header does not compile on its own"; exit 1; }
-done
+echo "== every installed header on its own, with include/ alone on the path, C++11 to C++23"
+for std in 11 14 17 20 23; do
+  for header in "$prefix"/include/zoUnData/*.h; do echo "$std $(basename "$header")"; done
+done | ZO_CXX=$cxx ZO_PREFIX=$prefix xargs -P 4 -L 1 sh -c 'echo "#include <zoUnData/$2>" |
+  "$ZO_CXX" -std="c++$1" -Wall -Wextra -pedantic -Werror -fsyntax-only -x c++ -I"$ZO_PREFIX/include" - ||
+  { echo "<zoUnData/$2> does not compile on its own as C++$1"; exit 255; }' sh ||
+  exit 1
 if find "$prefix/include" -mindepth 1 -maxdepth 1 ! -name zoUnData | grep -q .; then
   echo "include/ holds more than zoUnData/:"
   ls "$prefix/include"
