@@ -11,10 +11,11 @@
 // as empty and is never written, since 8-bit text after that mark would make
 // a file of neither kind. A UTF-16 file whose text does not come back byte
 // for byte through the code page (a character the code page lacks, a broken
-// surrogate pair, an odd last byte) reads with '?' for each character lost
-// and is never written, so that no write damages text it cannot carry; nor
-// is a text that would not come back as written. The conversions are the C
-// library's (iconv). Not thread-safe: one owner at a time.
+// surrogate pair, an odd last byte) reads with the system's default
+// character ('?') for each character lost and is never written, so that no
+// write damages text it cannot carry; nor is a text that would not come back
+// as written. The conversions are the system's (IniWide.h). Not
+// thread-safe: one owner at a time.
 #ifndef ZOUNDATA_PLATFORM_INI_INITEXT_H_
 #define ZOUNDATA_PLATFORM_INI_INITEXT_H_
 
