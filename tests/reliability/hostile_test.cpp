@@ -249,7 +249,6 @@ int LoadInChild(Backend backend, const std::string& strFolder, long* pnAddedKb) 
 // names that collide under an unkeyed hash) are among them.
 TEST(HostileLoadTest, CraftedFilesLoadWithinTheBoundOrFailAtOnce) {
   const size_t nBytes = static_cast<size_t>(zorel::Trials(1, 10)) << 20;
-  const long kConstantKb = 8 * 1024;
   zotest::CTempDir dir;
   std::vector<zotest::SHostileFile> arrShapes = zotest::HostileShapes(nBytes);
   for (const zotest::SHostileFile& file : arrShapes) {
@@ -266,6 +265,7 @@ TEST(HostileLoadTest, CraftedFilesLoadWithinTheBoundOrFailAtOnce) {
                       std::to_string(file.strBytes.size()) + " bytes",
                   nAddedKb);
 #ifndef ZO_HOSTILE_SANITIZED
+    const long kConstantKb = 8 * 1024;
     EXPECT_GE(nAddedKb, 0);
     EXPECT_LE(nAddedKb, static_cast<long>(file.nMemoryRatio * file.strBytes.size() / 1024) + kConstantKb);
 #endif
