@@ -225,6 +225,23 @@ TEST_F(ZoundataTest, PairsAreAppliedAllOrNothingWithTheReason) {
   EXPECT_EQ(fnOk({"get", "r.dat", "string", "pad"}), " padded\n");
 }
 
+TEST_F(ZoundataTest, FailedWritesNameTheirCause) {
+  // A file no one may write is not replaced, whoever asks: the message says why.
+  for (const char* pszFile : {"ro.dat", "ro.ini"}) {
+    fnOk({"set", pszFile, "int", "n", "1"});
+    std::filesystem::permissions(fnPath(pszFile), std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+    const std::string strBefore = zotest::ReadBytes(fnPath(pszFile));
+    for (const std::vector<std::string>& arr : std::vector<std::vector<std::string>>{
+             {"set", pszFile, "int", "n", "2"}, {"add", pszFile, "int-list", "l", "1"}, {"remove", pszFile, "int", "n"}}) {
+      SRun run = fnRun(arr);
+      EXPECT_EQ(run.nStatus, 1) << pszFile << " " << arr[0];
+      EXPECT_EQ(run.strErr, std::string("zoundata: ") + pszFile + ": could not be written: permission denied (open " +
+                                pszFile + "); the file is unchanged\n");
+    }
+    EXPECT_EQ(zotest::ReadBytes(fnPath(pszFile)), strBefore);
+  }
+}
+
 TEST_F(ZoundataTest, BashCompletionCompletesCommandsOptionsAndKinds) {
   const struct {
     std::string strWords;  // the command line so far, the last word being completed
