@@ -55,12 +55,29 @@ void CUndefIndex::fnBuild(TTable& table, CState& state, CPtrArray& arr, BOOL bNo
   // then the names in list order, so that of several entries of one name
   // the first holds the slot.
   table.fnReserve(nCount);
+  // The slots of a large list's names are all over a table far larger
+  // than a cache: the fill fetches each ahead of its insertion. A name seen
+  // before keeps its first position, and the table notes the repeat.
+  auto fnSame = [&arr, bNoCase](uint32_t nA, uint32_t nB) {
+    const char* pszB = sfnNameAt(arr, nB);
+    return sfnNameIs(arr, nA, pszB, strlen(pszB), bNoCase);
+  };
+  typename TTable::template CFill<decltype(fnSame)> fill(table, fnSame);
   for (uint32_t nPos = 0; nPos < nCount; nPos++) {
     const char* pszName = sfnNameAt(arr, nPos);
-    const size_t nName = strlen(pszName);
-    const uint32_t nHash = table.fnHash(std::string_view(pszName, nName));
-    if (!table.fnInsert(nPos, nHash, [&](uint32_t nOther) { return sfnNameIs(arr, nOther, pszName, nName, bNoCase); }))
-      state.m_bRepeats = TRUE;
+    if (!fill.fnAdd(nPos, table.fnHash(std::string_view(pszName, strlen(pszName))))) state.m_bRepeats = TRUE;
+  }
+  if (!state.m_bRepeats && !fill.fnFinish()) state.m_bRepeats = TRUE;
+  if (state.m_bRepeats) {
+    // The fill stops short at a repeat in its last items: names that repeat
+    // (a hand-edited file) are indexed one by one instead.
+    table.fnEmpty();
+    for (uint32_t nPos = 0; nPos < nCount; nPos++) {
+      const char* pszName = sfnNameAt(arr, nPos);
+      const size_t nName = strlen(pszName);
+      table.fnInsert(nPos, table.fnHash(std::string_view(pszName, nName)),
+                     [&](uint32_t nOther) { return sfnNameIs(arr, nOther, pszName, nName, bNoCase); });
+    }
   }
   state.m_bValid = TRUE;
   state.m_nCodePage = _getmbcp();
@@ -85,10 +102,30 @@ BOOL CUndefIndex::fnReady(TTable& table, CState& state, CPtrArray& arr, BOOL bNo
 BOOL CUndefIndex::fnFind(int nKind, CPtrArray& arr, const char* pName, size_t nName, int& nPos) {
   fnSync(nKind, arr);
   CExactTable& table = m_arrExact[nKind];
-  if (!fnReady(table, m_arrState[0][nKind], arr, FALSE)) return FALSE;
+  CState& state = m_arrState[0][nKind];
+  if (!fnReady(table, state, arr, FALSE)) return FALSE;
+  // A host reads a list's values again and again, and its names in the
+  // order they were made: the entry found last, and the one after it, are
+  // tried before the table. When no name of the kind repeats, an entry of
+  // that name is the only one, so it is the scan's answer too.
+  if (!state.m_bRepeats) {
+    const uint32_t nCount = static_cast<uint32_t>(arr.GetSize());
+    for (uint32_t nGuess = state.m_nLast; nGuess < nCount && nGuess <= state.m_nLast + 1; nGuess++) {
+      if (sfnNameIs(arr, nGuess, pName, nName, FALSE)) {
+        state.m_nLast = nGuess;
+        nPos = static_cast<int>(nGuess);
+        return TRUE;
+      }
+    }
+  }
   const uint32_t nItem = table.fnFind(table.fnHash(std::string_view(pName, nName)),
                                       [&](uint32_t nOther) { return sfnNameIs(arr, nOther, pName, nName, FALSE); });
-  nPos = (nItem == CExactTable::kNone) ? -1 : static_cast<int>(nItem);
+  if (nItem == CExactTable::kNone) {
+    nPos = -1;
+  } else {
+    state.m_nLast = nItem;
+    nPos = static_cast<int>(nItem);
+  }
   return TRUE;
 }
 

@@ -67,6 +67,7 @@ class CUndefIndex {
     BOOL m_bValid;    // answers for the list as it is
     BOOL m_bRepeats;  // some name stands at more than one position
     int m_nCodePage;  // the code page a folded table was built under
+    uint32_t m_nLast;  // the position found last (a guess, checked by name)
   };
 
   // Makes the table answer for arr; FALSE when it cannot (too few entries,
