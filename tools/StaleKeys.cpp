@@ -75,25 +75,10 @@ std::vector<std::unordered_set<std::string>> fnLiveKeys(const SLayout& layout, b
   return arrLive;
 }
 
-bool fnDigits(const std::string& str, size_t nFrom) {
-  if (nFrom >= str.size()) return false;
-  for (size_t i = nFrom; i < str.size(); i++) {
-    if (str[i] < '0' || str[i] > '9') return false;
-  }
-  return true;
-}
-
-// True when strKey is one the store makes in the section of nKind.
+// True when strKey is one the store makes in the section of nKind (the
+// store's own test: what its save drops when it did not write it).
 bool fnStorePattern(int nKind, const std::string& strKey, bool bIni) {
-  const std::string strLower = bIni ? gfnLowerAscii(strKey) : strKey;
-  const char* pszValue = nKind < 2 ? UNDEF_VALUE_KEY : UNDEF_SIZE_KEY;
-  if ((strLower.compare(0, 1, UNDEF_NAME_KEY) == 0 || strLower.compare(0, 1, pszValue) == 0) && fnDigits(strLower, 1))
-    return true;
-  if (nKind < 2) return false;
-  const std::string strPrefix = UNDEF_ELEMENT_KEYS[nKind];
-  const size_t nUnderscore = strLower.rfind('_');
-  return strLower.compare(0, strPrefix.size(), strPrefix) == 0 && nUnderscore != std::string::npos &&
-         nUnderscore >= strPrefix.size() && fnDigits(strLower, nUnderscore + 1);
+  return gfnIsUndefKey(nKind, strKey.data(), strKey.size(), bIni);
 }
 
 // The key names of one INI section, as the file spells them, from within
