@@ -181,7 +181,10 @@ void CzoTimeBombData::fnUpdateData() {
     strKey.Format("%04d", nStored + i);
     gfnIniWriteString(strSection, strKey, m_arrLines[i], m_strFile);
   }
-  if (!batch.Commit()) return;
+  // A commit that cannot tell whether its new file is in place (it could not be
+  // made durable, nor the old file put back) keeps no lines: written again,
+  // they would stand in the file twice.
+  if (!batch.Commit() && !batch.MayHaveWritten()) return;
   m_arrLines.RemoveAll();
 }
 

@@ -129,5 +129,9 @@ int zoReplace(const std::string& strTarget, const char* pData, size_t nSize, boo
               mode_t* pnMode, int* pfdNew, struct stat* pstNew, int* pnResult);
 // Flushes the folder of strPath, as far as it can.
 void zoSyncFolder(const std::string& strPath);
+// Removes the temporary files that writers no longer running left in the
+// folder of strTarget (any target's): those whose writer's process is gone
+// and whose lock is free. Ignores every failure; never throws.
+void zoSweepStaleTemps(const std::string& strTarget);
 
 #endif  // ZOUNDATA_PLATFORM_FILEINTERNAL_H_

@@ -3,12 +3,22 @@
 // renamed over the old one, and the folder is flushed. A crash at any
 // instant leaves the old file or the new one; a failure before the rename
 // leaves the old one and no temporary file.
+//
+// A temporary file is locked from the moment it is made until it is renamed
+// or removed, and its name carries its writer's process id
+// (".<name>.<pid>.<serial>.tmp"): a writer killed in between leaves it
+// behind, unlocked, and the next successful replacement in that folder
+// removes it (zoSweepStaleTemps), once no process of that id runs.
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <string.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <new>
 
 #include "FileInternal.h"
 #include "SysInternal.h"
@@ -52,11 +62,13 @@ int zoReplace(const std::string& strTarget, const char* pData, size_t nSize, boo
   }
   if (fd < 0) return ZO_REPLACE_FAILED;
 
+  // Locked at once, so that a sweep of another writer never takes it for
+  // one left behind.
   int fdFolder = -1;
   struct stat st;
-  bool bOk = (!bKeepMode || zoSysFchmod(fd, *pnMode & 07777) == 0) && zoSysFstat(fd, &st) == 0 &&
-             fnWriteAll(fd, pData, nSize) &&
-             zoSysFsync(fd) == 0 && zoSysFlock(fd, LOCK_EX | LOCK_NB) == 0;
+  bool bOk = zoSysFlock(fd, LOCK_EX | LOCK_NB) == 0 &&
+             (!bKeepMode || zoSysFchmod(fd, *pnMode & 07777) == 0) && zoSysFstat(fd, &st) == 0 &&
+             fnWriteAll(fd, pData, nSize) && zoSysFsync(fd) == 0;
   if (bOk) {
     // Opened before the rename, so that a failure here still changes nothing.
     fdFolder = zoSysOpen(strFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -83,4 +95,62 @@ void zoSyncFolder(const std::string& strPath) {
   if (fd < 0) return;
   zoSysDirSync(fd);
   zoSysClose(fd);
+}
+
+namespace {
+
+// The process id in a temporary file's name ".<name>.<pid>.<serial>.tmp",
+// or 0 when the name is no temporary file's.
+pid_t fnTempOwner(const char* pszName) {
+  const size_t nName = strlen(pszName);
+  if (pszName[0] != '.' || nName < 9 || strcmp(pszName + nName - 4, ".tmp") != 0) return 0;
+  // Back from ".tmp": the serial's digits, a dot, the pid's digits, a dot.
+  size_t i = nName - 4;
+  size_t nSerial = 0;
+  while (i > 0 && pszName[i - 1] >= '0' && pszName[i - 1] <= '9') i--, nSerial++;
+  if (nSerial == 0 || i == 0 || pszName[--i] != '.') return 0;
+  const size_t nPidEnd = i;
+  while (i > 0 && pszName[i - 1] >= '0' && pszName[i - 1] <= '9') i--;
+  if (i == nPidEnd || nPidEnd - i > 9 || i < 2 || pszName[i - 1] != '.') return 0;
+  long nPid = 0;
+  for (; i < nPidEnd; i++) nPid = nPid * 10 + (pszName[i] - '0');
+  return static_cast<pid_t>(nPid);
+}
+
+// Removes the stale temporary files among the entries of pDir, the folder
+// strFolder.
+void fnSweep(DIR* pDir, const std::string& strFolder) {
+  const pid_t nSelf = getpid();
+  while (struct dirent* pEntry = readdir(pDir)) {
+    const pid_t nOwner = fnTempOwner(pEntry->d_name);
+    // Our own are never stale (each is locked, or being made); a process
+    // that runs may still be writing one.
+    if (nOwner <= 0 || nOwner == nSelf || kill(nOwner, 0) == 0 || errno != ESRCH) continue;
+    const std::string strTemp = strFolder + "/" + pEntry->d_name;
+    const int fd = zoSysOpen(strTemp.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) continue;
+    struct stat stFd, stPath;
+    // Removed only while this lock shows that no writer holds it, and only
+    // when the name still names the file locked.
+    if (zoSysFstat(fd, &stFd) == 0 && S_ISREG(stFd.st_mode) && zoSysFlock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        zoSysLstat(strTemp.c_str(), &stPath) == 0 && stPath.st_dev == stFd.st_dev && stPath.st_ino == stFd.st_ino)
+      zoSysUnlink(strTemp.c_str());
+    zoSysClose(fd);
+  }
+}
+
+}  // namespace
+
+void zoSweepStaleTemps(const std::string& strTarget) {
+  // It runs after a commit has succeeded, which nothing may turn into a
+  // failure: memory that runs out ends the sweep, nothing else.
+  DIR* pDir = NULL;
+  try {
+    const std::string strFolder = zoFolderOf(strTarget);
+    pDir = opendir(strFolder.c_str());
+    if (pDir == NULL) return;
+    fnSweep(pDir, strFolder);
+  } catch (std::bad_alloc&) {
+  }
+  if (pDir != NULL) closedir(pDir);
 }

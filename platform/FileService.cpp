@@ -470,28 +470,29 @@ int CFileTransaction::fnCommit(CFileBytes& dataNew) {
   if (nReplace == ZO_REPLACE_UNSYNCED) {
     // The rename may or may not survive a crash: put the old state back, so
     // that a failed commit means "nothing changed" here too.
+    // When that fails too, the new file stays where the rename put it,
+    // durable or not: the commit cannot tell what the disk will hold, and
+    // says so (ZO_FILE_UNSURE), so that a caller does not write the same
+    // change again as if nothing had been written (a journal's lines).
     int fdOld = -1, nIgnored;
     struct stat stOld;
     if (s.m_bExisted) {
       if (zoReplace(s.m_strTarget, s.m_data.Data(), s.m_data.m_nSize, true, &nMode, &fdOld,
                     &stOld, &nIgnored) != ZO_REPLACE_FAILED) {
         zoSysClose(fdNew);
-        fdNew = fdOld;
-        stNew = stOld;
+        s.MoveLock(mapSpare, fdOld, stOld);
+        return ZO_FILE_IO;
       }
-      s.MoveLock(mapSpare, fdNew, stNew);
-    } else {
-      if (zoSysUnlink(s.m_strTarget.c_str()) == 0) {
-        zoSyncFolder(s.m_strTarget);
-        zoSysClose(fdNew);  // the folder lock is still ours
-      } else {
-        s.MoveLock(mapSpare, fdNew, stNew);
-        s.m_bExisted = true;
-        s.m_nMode = nMode;
-        s.m_data.Swap(dataNew);
-      }
+    } else if (zoSysUnlink(s.m_strTarget.c_str()) == 0) {
+      zoSyncFolder(s.m_strTarget);
+      zoSysClose(fdNew);  // the folder lock is still ours
+      return ZO_FILE_IO;
     }
-    return ZO_FILE_IO;
+    s.MoveLock(mapSpare, fdNew, stNew);
+    s.m_bExisted = true;
+    s.m_nMode = nMode;
+    s.m_data.Swap(dataNew);
+    return ZO_FILE_UNSURE;
   }
   // The new file, locked before its rename, now carries the lock; a folder
   // lock stays while another transaction of this thread still uses it.
@@ -499,6 +500,8 @@ int CFileTransaction::fnCommit(CFileBytes& dataNew) {
   s.m_nMode = nMode;
   s.m_bExisted = true;
   s.m_data.Swap(dataNew);
+  // What writers killed before their rename left beside their files goes.
+  zoSweepStaleTemps(s.m_strTarget);
   return ZO_FILE_OK;
 }
 

@@ -10,7 +10,8 @@
 // follow it (in a sticky folder anyone may write, only a link of the caller
 // or of the folder's owner; Open fails with ZO_FILE_ACCESS otherwise). A
 // file no one may write (no write bit), or one the caller may not open for
-// writing, is not replaced: Commit fails with ZO_FILE_ACCESS. A crash at any instant leaves the old file or the new one.
+// writing, is not replaced: Commit fails with ZO_FILE_ACCESS. A crash at
+// any instant leaves the old file or the new one.
 // Locks exclude other processes and other threads alike; a crash releases
 // them. Paths are in Windows form and translated here. Thread-safe.
 #ifndef ZOUNDATA_PLATFORM_FILESERVICE_H_
@@ -28,6 +29,8 @@ enum {
   ZO_FILE_NOFOLDER = -5, // the folder of the path does not exist
   ZO_FILE_NOMEM = -6,    // memory exhausted
   ZO_FILE_BADARG = -7,   // NULL or empty path, or not open
+  ZO_FILE_UNSURE = -8,   // Commit: the new file was renamed into place but could not be made
+                         // durable, nor the old one put back: the file is what the disk holds
 };
 
 struct CFileBytes;     // the bytes of one file, held by the service
@@ -51,8 +54,11 @@ class ZOPLATFORM_API CFileTransaction {
   const char* GetData() const;
   size_t GetSize() const;
   // Replaces the file with these bytes, atomically and durably. ZO_FILE_OK
-  // when the new file is on disk; otherwise the old file is untouched and no
-  // temporary file is left. The lock is kept until Close().
+  // when the new file is on disk; ZO_FILE_UNSURE when it was put in place
+  // but neither its durability nor the old file's return could be had (the
+  // transaction then holds the new bytes, and the file is whatever the disk
+  // keeps); otherwise the old file is untouched and no temporary file is
+  // left. The lock is kept until Close().
   int Commit(const void* pData, size_t nSize);
   // The same without a copy: the service takes the bytes at pData, which
   // new[] allocated. When it keeps them (on success, and when a failed

@@ -34,6 +34,7 @@ struct CProfileBatchState {
   CIniModel m_model;         // the parsed text with the batch's edits
   bool m_bOpen = false;      // the lock was taken and the file read
   bool m_bFailed = false;    // a write was refused or failed, or a read failed: Commit() fails
+  bool m_bUnsure = false;    // Commit() failed, but its new file may be in place
   bool m_bRegistered = false;  // this batch is the one the registry names
 };
 
@@ -285,6 +286,8 @@ BOOL CProfileBatch::IsOpen() const { return m_pImpl != NULL && m_pImpl->m_bOpen;
 
 BOOL CProfileBatch::HasFailed() const { return m_pImpl == NULL || m_pImpl->m_bFailed; }
 
+BOOL CProfileBatch::MayHaveWritten() const { return m_pImpl != NULL && m_pImpl->m_bUnsure; }
+
 BOOL CProfileBatch::Existed() const { return IsOpen() && m_pImpl->m_file.Existed(); }
 
 size_t CProfileBatch::GetFileSize() const { return IsOpen() ? m_pImpl->m_file.GetSize() : 0; }
@@ -334,8 +337,11 @@ BOOL CProfileBatch::Commit() {
       } else {
         std::string strOut;
         m_pImpl->m_model.Serialize(&strOut);
-        bResult = m_pImpl->m_text.Encode(&strOut) &&
-                  m_pImpl->m_file.Commit(strOut.data(), strOut.size()) == ZO_FILE_OK;
+        if (m_pImpl->m_text.Encode(&strOut)) {
+          const int nCommit = m_pImpl->m_file.Commit(strOut.data(), strOut.size());
+          bResult = nCommit == ZO_FILE_OK;
+          m_pImpl->m_bUnsure = nCommit == ZO_FILE_UNSURE;
+        }
       }
     }
   } catch (std::bad_alloc&) {

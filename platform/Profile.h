@@ -75,6 +75,10 @@ class ZOPLATFORM_API CProfileBatch {
                      void* pContext);
   // Writes the changes once; TRUE when they are on disk. The batch ends.
   BOOL Commit();
+  // After a Commit() that failed: TRUE when its new file may be in place all
+  // the same (renamed there, but neither made durable nor taken back), so
+  // that the file is whatever the disk keeps; FALSE when nothing changed.
+  BOOL MayHaveWritten() const;
 
  private:
   struct Impl;

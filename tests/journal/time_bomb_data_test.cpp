@@ -761,6 +761,36 @@ TEST_F(JournalTest, FailedFlushKeepsLinesAndTheFileUnchanged) {
   });
 }
 
+// A flush whose folder sync fails puts the old file back; when that fails
+// too, the new file stays in place and the flush cannot tell what the disk
+// will keep. Its lines are then taken as written, never written a second
+// time by the next flush; with the old file back, they stay pending.
+TEST_F(JournalTest, FlushThatCannotTellWhetherItWroteNeverWritesItsLinesTwice) {
+  const std::string strOld = "[101500]\ncount=1\n0000=old\n";
+  const std::string strFull = "[101500]\ncount=3\n0000=old\n0001=a\n0002=b\n";
+  const struct {
+    const char* pszWhat;
+    bool bRestoreFails;  // the rename that would put the old file back fails
+  } cases[] = {{"old file put back", false}, {"old file cannot be put back", true}};
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.pszWhat);
+    WriteBytes(FilePath(), strOld);
+    CTestJournal journal;
+    ASSERT_TRUE(Open(journal));
+    journal.fnAddBombString(Local(2007, 6, 1, 10, 15, 0), "a");
+    journal.fnAddBombString(Local(2007, 6, 1, 10, 15, 0), "b");
+    zoFailSysCall(ZO_SYS_DIRSYNC, 1, EIO, FALSE);
+    if (tc.bRestoreFails) zoFailSysCall(ZO_SYS_RENAME, 2, EIO, FALSE);
+    journal.fnUpdateData();
+    zoResetSysFaults();
+    EXPECT_EQ(tc.bRestoreFails ? 0 : 2, journal.Pending());
+    EXPECT_EQ(tc.bRestoreFails ? strFull : strOld, Bytes());
+    journal.fnUpdateData();
+    EXPECT_EQ(strFull, Bytes());
+    EXPECT_EQ(std::vector<std::string>{"Njournal.ini"}, m_dir.Names()) << "nothing left beside the file";
+  }
+}
+
 TEST_F(JournalTest, FailedAppendReturnsMinusOneAndKeepsTheBatchTime) {
   CTestJournal journal;
   ASSERT_TRUE(Open(journal));

@@ -203,14 +203,19 @@ TEST_F(FileServiceTest, CopyFreeCommitKeepsTheBytesOrGivesThemBack) {
     int nFail1, nFail2;  // system calls made to fail once (-1: none)
     int nResult;         // the commit's result
     bool bKept;          // the service kept the bytes (and the file holds them)
+    long nAfter2 = 1;    // which call of nFail2's kind fails
   };
   const CCase arrCases[] = {
       {"success", true, -1, -1, ZO_FILE_OK, true},
       {"rename fails", true, ZO_SYS_RENAME, -1, ZO_FILE_IO, false},
       {"write fails", false, ZO_SYS_WRITE, -1, ZO_FILE_IO, false},
-      // A new file whose folder sync fails is removed again; when even that
-      // fails, it stays, and so do the service's bytes.
-      {"new file stays", false, ZO_SYS_DIRSYNC, ZO_SYS_UNLINK, ZO_FILE_IO, true},
+      // A new file whose folder sync fails is removed again (an old one put
+      // back); when even that fails, it stays, and so do the service's bytes:
+      // the commit cannot tell what the disk will keep, and says so.
+      {"folder sync fails, new file removed", false, ZO_SYS_DIRSYNC, -1, ZO_FILE_IO, false},
+      {"folder sync fails, old file put back", true, ZO_SYS_DIRSYNC, -1, ZO_FILE_IO, false},
+      {"new file stays", false, ZO_SYS_DIRSYNC, ZO_SYS_UNLINK, ZO_FILE_UNSURE, true},
+      {"old file cannot be put back", true, ZO_SYS_DIRSYNC, ZO_SYS_RENAME, ZO_FILE_UNSURE, true, 2},
   };
   for (const CCase& c : arrCases) {
     unlink(strPath.c_str());
@@ -221,7 +226,7 @@ TEST_F(FileServiceTest, CopyFreeCommitKeepsTheBytesOrGivesThemBack) {
     memcpy(pData, "new!", 4);
     const char* pGiven = pData;
     if (c.nFail1 >= 0) zoFailSysCall(c.nFail1, 1, EIO, FALSE);
-    if (c.nFail2 >= 0) zoFailSysCall(c.nFail2, 1, EIO, FALSE);
+    if (c.nFail2 >= 0) zoFailSysCall(c.nFail2, c.nAfter2, EIO, FALSE);
     EXPECT_EQ(t.CommitOwned(pData, 4), c.nResult) << c.pszName;
     zoResetSysFaults();
     if (c.bKept) {

@@ -15,6 +15,7 @@
 
 #include <malloc.h>
 #include <signal.h>
+#include <sys/file.h>
 
 #include "FileBytes.h"
 #include "HostileFiles.h"
@@ -175,6 +176,55 @@ TEST(HostileReadOnlyTest, ReadOnlyDataFileIsNotReplaced) {
       EXPECT_EQ(nMode, ModeOf(strFile));
       chmod(strFile.c_str(), 0600);
     }
+  }
+}
+
+// --- Temporary files of writers killed before their rename --------------------
+
+// The temporary files that writers no longer running left in a folder go
+// with the next save there (of any file of the folder); those of writers
+// that may still run, or whose lock is held, stay, and so does everything
+// else.
+TEST(HostileTempTest, StaleTemporaryFilesGoWithTheNextSave) {
+  zorel::UseUtc();
+  // A process id that no process has: a child that has ended.
+  const pid_t nDead = zorel::Spawn([] { return 0; });
+  ASSERT_GT(nDead, 0);
+  ASSERT_EQ(0, zorel::Reap(nDead));
+  const std::string strDead = std::to_string(nDead);
+  const std::string strAlive = std::to_string(getppid());
+  const std::string strSelf = std::to_string(getpid());
+  const struct {
+    const char* pszWhat;
+    std::string strName;
+    bool bLocked;  // held locked by this test while the save runs
+    bool bRemoved;
+  } cases[] = {
+      {"a dead writer's, of the file saved", ".Nstore." + strDead + ".3.tmp", false, true},
+      {"a dead writer's, of another file", ".Nother.ini." + strDead + ".12.tmp", false, true},
+      {"a dead writer's, still locked", ".Nlocked." + strDead + ".1.tmp", true, false},
+      {"a running process's", ".Nstore." + strAlive + ".5.tmp", false, false},
+      {"this process's own", ".Nstore." + strSelf + ".99.tmp", false, false},
+      {"no temporary file's name", ".Nstore.x" + strDead + ".3.tmp", false, false},
+      {"no serial", ".Nstore." + strDead + "..tmp", false, false},
+      {"another extension", ".Nstore." + strDead + ".3.bak", false, false},
+  };
+  for (Backend backend : {Backend::Ini, Backend::Container}) {
+    SCOPED_TRACE(zotest::BackendName(backend));
+    zotest::CTempDir dir;
+    std::vector<int> arrLocks;
+    for (const auto& tc : cases) {
+      WriteBytes(dir.File(tc.strName), "half written");
+      if (!tc.bLocked) continue;
+      const int fd = open(dir.File(tc.strName).c_str(), O_RDONLY);
+      ASSERT_EQ(0, flock(fd, LOCK_EX));
+      arrLocks.push_back(fd);
+    }
+    EXPECT_EQ(1, StoreSave(backend, dir.Dir(), "store"));
+    for (int fd : arrLocks) close(fd);
+    for (const auto& tc : cases)
+      EXPECT_EQ(!tc.bRemoved, zotest::FileExists(dir.File(tc.strName))) << tc.pszWhat;
+    EXPECT_TRUE(zotest::FileExists(dir.File("Nstore")));
   }
 }
 
