@@ -24,7 +24,10 @@ if [ -n "$sanitize" ]; then flags="-fsanitize=$sanitize"; fi
 libdir=$(dirname "$(find "$prefix" -name 'libzoUnData.so' | head -n 1)")
 
 echo "== every installed header on its own, with include/ alone on the path, C++11 to C++23"
-for std in 11 14 17 20 23; do
+# An older compiler knows C++23 only by its draft name.
+std23=23
+echo | "$cxx" -std=c++23 -fsyntax-only -x c++ - 2>/dev/null || std23=2b
+for std in 11 14 17 20 $std23; do
   for header in "$prefix"/include/zoUnData/*.h; do echo "$std $(basename "$header")"; done
 done | ZO_CXX=$cxx ZO_PREFIX=$prefix xargs -P 4 -L 1 sh -c 'echo "#include <zoUnData/$2>" |
   "$ZO_CXX" -std="c++$1" -Wall -Wextra -pedantic -Werror -fsyntax-only -x c++ -I"$ZO_PREFIX/include" - ||
