@@ -24,23 +24,12 @@ inline CFaultKind AllocFault() {
                     [] { return zoAllocFaultPending() != FALSE; }, [] { zoFailAllocAfter(0); }};
 }
 
-// The name of a system-call kind of the seam ("open", "write", ...).
+// The name of a system-call kind of the seam: the call's own name
+// (zoSysCallName), the folder's fsync told apart from the file's.
 inline std::string SysKindName(int nKind) {
-  switch (nKind) {
-    case ZO_SYS_OPEN: return "open";
-    case ZO_SYS_READ: return "read";
-    case ZO_SYS_WRITE: return "write";
-    case ZO_SYS_FSYNC: return "fsync";
-    case ZO_SYS_DIRSYNC: return "dirsync";
-    case ZO_SYS_RENAME: return "rename";
-    case ZO_SYS_LOCK: return "lock";
-    case ZO_SYS_MKDIR: return "mkdir";
-    case ZO_SYS_STAT: return "stat";
-    case ZO_SYS_UNLINK: return "unlink";
-    case ZO_SYS_READLINK: return "readlink";
-    case ZO_SYS_FCHMOD: return "fchmod";
-    default: return "system call " + std::to_string(nKind);
-  }
+  const std::string strCall = zoSysCallName(nKind);
+  if (strCall.empty()) return "system call " + std::to_string(nKind);
+  return nKind == ZO_SYS_DIRSYNC ? strCall + " of a folder" : strCall;
 }
 
 // A system call of kind nKind (ZO_SYS_...) through the seam: the k-th one
