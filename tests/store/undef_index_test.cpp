@@ -40,7 +40,6 @@ class CIndexStore : public CTestStore {
       if (strcmp(static_cast<CUndefItem*>(arr.GetAt(i))->fnGetName(), strName) == 0) return i;
     return -1;
   }
-  int Size(int nKind) const { return m_arrEntries[nKind].GetSize(); }
   CPtrArray& Entries(int nKind) { return m_arrEntries[nKind]; }
 
   // Changes through the array's members, as a derived class may make them.
@@ -157,16 +156,16 @@ TEST_F(UndefIndexTest, LookUpsFollowEveryChange) {
           store.fnGetString(strName, strValue);
           break;
         case 7:
-          if (store.Size(nKind) > 1) store.Swap(nKind, rng() % store.Size(nKind), rng() % store.Size(nKind));
+          if (store.CountOf(nKind) > 1) store.Swap(nKind, rng() % store.CountOf(nKind), rng() % store.CountOf(nKind));
           break;
         case 8:
-          if (store.Size(nKind) > 0) store.MoveToEnd(nKind, rng() % store.Size(nKind));
+          if (store.CountOf(nKind) > 0) store.MoveToEnd(nKind, rng() % store.CountOf(nKind));
           break;
         case 9:
-          if (nKind < 2 && store.Size(nKind) > 0) store.DuplicateFirst(nKind, rng() % store.Size(nKind));
+          if (nKind < 2 && store.CountOf(nKind) > 0) store.DuplicateFirst(nKind, rng() % store.CountOf(nKind));
           break;
         case 10:
-          if (store.Size(nKind) > 0) store.DeleteAt(nKind, rng() % store.Size(nKind));
+          if (store.CountOf(nKind) > 0) store.DeleteAt(nKind, rng() % store.CountOf(nKind));
           break;
         case 11:
           store.Reverse(nKind);
@@ -174,8 +173,8 @@ TEST_F(UndefIndexTest, LookUpsFollowEveryChange) {
         case 12:
           // A derived change, then the store's own change before any look-up:
           // the store's removal must not hide the other one.
-          if (store.Size(nKind) > 2) {
-            store.Swap(nKind, 0, store.Size(nKind) - 1);
+          if (store.CountOf(nKind) > 2) {
+            store.Swap(nKind, 0, store.CountOf(nKind) - 1);
             store.fnRemoveInt(strName);
             store.fnRemoveString(strName);
           }
@@ -205,7 +204,7 @@ TEST_F(UndefIndexTest, ListRebuiltBehindTheStore) {
   ExpectSameAsScan(store, arrNames);
   // Take every entry out, then put them back reversed.
   std::vector<void*> arrItems;
-  for (int i = 0; i < store.Size(0); i++) arrItems.push_back(store.Entries(0).GetAt(i));
+  for (int i = 0; i < store.CountOf(0); i++) arrItems.push_back(store.Entries(0).GetAt(i));
   store.Entries(0).RemoveAll();
   EXPECT_EQ(-1, store.fnFindIndex(0, arrNames[3]));
   // An append by the store right after the change, before any other look-up.
@@ -221,7 +220,7 @@ TEST_F(UndefIndexTest, ListRebuiltBehindTheStore) {
   // Emptied behind the store, which then appends at once: the append must
   // not be taken for the only change.
   arrItems.clear();
-  for (int i = 0; i < store.Size(0); i++) arrItems.push_back(store.Entries(0).GetAt(i));
+  for (int i = 0; i < store.CountOf(0); i++) arrItems.push_back(store.Entries(0).GetAt(i));
   store.Entries(0).RemoveAll();
   ASSERT_EQ(1, store.fnSetInt("alone", 2));
   for (int i = 0; i < 10; i++) ASSERT_EQ(1, store.fnSetInt(arrNames[i + 20], i));
