@@ -28,16 +28,6 @@ std::ostream& operator<<(std::ostream& os, const CReadCase& c) { return os << c.
 const std::string g_strLong1023(1023, 'x');
 const std::string g_strLong1024 = std::string(1023, 'y') + "z";
 
-// UTF-16 LE text of ASCII text, behind the byte-order mark.
-std::string Utf16(const std::string& strAscii, bool bMark = true) {
-  std::string str = bMark ? "\xFF\xFE" : "";
-  for (char ch : strAscii) {
-    str += ch;
-    str += '\0';
-  }
-  return str;
-}
-
 const CReadCase g_arrCases[] = {
     {"plain CRLF", "[s]\r\nk=v\r\n", "s", "k", "d", "v"},
     {"LF only", "[a]\nx=1\n[s]\nk=v\n", "s", "k", "d", "v"},

@@ -1,7 +1,7 @@
 // tests/platform/ini_test_support.h — the INI engine's and the file
 // service's fixture: the shared temporary folder with an INI file named in
-// it, one write and one read of that file, and the shared file-bytes pair
-// under the names these suites use.
+// it, one write and one read of that file, the shared file-bytes pair
+// under the names these suites use, and the UTF-16 LE form of a file.
 #ifndef ZOUNDATA_TESTS_PLATFORM_INI_TEST_SUPPORT_H_
 #define ZOUNDATA_TESTS_PLATFORM_INI_TEST_SUPPORT_H_
 
@@ -42,5 +42,16 @@ class CIniTempDir : public ::testing::Test {
   const std::string m_strDir = m_dir.Path();  // its path
   std::string m_strFile = m_dir.File("t.ini");  // the INI file in it (a test may point it elsewhere)
 };
+
+// UTF-16 LE text of ASCII text, behind the byte-order mark unless bMark is
+// false.
+inline std::string Utf16(const std::string& strAscii, bool bMark = true) {
+  std::string str = bMark ? "\xFF\xFE" : "";
+  for (char ch : strAscii) {
+    str += ch;
+    str += '\0';
+  }
+  return str;
+}
 
 #endif  // ZOUNDATA_TESTS_PLATFORM_INI_TEST_SUPPORT_H_

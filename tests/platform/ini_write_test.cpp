@@ -47,16 +47,6 @@ const CGolden g_arrGolden[] = {
 
 class IniWriteTest : public CIniTempDir {};
 
-// UTF-16 LE text of ASCII text, behind the byte-order mark.
-std::string Utf16(const std::string& strAscii, bool bMark = true) {
-  std::string str = bMark ? "\xFF\xFE" : "";
-  for (char ch : strAscii) {
-    str += ch;
-    str += '\0';
-  }
-  return str;
-}
-
 // One write: the file before ("<missing>": none), the call, its result and
 // the file after, byte for byte.
 struct CWriteCase {
