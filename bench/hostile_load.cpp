@@ -23,25 +23,13 @@
 
 #include "BenchData.h"
 #include "HostileFiles.h"
+#include "ProcessStatus.h"
 #include "StoreFiles.h"
 #include "peers/Durable.h"
 
 using namespace zobench;
 
 namespace {
-
-// A field of /proc/self/status in kB, or -1.
-long FnStatusKb(const char* pszField) {
-  FILE* pFile = fopen("/proc/self/status", "r");
-  if (pFile == NULL) return -1;
-  char sz[256];
-  long n = -1;
-  size_t nField = strlen(pszField);
-  while (fgets(sz, sizeof(sz), pFile) != NULL)
-    if (strncmp(sz, pszField, nField) == 0 && sz[nField] == ':') n = atol(sz + nField + 1);
-  fclose(pFile);
-  return n;
-}
 
 double FnNow() {
   struct timespec ts;
@@ -69,7 +57,7 @@ int FnLoadHere(bool bIni, const char* pszFirst, const char* pszSecond, int fd) {
     fclose(pClear);
   }
   CLoadFigures mine;
-  const long nBeforeKb = FnStatusKb("VmRSS");
+  const long nBeforeKb = zotest::StatusKb("VmRSS");
   const double dStart = FnNow();
   {
     CBenchStore store(bIni);
@@ -79,7 +67,7 @@ int FnLoadHere(bool bIni, const char* pszFirst, const char* pszSecond, int fd) {
     if (mine.m_nResult == 0) mine.m_nResult = store.fnSetInt("probe", 1);
   }
   mine.m_dSeconds = FnNow() - dStart;
-  mine.m_nAdded = (static_cast<long long>(FnStatusKb("VmHWM")) - nBeforeKb) * 1024;
+  mine.m_nAdded = (static_cast<long long>(zotest::StatusKb("VmHWM")) - nBeforeKb) * 1024;
   mine.m_bOk = true;
   return write(fd, &mine, sizeof mine) == static_cast<ssize_t>(sizeof mine) ? 0 : 1;
 }

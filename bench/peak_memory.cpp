@@ -16,6 +16,7 @@
 #include <string>
 
 #include "BenchData.h"
+#include "ProcessStatus.h"
 #include "StoreFiles.h"
 #include "peers/Durable.h"
 
@@ -24,19 +25,6 @@ using namespace zobench;
 namespace {
 
 const size_t PEAK_VALUES = 100000;  // values in the store
-
-// A field of /proc/self/status in kB, or -1.
-long FnStatusKb(const char* pszField) {
-  FILE* pFile = fopen("/proc/self/status", "r");
-  if (pFile == NULL) return -1;
-  char sz[256];
-  long n = -1;
-  size_t nField = strlen(pszField);
-  while (fgets(sz, sizeof(sz), pFile) != NULL)
-    if (strncmp(sz, pszField, nField) == 0 && sz[nField] == ':') n = atol(sz + nField + 1);
-  fclose(pFile);
-  return n;
-}
 
 int FnMake(const std::string& strFolder) {
   CBenchData data = FnMakeData(PEAK_VALUES);
@@ -54,7 +42,7 @@ int FnLoad(bool bIni, const std::string& strFolder) {
   size_t nFileBytes = FnFileSize(path.m_strPath);
   // The first int's name, as FnMakeData names it, without making the data set.
   CString strFirst = FnName("cfg.int.", 0).c_str();
-  long nBeforeKb = FnStatusKb("VmRSS");
+  long nBeforeKb = zotest::StatusKb("VmRSS");
   int nValue = 0;
   BOOL bOk;
   {
@@ -62,7 +50,7 @@ int FnLoad(bool bIni, const std::string& strFolder) {
     store.fnLoad(path.m_strFirst, path.m_strSecond);
     bOk = store.fnGetInt(strFirst, nValue);
   }
-  long nPeakKb = FnStatusKb("VmHWM");
+  long nPeakKb = zotest::StatusKb("VmHWM");
   if (!bOk || nFileBytes == 0 || nBeforeKb < 0 || nPeakKb < 0) {
     fprintf(stderr, "peak_memory: the load of %s failed\n", path.m_strPath.c_str());
     return 1;
