@@ -28,6 +28,10 @@ function(zo_library_folder target)
   target_compile_definitions(${target} PRIVATE ${L_EXPORTS}_EXPORTS)
   if(NOT BUILD_SHARED_LIBS)
     target_compile_definitions(${target} PUBLIC ${L_EXPORTS}_STATIC_DEFINE)
+  elseif(WIN32)
+    # What links the archive (the folders above it, the tests) takes its
+    # names from the archive itself, not through a DLL's import table.
+    target_compile_definitions(${target} INTERFACE ${L_EXPORTS}_STATIC_DEFINE)
   endif()
   zo_warnings(${target})
 endfunction()

@@ -10,6 +10,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <random>
 #include <string>
 
 #include "FileBytes.h"
@@ -20,10 +22,22 @@ namespace zofuzz {
 // A folder of this process's own, made on first use and kept for the run.
 inline const std::string& Folder() {
   static std::string s_strFolder = [] {
+#ifdef _WIN32
+    // No mkdtemp: a random name under the system's temporary folder.
+    std::random_device random;
+    for (int i = 0; i < 100; i++) {
+      std::filesystem::path path =
+          std::filesystem::temp_directory_path() / ("zofuzz." + std::to_string(random()));
+      std::error_code ec;
+      if (std::filesystem::create_directory(path, ec)) return path.generic_string();
+    }
+    abort();
+#else
     const char* pszRoot = getenv("TMPDIR");
     std::string str = std::string(pszRoot != nullptr && pszRoot[0] != '\0' ? pszRoot : "/tmp") + "/zofuzz.XXXXXX";
     if (mkdtemp(&str[0]) == nullptr) abort();
     return str;
+#endif
   }();
   return s_strFolder;
 }

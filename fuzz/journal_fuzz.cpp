@@ -23,7 +23,11 @@ const char* const kLines[] = {"started", "a=b", "[x]", "  padded  ", "", "\"quot
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
   static bool s_bTz = [] {
+#ifdef _WIN32
+    _putenv_s("TZ", "UTC");
+#else
     setenv("TZ", "UTC", 1);
+#endif
     tzset();
     return true;
   }();

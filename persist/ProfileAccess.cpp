@@ -77,6 +77,11 @@ int sfnBytesToInt(const unsigned char abBytes[4]) {
 // skipped, one sign is taken, decimal digits are read and a number beyond
 // the range of long is held at LONG_MAX or LONG_MIN before the cast.
 int sfnAtoi(LPCSTR psz) {
+#ifdef _WIN32
+  // The Windows run-time's atoi differs (its long is 32 bits, and a number
+  // beyond int wraps): it is its own reference.
+  return atoi(psz);
+#else
   const unsigned char* pb = reinterpret_cast<const unsigned char*>(psz);
   // A digit or a sign is never a blank, so most texts ask isspace nothing.
   while (!(*pb >= '0' && *pb <= '9') && *pb != '-' && *pb != '+' && isspace(*pb)) pb++;
@@ -105,6 +110,7 @@ int sfnAtoi(LPCSTR psz) {
     nLong = static_cast<long>(nValue);
   }
   return static_cast<int>(nLong);
+#endif
 }
 
 // Reads key strKey of section strSection of strFile whole into strOut,

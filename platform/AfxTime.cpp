@@ -38,7 +38,11 @@ struct tm* CTime::GetLocalTm(struct tm* ptm) const {
   if (ptm == NULL) ptm = &g_tmLocal;
   time_t t = static_cast<time_t>(m_time);
   if (static_cast<__time64_t>(t) != m_time) return NULL;
+#ifdef _WIN32
+  return localtime_s(ptm, &t) == 0 ? ptm : NULL;  // the run-time's thread-safe form
+#else
   return localtime_r(&t, ptm);
+#endif
 }
 
 // Each field is 0 when the time cannot be converted.

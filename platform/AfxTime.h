@@ -12,6 +12,12 @@
 
 #include "WinTypes.h"
 
+// <windows.h> makes GetCurrentTime a macro for GetTickCount: CTime's own
+// member is meant here.
+#ifdef GetCurrentTime
+#undef GetCurrentTime
+#endif
+
 class ZOPLATFORM_API CTimeSpan {
  public:
   CTimeSpan() : m_timeSpan(0) {}

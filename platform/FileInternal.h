@@ -12,11 +12,14 @@
 #ifndef ZOUNDATA_PLATFORM_FILEINTERNAL_H_
 #define ZOUNDATA_PLATFORM_FILEINTERNAL_H_
 
+#include <string.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <atomic>
 #include <chrono>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <thread>
@@ -87,6 +90,12 @@ void zoDropLock(const CLockKey& key, bool bFolder, const std::string& strName);
 // fail after a rename.
 void zoAdoptLock(CLockMap& mapSpare, int fd, const struct stat& st);
 
+#ifdef _WIN32
+// Releases the path lock hLock (NULL: none) that the registry knows as
+// strName, and forgets it. Never throws.
+void zoDropPathLock(void* hLock, const std::string& strName);
+#endif
+
 // --- Whole-file read --------------------------------------------------------
 
 // A file's bytes, in a buffer of exactly the size the file had when read.
@@ -95,7 +104,12 @@ struct CFileBytes {
   size_t m_nSize = 0;               // count of bytes held
 
   const char* Data() const { return m_pData ? m_pData.get() : ""; }
-  void Assign(const char* p, size_t n);
+  void Assign(const char* p, size_t n) {
+    std::unique_ptr<char[]> pNew(n > 0 ? new char[n] : NULL);
+    if (n > 0) memcpy(pNew.get(), p, n);
+    m_pData.swap(pNew);
+    m_nSize = n;
+  }
   void Swap(CFileBytes& other) {
     m_pData.swap(other.m_pData);
     std::swap(m_nSize, other.m_nSize);
@@ -106,9 +120,15 @@ struct CFileBytes {
   }
 };
 
+#ifndef _WIN32
 // Reads everything from fd into *pData, nHint (the size fstat gave) being
 // the size expected. ZO_FILE_OK or ZO_FILE_IO.
 int zoReadAll(int fd, size_t nHint, CFileBytes* pData);
+#else
+// Reads everything from the file handle hFile into *pData, nHint (the size
+// GetFileSizeEx gave) being the size expected. ZO_FILE_OK or ZO_FILE_IO.
+int zoReadAll(void* hFile, size_t nHint, CFileBytes* pData);
+#endif
 
 // --- Atomic replace ---------------------------------------------------------
 
@@ -133,5 +153,63 @@ void zoSyncFolder(const std::string& strPath);
 // folder of strTarget (any target's): those whose writer's process is gone
 // and whose lock is free. Ignores every failure; never throws.
 void zoSweepStaleTemps(const std::string& strTarget);
+
+// --- The transaction's state ---------------------------------------------------
+
+struct CFileTransaction::Impl {
+  std::string m_strTarget;  // path of the file (POSIX: translated, symbolic links resolved)
+  CFileBytes m_data;        // the file's bytes as read (or last committed)
+#ifndef _WIN32
+  int m_fdLock = -1;        // locked descriptor: the file, or its folder while absent
+  CLockKey m_keyLock;       // the registry's key of that lock
+  bool m_bFolderLock = false;  // m_fdLock is the folder's lock, shared with this thread's others
+  std::string m_strName;    // the file's name in its folder, as the folder lock records it
+
+  // Ends this transaction's use of its lock (closing the descriptor when it
+  // was the last user). Never throws.
+  void DropLock() {
+    if (m_fdLock >= 0) zoDropLock(m_keyLock, m_bFolderLock, m_strName);
+    m_fdLock = -1;
+    m_bFolderLock = false;
+  }
+  // After a replacement: fd, locked before its rename, carries the lock of
+  // the new file st describes; the old lock is dropped. Never throws.
+  void MoveLock(CLockMap& mapSpare, int fd, const struct stat& st) {
+    zoAdoptLock(mapSpare, fd, st);
+    DropLock();
+    m_fdLock = fd;
+    m_keyLock = CLockKey(st.st_dev, st.st_ino);
+  }
+#else
+  void* m_hLock = NULL;       // the path's lock (a mutex this thread owns), or NULL
+  std::string m_strLockName;  // its name, as the registry knows it
+  // Ends this transaction's use of its lock. Never throws.
+  void DropLock() {
+    zoDropPathLock(m_hLock, m_strLockName);
+    m_hLock = NULL;
+  }
+#endif
+  bool m_bLocked = false;   // Open() succeeded and the lock is held
+  bool m_bExisted = false;  // the file existed when read (or has been committed)
+  mode_t m_nMode = 0;       // the file's permission bits when it existed
+  // Why the last Open, ReadOnly or Commit failed.
+  CFileFailure m_failure;
+  CFileTransaction* m_pHost = NULL;  // the transaction of this thread this one runs inside, or NULL
+  bool m_bShared = false;   // this one is in g_arrShared
+};
+
+// A transaction that shares its lock with the other transactions of the
+// thread that opened it.
+struct CSharedLock {
+  CFileTransaction* m_pHost;  // the transaction holding the lock
+  pid_t m_nPid;               // its process (a forked child shares nothing)
+  std::thread::id m_idThread; // its thread
+};
+// The sharing transactions of this process (FileTransaction.cpp), guarded
+// by g_zoMutexShared; g_zoSharedCount entries, so that an open asks only
+// when there are any.
+extern std::mutex g_zoMutexShared;
+extern std::vector<CSharedLock> g_zoArrShared;
+extern std::atomic<int> g_zoSharedCount;
 
 #endif  // ZOUNDATA_PLATFORM_FILEINTERNAL_H_

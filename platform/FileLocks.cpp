@@ -24,11 +24,6 @@
 #include "SeamState.h"
 #include "SysInternal.h"
 
-// How long a writer waits for another holder of a file's lock, in
-// milliseconds: a process that hangs while it holds the lock cannot hang
-// every other writer with it.
-std::atomic<int> g_zoFileLockWaitMs(5000);
-
 namespace {
 
 // Takes an exclusive flock on fd, waiting until the deadline.
@@ -55,8 +50,6 @@ bool fnOwnedHere(const CHeldLock& held) {
 }
 
 }  // namespace
-
-int zoFileLockWait() { return g_zoFileLockWaitMs.load(std::memory_order_relaxed); }
 
 int zoTakeLock(int fd, bool bFolder, const std::string& strName, const CLockDeadline& deadline,
                CLockKey* pKey, int* pfdHeld) {

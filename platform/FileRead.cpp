@@ -1,34 +1,36 @@
 // platform/FileRead.cpp — a file read whole, into a buffer of exactly its
-// size.
+// size, on every platform: the POSIX and the Win32 read each go through
+// the same loop.
 #include <string.h>
 
 #include "FileInternal.h"
 #include "SysInternal.h"
 
-void CFileBytes::Assign(const char* p, size_t n) {
-  std::unique_ptr<char[]> pNew(n > 0 ? new char[n] : NULL);
-  if (n > 0) memcpy(pNew.get(), p, n);
-  m_pData.swap(pNew);
-  m_nSize = n;
-}
+#ifdef _WIN32
+#include "SysWin32.h"
+#endif
 
-// Reads everything from fd into *pData: nHint bytes (the size fstat gave)
-// into a buffer of that size, not zero-filled, then a probe into a small
-// stack buffer that finds the end, or the bytes of a file that grew since.
-int zoReadAll(int fd, size_t nHint, CFileBytes* pData) {
+namespace {
+
+// Reads everything that fnRead gives into *pData: nHint bytes (the size the
+// file had) into a buffer of that size, not zero-filled, then a probe into
+// a small stack buffer that finds the end, or the bytes of a file that grew
+// since. fnRead(p, n) returns the bytes read, 0 at the end, <0 on failure.
+template <class FnRead>
+int fnReadAll(size_t nHint, CFileBytes* pData, FnRead fnRead) {
   pData->Clear();
   std::unique_ptr<char[]> pBuf(nHint > 0 ? new char[nHint] : NULL);
   size_t nRoom = nHint, nSize = 0;
   for (;;) {
     if (nSize < nRoom) {
-      ssize_t n = zoSysRead(fd, pBuf.get() + nSize, nRoom - nSize);
+      long n = fnRead(pBuf.get() + nSize, nRoom - nSize);
       if (n < 0) return ZO_FILE_IO;
       if (n == 0) break;
       nSize += static_cast<size_t>(n);
       continue;
     }
     char achProbe[4096];
-    ssize_t n = zoSysRead(fd, achProbe, sizeof achProbe);
+    long n = fnRead(achProbe, sizeof achProbe);
     if (n < 0) return ZO_FILE_IO;
     if (n == 0) break;
     // The file grew: room for twice as much, then read on.
@@ -44,3 +46,17 @@ int zoReadAll(int fd, size_t nHint, CFileBytes* pData) {
   pData->m_nSize = nSize;
   return ZO_FILE_OK;
 }
+
+}  // namespace
+
+#ifndef _WIN32
+int zoReadAll(int fd, size_t nHint, CFileBytes* pData) {
+  return fnReadAll(nHint, pData, [fd](char* p, size_t n) { return static_cast<long>(zoSysRead(fd, p, n)); });
+}
+#else
+int zoReadAll(void* hFile, size_t nHint, CFileBytes* pData) {
+  return fnReadAll(nHint, pData, [hFile](char* p, size_t n) {
+    return zoSysReadFile(hFile, p, n < (1u << 30) ? static_cast<DWORD>(n) : (1u << 30));
+  });
+}
+#endif

@@ -99,19 +99,6 @@ int fnResolveLinks(const std::string& strPath, std::string* pstrTarget) {
   return ZO_FILE_OK;
 }
 
-// A transaction that shares its lock with the other transactions of the
-// thread that opened it.
-struct CSharedLock {
-  CFileTransaction* m_pHost;  // the transaction holding the lock
-  pid_t m_nPid;               // its process (a forked child shares nothing)
-  std::thread::id m_idThread; // its thread
-};
-
-// The sharing transactions of this process, guarded by g_mutexShared.
-std::mutex g_mutexShared;
-std::vector<CSharedLock> g_arrShared;
-std::atomic<int> g_nShared(0);  // entries of g_arrShared: an open asks only when there are any
-
 }  // namespace
 
 std::string zoFolderOf(const std::string& strPath) {
@@ -126,112 +113,6 @@ std::string zoNameOf(const std::string& strPath) {
   return (n == std::string::npos) ? strPath : strPath.substr(n + 1);
 }
 
-
-struct CFileTransaction::Impl {
-  std::string m_strTarget;  // POSIX path of the file (symbolic links resolved)
-  CFileBytes m_data;        // the file's bytes as read (or last committed)
-  int m_fdLock = -1;        // locked descriptor: the file, or its folder while absent
-  CLockKey m_keyLock;       // the registry's key of that lock
-  bool m_bFolderLock = false;  // m_fdLock is the folder's lock, shared with this thread's others
-  std::string m_strName;    // the file's name in its folder, as the folder lock records it
-
-  // Ends this transaction's use of its lock (closing the descriptor when it
-  // was the last user). Never throws.
-  void DropLock() {
-    if (m_fdLock >= 0) zoDropLock(m_keyLock, m_bFolderLock, m_strName);
-    m_fdLock = -1;
-    m_bFolderLock = false;
-  }
-  // After a replacement: fd, locked before its rename, carries the lock of
-  // the new file st describes; the old lock is dropped. Never throws.
-  void MoveLock(CLockMap& mapSpare, int fd, const struct stat& st) {
-    zoAdoptLock(mapSpare, fd, st);
-    DropLock();
-    m_fdLock = fd;
-    m_keyLock = CLockKey(st.st_dev, st.st_ino);
-  }
-  bool m_bLocked = false;   // Open() succeeded and the lock is held
-  bool m_bExisted = false;  // the file existed when read (or has been committed)
-  mode_t m_nMode = 0;       // the file's permission bits when it existed
-  // Why the last Open, ReadOnly or Commit failed.
-  CFileFailure m_failure;
-  CFileTransaction* m_pHost = NULL;  // the transaction of this thread this one runs inside, or NULL
-  bool m_bShared = false;   // this one is in g_arrShared
-};
-
-CFileTransaction::CFileTransaction() : m_pImpl(NULL) {}
-
-CFileTransaction::~CFileTransaction() {
-  Close();
-  delete m_pImpl;
-}
-
-BOOL CFileTransaction::IsOpen() const { return m_pImpl != NULL && m_pImpl->m_bLocked; }
-
-BOOL CFileTransaction::Existed() const {
-  if (m_pImpl != NULL && m_pImpl->m_pHost != NULL) return m_pImpl->m_pHost->Existed();
-  return m_pImpl != NULL && m_pImpl->m_bExisted;
-}
-
-const char* CFileTransaction::GetData() const {
-  if (m_pImpl != NULL && m_pImpl->m_pHost != NULL) return m_pImpl->m_pHost->GetData();
-  return m_pImpl != NULL ? m_pImpl->m_data.Data() : "";
-}
-
-size_t CFileTransaction::GetSize() const {
-  if (m_pImpl != NULL && m_pImpl->m_pHost != NULL) return m_pImpl->m_pHost->GetSize();
-  return m_pImpl != NULL ? m_pImpl->m_data.m_nSize : 0;
-}
-
-void CFileTransaction::Close() {
-  if (m_pImpl == NULL) return;
-  // A transaction run inside another leaves the lock to it.
-  m_pImpl->m_pHost = NULL;
-  if (m_pImpl->m_bShared) {
-    std::lock_guard<std::mutex> guard(g_mutexShared);
-    for (size_t i = 0; i < g_arrShared.size(); i++) {
-      if (g_arrShared[i].m_pHost != this) continue;
-      g_arrShared.erase(g_arrShared.begin() + static_cast<long>(i));
-      g_nShared--;
-      break;
-    }
-    m_pImpl->m_bShared = false;
-  }
-  m_pImpl->DropLock();
-  m_pImpl->m_bLocked = false;
-  m_pImpl->m_bExisted = false;
-  m_pImpl->m_nMode = 0;
-  m_pImpl->m_data.Clear();
-}
-
-int CFileTransaction::Open(LPCSTR pszPath, int nWaitMs) {
-  zoSysClearFailure();
-  return fnReport(fnOpen(pszPath, nWaitMs));
-}
-
-int CFileTransaction::ReadOnly(LPCSTR pszPath) {
-  zoSysClearFailure();
-  return fnReport(fnReadOnly(pszPath));
-}
-
-int CFileTransaction::Commit(const void* pData, size_t nSize) {
-  zoSysClearFailure();
-  return fnReport(fnCommitCopy(pData, nSize));
-}
-
-int CFileTransaction::CommitOwned(char*& pData, size_t nSize) {
-  zoSysClearFailure();
-  return fnReport(fnCommitOwned(pData, nSize));
-}
-
-int CFileTransaction::fnReport(int nResult) {
-  if (m_pImpl == NULL) return zoFileReport(nResult, NULL, NULL);
-  return zoFileReport(nResult, &m_pImpl->m_failure, m_pImpl->m_strTarget.c_str());
-}
-
-BOOL CFileTransaction::GetLastFailure(const char** ppszCall, int* pnErrno, const char** ppszPath) const {
-  return m_pImpl != NULL && zoFileFailureGet(m_pImpl->m_failure, ppszCall, pnErrno, ppszPath);
-}
 
 int CFileTransaction::fnOpen(LPCSTR pszPath, int nWaitMs) {
   Close();
@@ -270,26 +151,12 @@ int CFileTransaction::fnOpen(LPCSTR pszPath, int nWaitMs) {
   }
 }
 
-BOOL CFileTransaction::ShareWithThread() {
-  if (!IsOpen() || m_pImpl->m_pHost != NULL) return FALSE;
-  if (m_pImpl->m_bShared) return TRUE;
-  try {
-    std::lock_guard<std::mutex> guard(g_mutexShared);
-    g_arrShared.push_back(CSharedLock{this, getpid(), std::this_thread::get_id()});
-    g_nShared++;
-  } catch (std::bad_alloc&) {
-    return FALSE;
-  }
-  m_pImpl->m_bShared = true;
-  return TRUE;
-}
-
 BOOL CFileTransaction::fnJoinHost(int fd, bool bFolder, const char* pszName) {
   struct stat st;
   if (zoSysFstat(fd, &st) != 0) return FALSE;
   const CLockKey key(st.st_dev, st.st_ino);
-  std::lock_guard<std::mutex> guard(g_mutexShared);
-  for (const CSharedLock& shared : g_arrShared) {
+  std::lock_guard<std::mutex> guard(g_zoMutexShared);
+  for (const CSharedLock& shared : g_zoArrShared) {
     if (shared.m_nPid != getpid() || shared.m_idThread != std::this_thread::get_id()) continue;
     const Impl& host = *shared.m_pHost->m_pImpl;
     if (!host.m_bLocked || host.m_keyLock != key || host.m_bFolderLock != bFolder ||
@@ -314,7 +181,7 @@ int CFileTransaction::fnOpenExisting(int fd, const CLockDeadline& deadline) {
     return bDir ? ZO_FILE_ISDIR : ZO_FILE_IO;
   }
   // The file this thread holds, sharing its lock: no lock of our own.
-  if (g_nShared.load() > 0 && fnJoinHost(fd, false, "")) {
+  if (g_zoSharedCount.load() > 0 && fnJoinHost(fd, false, "")) {
     zoSysClose(fd);
     return ZO_FILE_OK;
   }
@@ -366,7 +233,7 @@ int CFileTransaction::fnOpenAbsent(const CLockDeadline& deadline) {
   int fdHeld = -1, nResult = ZO_FILE_IO;
   try {
     s.m_strName = zoNameOf(s.m_strTarget);
-    if (g_nShared.load() > 0 && fnJoinHost(fd, true, s.m_strName.c_str())) {
+    if (g_zoSharedCount.load() > 0 && fnJoinHost(fd, true, s.m_strName.c_str())) {
       zoSysClose(fd);
       return ZO_FILE_OK;
     }
@@ -391,42 +258,6 @@ int CFileTransaction::fnOpenAbsent(const CLockDeadline& deadline) {
   }
   s.m_bLocked = true;
   return ZO_FILE_OK;
-}
-
-int CFileTransaction::fnCommitCopy(const void* pData, size_t nSize) {
-  if (!IsOpen() || (pData == NULL && nSize > 0)) return ZO_FILE_BADARG;
-  if (m_pImpl->m_pHost != NULL) return m_pImpl->m_pHost->fnCommitCopy(pData, nSize);
-  try {
-    // Copied before the replace: once the new file is renamed into place,
-    // nothing may fail any more, or a commit that reached the disk would be
-    // reported as failed.
-    CFileBytes dataNew;
-    dataNew.Assign(static_cast<const char*>(pData), nSize);
-    return fnCommit(dataNew);
-  } catch (std::bad_alloc&) {
-    zoSysNoteFailure(-1, ENOMEM, NULL);
-    return ZO_FILE_NOMEM;
-  }
-}
-
-int CFileTransaction::fnCommitOwned(char*& pData, size_t nSize) {
-  if (!IsOpen() || (pData == NULL && nSize > 0)) return ZO_FILE_BADARG;
-  if (m_pImpl->m_pHost != NULL) return m_pImpl->m_pHost->fnCommitOwned(pData, nSize);
-  const char* pBytes = pData;
-  CFileBytes dataNew;
-  dataNew.m_pData.reset(pData);
-  dataNew.m_nSize = nSize;
-  pData = NULL;
-  int nResult = ZO_FILE_NOMEM;
-  try {
-    nResult = fnCommit(dataNew);
-  } catch (std::bad_alloc&) {
-    zoSysNoteFailure(-1, ENOMEM, NULL);
-    nResult = ZO_FILE_NOMEM;
-  }
-  // Bytes the service did not keep go back to the caller.
-  if (dataNew.m_pData.get() == pBytes) pData = dataNew.m_pData.release();
-  return nResult;
 }
 
 namespace {

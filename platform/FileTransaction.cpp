@@ -1,13 +1,32 @@
 // platform/FileTransaction.cpp — what the file transaction does the same
-// way on every platform (FileService.cpp, FileServiceWin32.cpp): the result
-// that stands for an errno, and the report of why an operation failed.
+// way on every platform, around the platform's own open, read-only read,
+// commit and lock (FileService.cpp, FileServiceWin32.cpp): its state's
+// accessors, the public operations and their failure report, the sharing
+// of a lock with the thread, and the commits' handling of the bytes.
 #include <errno.h>
 
+#include <unistd.h>
+
+#include <mutex>
 #include <new>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "FileInternal.h"
+#include "SeamState.h"
 #include "SysInternal.h"
+
+// How long a writer waits for another holder of a file's lock, in
+// milliseconds: a process that hangs while it holds the lock cannot hang
+// every other writer with it.
+std::atomic<int> g_zoFileLockWaitMs(5000);
+
+int zoFileLockWait() { return g_zoFileLockWaitMs.load(std::memory_order_relaxed); }
+
+std::mutex g_zoMutexShared;
+std::vector<CSharedLock> g_zoArrShared;
+std::atomic<int> g_zoSharedCount(0);
 
 int zoFileErrnoResult(int nErrno) {
   switch (nErrno) {
@@ -83,4 +102,128 @@ BOOL zoGetLastFileFailure(const char** ppszCall, int* pnErrno, const char** ppsz
   if (pnErrno != NULL) *pnErrno = pThread->m_nErrno;
   if (ppszPath != NULL) *ppszPath = pThread->m_szPath;
   return TRUE;
+}
+
+CFileTransaction::CFileTransaction() : m_pImpl(NULL) {}
+
+CFileTransaction::~CFileTransaction() {
+  Close();
+  delete m_pImpl;
+}
+
+BOOL CFileTransaction::IsOpen() const { return m_pImpl != NULL && m_pImpl->m_bLocked; }
+
+BOOL CFileTransaction::Existed() const {
+  if (m_pImpl != NULL && m_pImpl->m_pHost != NULL) return m_pImpl->m_pHost->Existed();
+  return m_pImpl != NULL && m_pImpl->m_bExisted;
+}
+
+const char* CFileTransaction::GetData() const {
+  if (m_pImpl != NULL && m_pImpl->m_pHost != NULL) return m_pImpl->m_pHost->GetData();
+  return m_pImpl != NULL ? m_pImpl->m_data.Data() : "";
+}
+
+size_t CFileTransaction::GetSize() const {
+  if (m_pImpl != NULL && m_pImpl->m_pHost != NULL) return m_pImpl->m_pHost->GetSize();
+  return m_pImpl != NULL ? m_pImpl->m_data.m_nSize : 0;
+}
+
+void CFileTransaction::Close() {
+  if (m_pImpl == NULL) return;
+  // A transaction run inside another leaves the lock to it.
+  m_pImpl->m_pHost = NULL;
+  if (m_pImpl->m_bShared) {
+    std::lock_guard<std::mutex> guard(g_zoMutexShared);
+    for (size_t i = 0; i < g_zoArrShared.size(); i++) {
+      if (g_zoArrShared[i].m_pHost != this) continue;
+      g_zoArrShared.erase(g_zoArrShared.begin() + static_cast<long>(i));
+      g_zoSharedCount--;
+      break;
+    }
+    m_pImpl->m_bShared = false;
+  }
+  m_pImpl->DropLock();
+  m_pImpl->m_bLocked = false;
+  m_pImpl->m_bExisted = false;
+  m_pImpl->m_nMode = 0;
+  m_pImpl->m_data.Clear();
+}
+
+int CFileTransaction::Open(LPCSTR pszPath, int nWaitMs) {
+  zoSysClearFailure();
+  return fnReport(fnOpen(pszPath, nWaitMs));
+}
+
+int CFileTransaction::ReadOnly(LPCSTR pszPath) {
+  zoSysClearFailure();
+  return fnReport(fnReadOnly(pszPath));
+}
+
+int CFileTransaction::Commit(const void* pData, size_t nSize) {
+  zoSysClearFailure();
+  return fnReport(fnCommitCopy(pData, nSize));
+}
+
+int CFileTransaction::CommitOwned(char*& pData, size_t nSize) {
+  zoSysClearFailure();
+  return fnReport(fnCommitOwned(pData, nSize));
+}
+
+int CFileTransaction::fnReport(int nResult) {
+  if (m_pImpl == NULL) return zoFileReport(nResult, NULL, NULL);
+  return zoFileReport(nResult, &m_pImpl->m_failure, m_pImpl->m_strTarget.c_str());
+}
+
+BOOL CFileTransaction::GetLastFailure(const char** ppszCall, int* pnErrno, const char** ppszPath) const {
+  return m_pImpl != NULL && zoFileFailureGet(m_pImpl->m_failure, ppszCall, pnErrno, ppszPath);
+}
+
+BOOL CFileTransaction::ShareWithThread() {
+  if (!IsOpen() || m_pImpl->m_pHost != NULL) return FALSE;
+  if (m_pImpl->m_bShared) return TRUE;
+  try {
+    std::lock_guard<std::mutex> guard(g_zoMutexShared);
+    g_zoArrShared.push_back(CSharedLock{this, getpid(), std::this_thread::get_id()});
+    g_zoSharedCount++;
+  } catch (std::bad_alloc&) {
+    return FALSE;
+  }
+  m_pImpl->m_bShared = true;
+  return TRUE;
+}
+
+int CFileTransaction::fnCommitCopy(const void* pData, size_t nSize) {
+  if (!IsOpen() || (pData == NULL && nSize > 0)) return ZO_FILE_BADARG;
+  if (m_pImpl->m_pHost != NULL) return m_pImpl->m_pHost->fnCommitCopy(pData, nSize);
+  try {
+    // Copied before the replace: once the new file is renamed into place,
+    // nothing may fail any more, or a commit that reached the disk would be
+    // reported as failed.
+    CFileBytes dataNew;
+    dataNew.Assign(static_cast<const char*>(pData), nSize);
+    return fnCommit(dataNew);
+  } catch (std::bad_alloc&) {
+    zoSysNoteFailure(-1, ENOMEM, NULL);
+    return ZO_FILE_NOMEM;
+  }
+}
+
+int CFileTransaction::fnCommitOwned(char*& pData, size_t nSize) {
+  if (!IsOpen() || (pData == NULL && nSize > 0)) return ZO_FILE_BADARG;
+  if (m_pImpl->m_pHost != NULL) return m_pImpl->m_pHost->fnCommitOwned(pData, nSize);
+  const char* pBytes = pData;
+  CFileBytes dataNew;
+  dataNew.m_pData.reset(pData);
+  dataNew.m_nSize = nSize;
+  pData = NULL;
+  int nResult = ZO_FILE_NOMEM;
+  try {
+    nResult = fnCommit(dataNew);
+  } catch (std::bad_alloc&) {
+    zoSysNoteFailure(-1, ENOMEM, NULL);
+    nResult = ZO_FILE_NOMEM;
+  }
+  // Bytes the service did not keep go back to the caller.
+  if (dataNew.m_pData.get() == pBytes) pData = dataNew.m_pData.release();
+  return nResult;
 }

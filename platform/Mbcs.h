@@ -11,6 +11,11 @@
 
 #include "WinTypes.h"
 
+#ifdef _WIN32
+// The run-time's own: _setmbcp, _getmbcp, _ismbblead, _mbscmp.
+#include <mbctype.h>
+#include <mbstring.h>
+#else
 extern "C" {
 // Sets the active code page. 0 on success; -1 (and no change) for a code
 // page other than 932, 936, 949, 950, 1252 or 65001.
@@ -26,6 +31,7 @@ ZOPLATFORM_API int _ismbblead(unsigned int c);
 // as the empty string.
 ZOPLATFORM_API int _mbscmp(const unsigned char* s1, const unsigned char* s2);
 }
+#endif  // _WIN32
 
 // Byte length of the character starting at p[0] within nLeft bytes: 2 for a
 // lead byte followed by another byte, else 1.

@@ -1,12 +1,18 @@
 // platform/NameHash.cpp — the process's key for the hash of names, and the
 // called forms of the hash.
+#ifdef _WIN32
+#define _CRT_RAND_S  // rand_s, the system's random source
+#endif
 #include "NameHash.h"
 
 #include <errno.h>
+#include <stdlib.h>
 #include <string.h>
-#include <sys/random.h>
 #include <time.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <sys/random.h>
+#endif
 
 #include "Mbcs.h"
 
@@ -18,6 +24,14 @@ namespace {
 // but still unknown to a file written before the process started.
 void fnDrawKey(unsigned char* pKey, size_t nSize) {
   size_t nGot = 0;
+#ifdef _WIN32
+  unsigned int nWord;
+  while (nGot < nSize && rand_s(&nWord) == 0) {
+    size_t n = nSize - nGot < sizeof nWord ? nSize - nGot : sizeof nWord;
+    memcpy(pKey + nGot, &nWord, n);
+    nGot += n;
+  }
+#else
   while (nGot < nSize) {
     ssize_t n = getrandom(pKey + nGot, nSize - nGot, GRND_NONBLOCK);
     if (n > 0) {
@@ -26,6 +40,7 @@ void fnDrawKey(unsigned char* pKey, size_t nSize) {
       break;
     }
   }
+#endif
   if (nGot == nSize) return;
   struct timespec tsReal, tsMono;
   clock_gettime(CLOCK_REALTIME, &tsReal);

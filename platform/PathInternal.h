@@ -10,4 +10,10 @@
 // turn it into their own failure result).
 std::string zoPosixPath(const char* pszPath);
 
+// The one spelling of a path that the profile batches know a file by, so
+// that every spelling of it reaches its batch: the POSIX form here; on
+// Windows the path with each '/' that starts a character as '\\'. Throws
+// std::bad_alloc.
+std::string zoPathKey(const char* pszPath);
+
 #endif  // ZOUNDATA_PLATFORM_PATHINTERNAL_H_

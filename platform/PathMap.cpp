@@ -54,3 +54,5 @@ CString zoTranslatePath(LPCSTR pszPath) {
   fnTranslate(pszPath, nLength, pszOut);
   return str;
 }
+
+std::string zoPathKey(const char* pszPath) { return zoPosixPath(pszPath); }

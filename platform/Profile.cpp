@@ -73,7 +73,7 @@ CProfileBatchState* fnFindBatchOf(LPCSTR pszFile) {
   if (pLast != NULL && pszFile != NULL && strcmp(pLast->m_strRawPath.c_str(), pszFile) == 0 &&
       pLast->m_nCodePage == _getmbcp())
     return pLast;
-  CProfileBatchState* pBatch = fnFindBatch(zoPosixPath(pszFile));
+  CProfileBatchState* pBatch = fnFindBatch(zoPathKey(pszFile));
   if (pBatch != NULL) batches.m_pLast = pBatch;
   return pBatch;
 }
@@ -254,7 +254,7 @@ extern "C" BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, L
 CProfileBatch::CProfileBatch(LPCSTR pszFile) : m_pImpl(NULL) {
   try {
     m_pImpl = new Impl;
-    m_pImpl->m_strPath = zoPosixPath(pszFile);
+    m_pImpl->m_strPath = zoPathKey(pszFile);
     if (pszFile != NULL) m_pImpl->m_strRawPath = pszFile;
     m_pImpl->m_nCodePage = _getmbcp();
     // A second batch of this thread on the same path would wait for itself.

@@ -11,7 +11,11 @@
 #include "zoPlatformExport.h"
 
 typedef int32_t BOOL;
+#ifdef _WIN32
+typedef unsigned long DWORD;  // 32-bit there, and the system headers' own type
+#else
 typedef uint32_t DWORD;
+#endif
 typedef uint32_t UINT;
 typedef unsigned char BYTE;
 typedef char TCHAR;

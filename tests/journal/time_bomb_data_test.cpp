@@ -6,7 +6,9 @@
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#ifndef _WIN32  // the forked children of the POSIX-only tests
 #include <sys/wait.h>
+#endif
 #include <time.h>
 #include <unistd.h>
 
@@ -22,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Portable.h"
 #include "PlatformFaults.h"
 #include "TempDir.h"
 #include "zoTimeBombData.h"
@@ -56,7 +59,7 @@ __time64_t g_tNow = 0;
 __time64_t sfnTestClock() { return g_tNow; }
 
 void SetZone(const char* pszZone) {
-  setenv("TZ", pszZone, 1);
+  zotest::SetEnv("TZ", pszZone);
   tzset();
 }
 
@@ -616,9 +619,12 @@ TEST_F(JournalTest, NeverOpenedJournalDropsItsLinesAtEachFlush) {
 // A time far beyond the 32-bit range, on a later day: the date numbers are
 // compared without overflow.
 TEST_F(JournalTest, DateTestHandlesTimesFarInTheFuture) {
+  ZO_POSIX_ONLY("times past the year 3000 (the Windows run-time converts none)");
+#ifndef _WIN32
   CTestJournal journal;
   ASSERT_TRUE(journal.initTimeBomb(Folder().c_str(), "j.ini", 60));
   EXPECT_TRUE(journal.checkTimbBombDate(CTime(static_cast<__time64_t>(7000000000000LL))));
+#endif
 }
 
 // ---------------------------------------------------------------------------
@@ -863,6 +869,8 @@ TEST_F(JournalTest, ConcurrentThreadsNeverOverwriteEachOthersLines) {
 }
 
 TEST_F(JournalTest, ConcurrentProcessesNeverOverwriteEachOthersLines) {
+  ZO_POSIX_ONLY("a child process made by fork");
+#ifndef _WIN32
   const int nLines = 60;
   std::vector<pid_t> arrPids;
   for (const char* pszTag : {"first", "second"}) {
@@ -877,6 +885,7 @@ TEST_F(JournalTest, ConcurrentProcessesNeverOverwriteEachOthersLines) {
     EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0);
   }
   ExpectAllLines(Section("120000"), ExpectedLines({"first", "second"}, nLines));
+#endif
 }
 
 }  // namespace

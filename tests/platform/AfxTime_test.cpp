@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "Portable.h"
 #include "AfxTime.h"
 #include "SysCalls.h"
 
@@ -28,15 +29,12 @@ class CTimeTest : public ::testing::Test {
     if (m_bHadTz) m_strOldTz = pszTz;
   }
   void TearDown() override {
-    if (m_bHadTz)
-      setenv("TZ", m_strOldTz.c_str(), 1);
-    else
-      unsetenv("TZ");
+    zotest::SetEnv("TZ", m_bHadTz ? m_strOldTz.c_str() : nullptr);
     tzset();
     zoSetClock(NULL);
   }
   static void UseZone(const char* pszTz) {
-    setenv("TZ", pszTz, 1);
+    zotest::SetEnv("TZ", pszTz);
     tzset();
   }
   // "YYYY-MM-DD hh:mm:ss" of t's local fields.
@@ -52,6 +50,8 @@ class CTimeTest : public ::testing::Test {
 };
 
 TEST_F(CTimeTest, LocalFieldsFollowTheZone) {
+  ZO_POSIX_ONLY("POSIX TZ rules (the Windows run-time knows US daylight rules only, and no time before 1970)");
+#ifndef _WIN32
   struct Case {
     const char* pszTz;
     __time64_t nTime;
@@ -81,6 +81,7 @@ TEST_F(CTimeTest, LocalFieldsFollowTheZone) {
     UseZone(c.pszTz);
     EXPECT_EQ(c.pszLocal, Local(CTime(c.nTime))) << c.pszTz << " " << c.nTime;
   }
+#endif
 }
 
 TEST_F(CTimeTest, GetLocalTmFillsTheCallersOrAPerThreadBuffer) {

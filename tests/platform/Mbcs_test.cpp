@@ -1,6 +1,7 @@
 // tests/platform/Mbcs_test.cpp — the active code page, lead bytes, _mbscmp.
 #include <gtest/gtest.h>
 
+#include "Portable.h"
 #include "Mbcs.h"
 
 namespace {
@@ -15,6 +16,8 @@ class MbcsTest : public ::testing::Test {
 };
 
 TEST_F(MbcsTest, DefaultIsUtf8AndUnknownPagesAreRefused) {
+  ZO_POSIX_ONLY("our stand-in's code pages (Windows has the run-time's own)");
+#ifndef _WIN32
   EXPECT_EQ(65001, _getmbcp());
   EXPECT_EQ(-1, _setmbcp(437));
   EXPECT_EQ(-1, _setmbcp(0));
@@ -23,10 +26,13 @@ TEST_F(MbcsTest, DefaultIsUtf8AndUnknownPagesAreRefused) {
     EXPECT_EQ(0, _setmbcp(nCodePage)) << nCodePage;
     EXPECT_EQ(nCodePage, _getmbcp());
   }
+#endif
 }
 
 // The lead-byte ranges of each code page, checked at every byte value.
 TEST_F(MbcsTest, LeadByteRanges) {
+  ZO_POSIX_ONLY("our stand-in's code pages (Windows has the run-time's own)");
+#ifndef _WIN32
   struct Case {
     int nCodePage;
     bool (*pfnIsLead)(unsigned c);
@@ -45,9 +51,12 @@ TEST_F(MbcsTest, LeadByteRanges) {
       EXPECT_EQ(c.pfnIsLead(b), _ismbblead(b) != 0) << "code page " << c.nCodePage << " byte " << b;
     EXPECT_EQ(0, _ismbblead(0x181)) << c.nCodePage;
   }
+#endif
 }
 
 TEST_F(MbcsTest, CompareIsUnsignedByteOrderWithoutLeadBytes) {
+  ZO_POSIX_ONLY("our stand-in's code pages (Windows has the run-time's own)");
+#ifndef _WIN32
   struct Case {
     const char* s1;
     const char* s2;
@@ -64,6 +73,7 @@ TEST_F(MbcsTest, CompareIsUnsignedByteOrderWithoutLeadBytes) {
   }
   EXPECT_EQ(0, Cmp(nullptr, ""));
   EXPECT_EQ(-1, Cmp(nullptr, "a"));
+#endif
 }
 
 // Under 932 a double-byte character compares by its whole value: 0x8140

@@ -3,6 +3,7 @@
 
 #include <string.h>
 
+#include "Portable.h"
 #include "Mbcs.h"
 #include "PathMap.h"
 
@@ -43,11 +44,14 @@ class PathMapTest : public ::testing::TestWithParam<PathCase> {
 };
 
 TEST_P(PathMapTest, TranslatesBackslashesAtCharacterStarts) {
+  ZO_POSIX_ONLY("path translation (Windows takes both separators as they are)");
+#ifndef _WIN32
   const PathCase& c = GetParam();
   ASSERT_EQ(0, _setmbcp(c.nCodePage));
   CString str = zoTranslatePath(c.pszIn);
   EXPECT_STREQ(c.pszOut, str) << c.nCodePage << " '" << c.pszIn << "'";
   EXPECT_EQ(static_cast<int>(strlen(c.pszOut)), str.GetLength());
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PathMapTest, ::testing::ValuesIn(kCases));

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Portable.h"
 #include "AfxFileFind.h"
 #include "Direct.h"
 #include "Mbcs.h"
@@ -62,6 +63,8 @@ TEST_F(SysCallsTest, MkdirKeepsTrailBytesUnder932) {
 }
 
 TEST_F(SysCallsTest, FileFindTestsExactExistence) {
+  ZO_POSIX_ONLY("symbolic links");
+#ifndef _WIN32
   ASSERT_EQ(0, _mkdir(Win("dir").c_str()));
   FILE* pFile = fopen(Posix("dir/file.ini").c_str(), "w");
   ASSERT_NE(nullptr, pFile);
@@ -88,9 +91,12 @@ TEST_F(SysCallsTest, FileFindTestsExactExistence) {
   for (const Case& c : cases) EXPECT_EQ(c.bFound, finder.FindFile(c.strPath.c_str())) << c.strPath;
   EXPECT_FALSE(finder.FindFile(nullptr));
   finder.Close();
+#endif
 }
 
 TEST_F(SysCallsTest, FaultOnceThenCallsWorkAgain) {
+  ZO_POSIX_ONLY("the run-time's own _mkdir, which the test seam does not see");
+#ifndef _WIN32
   long nBefore = zoSysCallCount(ZO_SYS_MKDIR);
   zoFailSysCall(ZO_SYS_MKDIR, 2, ENOSPC, FALSE);
   EXPECT_TRUE(zoSysFaultPending(ZO_SYS_MKDIR));
@@ -102,6 +108,7 @@ TEST_F(SysCallsTest, FaultOnceThenCallsWorkAgain) {
   EXPECT_FALSE(zoSysFaultPending(ZO_SYS_MKDIR));
   EXPECT_EQ(0, _mkdir(Win("two").c_str()));
   EXPECT_EQ(nBefore + 3, zoSysCallCount(ZO_SYS_MKDIR));
+#endif
 }
 
 TEST_F(SysCallsTest, FaultForGoodUntilReset) {
@@ -125,7 +132,7 @@ struct HookLog {
   std::string strFailPath;           // a path the hook fails with EACCES
 };
 
-int RecordingHook(int nKind, const char* pszPath, void* pContext) {
+[[maybe_unused]] int RecordingHook(int nKind, const char* pszPath, void* pContext) {
   HookLog* pLog = static_cast<HookLog*>(pContext);
   pLog->vecKinds.push_back(nKind);
   pLog->vecPaths.push_back(pszPath ? pszPath : "");
@@ -133,6 +140,8 @@ int RecordingHook(int nKind, const char* pszPath, void* pContext) {
 }
 
 TEST_F(SysCallsTest, HookSeesKindAndTranslatedPathAndMayFail) {
+  ZO_POSIX_ONLY("the run-time's own _mkdir, which the test seam does not see, and path translation");
+#ifndef _WIN32
   HookLog log;
   log.strFailPath = Posix("refused");
   EXPECT_EQ(nullptr, zoSetSysHook(RecordingHook, &log));
@@ -151,6 +160,7 @@ TEST_F(SysCallsTest, HookSeesKindAndTranslatedPathAndMayFail) {
   EXPECT_EQ(&RecordingHook, zoSetSysHook(nullptr, nullptr));
   EXPECT_EQ(0, _mkdir(Win("b").c_str()));
   EXPECT_EQ(3u, log.vecKinds.size());
+#endif
 }
 
 TEST_F(SysCallsTest, BadKindsAreIgnored) {

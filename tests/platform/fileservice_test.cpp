@@ -6,12 +6,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "Portable.h"
 #include "FileService.h"
 #include "Profile.h"
 #include "SysCalls.h"
@@ -152,6 +154,8 @@ TEST_F(FileServiceTest, SharedLockRunsThisThreadsTransactionsInside) {
 }
 
 TEST_F(FileServiceTest, CommitKeepsPermissionBits) {
+  ZO_POSIX_ONLY("permission bits");
+#ifndef _WIN32
   for (mode_t nMode : {0600u, 0640u, 0604u}) {
     std::string strPath = Path("perm");
     Put(strPath, "old");
@@ -163,10 +167,13 @@ TEST_F(FileServiceTest, CommitKeepsPermissionBits) {
     ASSERT_EQ(stat(strPath.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, nMode);
   }
+#endif
 }
 
 TEST_F(FileServiceTest, SymbolicLinkIsFollowedNotReplaced) {
-  ASSERT_EQ(mkdir(Path("real").c_str(), 0777), 0);
+  ZO_POSIX_ONLY("symbolic links");
+#ifndef _WIN32
+  ASSERT_TRUE(std::filesystem::create_directory(Path("real")));
   Put(Path("real/target"), "old");
   ASSERT_EQ(symlink("real/target", Path("hop").c_str()), 0);
   ASSERT_EQ(symlink("hop", Path("link").c_str()), 0);
@@ -189,6 +196,7 @@ TEST_F(FileServiceTest, SymbolicLinkIsFollowedNotReplaced) {
   EXPECT_EQ(Get(Path("real/later")), "made");
   ASSERT_EQ(lstat(Path("dangling").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
+#endif
 }
 
 }  // namespace
@@ -209,6 +217,7 @@ TEST_F(FileServiceTest, CopyFreeCommitKeepsTheBytesOrGivesThemBack) {
       {"success", true, -1, -1, ZO_FILE_OK, true},
       {"rename fails", true, ZO_SYS_RENAME, -1, ZO_FILE_IO, false},
       {"write fails", false, ZO_SYS_WRITE, -1, ZO_FILE_IO, false},
+#ifndef _WIN32  // Windows has no folder sync: a moved file is on disk when the move returns
       // A new file whose folder sync fails is removed again (an old one put
       // back); when even that fails, it stays, and so do the service's bytes:
       // the commit cannot tell what the disk will keep, and says so.
@@ -216,6 +225,7 @@ TEST_F(FileServiceTest, CopyFreeCommitKeepsTheBytesOrGivesThemBack) {
       {"folder sync fails, old file put back", true, ZO_SYS_DIRSYNC, -1, ZO_FILE_IO, false},
       {"new file stays", false, ZO_SYS_DIRSYNC, ZO_SYS_UNLINK, ZO_FILE_UNSURE, true},
       {"old file cannot be put back", true, ZO_SYS_DIRSYNC, ZO_SYS_RENAME, ZO_FILE_UNSURE, true, 2},
+#endif
   };
   for (const CCase& c : arrCases) {
     unlink(strPath.c_str());
@@ -252,6 +262,8 @@ namespace {
 // path it was made on. Each case sets the folder up, arms the seam, and
 // makes one operation fail.
 TEST_F(FileServiceTest, FailureNamesTheCallItsErrnoAndThePath) {
+  ZO_POSIX_ONLY("symbolic links and the POSIX call names");
+#ifndef _WIN32
   struct CCase {
     const char* pszName;
     const char* pszOpen;    // the path opened, below the test's folder
@@ -270,7 +282,7 @@ TEST_F(FileServiceTest, FailureNamesTheCallItsErrnoAndThePath) {
       {"permission bits", "f.dat", ZO_SYS_FCHMOD, "fchmod", EIO, "f.dat", true},
       {"rename", "f.dat", ZO_SYS_RENAME, "rename", EIO, "f.dat", true},
   };
-  ASSERT_EQ(mkdir(Path("dir").c_str(), 0777), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(Path("dir")));
   ASSERT_EQ(symlink("f.dat", Path("link").c_str()), 0);
   for (const CCase& c : arrCases) {
     SCOPED_TRACE(c.pszName);
@@ -301,6 +313,7 @@ TEST_F(FileServiceTest, FailureNamesTheCallItsErrnoAndThePath) {
     EXPECT_EQ(std::string(pszPath), strPath);
     EXPECT_EQ(Get(Path("f.dat")), "old");
   }
+#endif
 }
 
 // The profile functions leave the file service's reason for a write that
@@ -311,14 +324,14 @@ TEST_F(FileServiceTest, FailedProfileWriteLeavesTheFilesFailure) {
   int nErrno = 0;
   EXPECT_FALSE(WritePrivateProfileStringA("s", "k", "v", Path("none/a.ini").c_str()));
   ASSERT_TRUE(zoGetLastFileFailure(&pszCall, &nErrno, &pszPath));
-  EXPECT_STREQ(pszCall, "open");
+  EXPECT_STREQ(pszCall, zoSysCallName(ZO_SYS_OPEN));
   EXPECT_EQ(nErrno, ENOENT);
   EXPECT_EQ(std::string(pszPath), Path("none"));
   zoFailSysCall(ZO_SYS_RENAME, 1, EACCES, FALSE);
   EXPECT_FALSE(WritePrivateProfileStringA("s", "k", "v", Path("a.ini").c_str()));
   zoResetSysFaults();
   ASSERT_TRUE(zoGetLastFileFailure(&pszCall, &nErrno, &pszPath));
-  EXPECT_STREQ(pszCall, "rename");
+  EXPECT_STREQ(pszCall, zoSysCallName(ZO_SYS_RENAME));
   EXPECT_EQ(nErrno, EACCES);
   EXPECT_EQ(std::string(pszPath), Path("a.ini"));
   EXPECT_TRUE(WritePrivateProfileStringA("s", "k", "v", Path("a.ini").c_str()));
@@ -335,7 +348,7 @@ TEST_F(FileServiceTest, BusyFailureIsTheLockThatWouldBlock) {
   const char* pszCall = NULL;
   int nErrno = 0;
   ASSERT_TRUE(waiter.GetLastFailure(&pszCall, &nErrno, NULL));
-  EXPECT_STREQ(pszCall, "flock");
+  EXPECT_STREQ(pszCall, zoSysCallName(ZO_SYS_LOCK));
   EXPECT_EQ(nErrno, EWOULDBLOCK);
   // The failure was the other thread's: this one's last operation worked.
   EXPECT_FALSE(zoGetLastFileFailure(NULL, NULL, NULL));

@@ -3,15 +3,19 @@
 // lost between threads or processes.
 #include <signal.h>
 #include <sys/stat.h>
+#ifndef _WIN32  // the forked children of the POSIX-only tests
 #include <sys/wait.h>
+#endif
 #include <unistd.h>
 
 #include <memory>
 #include <random>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Portable.h"
 #include "FileService.h"
 #include "Mbcs.h"
 #include "Profile.h"
@@ -38,6 +42,9 @@ class IniBatchTest : public CIniTempDir {
   // that a lock waiting for itself fails the test instead of hanging it.
   template <class F>
   void InGuardedChild(F fnBody) {
+#ifdef _WIN32
+    fnBody();  // no fork here: the test's own time limit is the guard
+#else
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -49,6 +56,7 @@ class IniBatchTest : public CIniTempDir {
     ASSERT_EQ(waitpid(pid, &nStatus, 0), pid);
     EXPECT_FALSE(WIFSIGNALED(nStatus) && WTERMSIG(nStatus) == SIGALRM) << "a lock waited for itself";
     EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0) << "status " << nStatus;
+#endif
   }
   // TRUE when another thread could lock strPath now (it waits for nobody).
   static bool FreeForOtherThread(const std::string& strPath) {
@@ -393,6 +401,8 @@ TEST_F(IniBatchTest, UnreadablePathFailsTheBatchAndItsCalls) {
 // plain write give up after their bounded wait (shortened here from its 5
 // seconds) instead of hanging, and the file is left as it was.
 TEST_F(IniBatchTest, LockHeldByAHungProcessFailsInsteadOfHanging) {
+  ZO_POSIX_ONLY("a child process made by fork");
+#ifndef _WIN32
   struct CWait {
     int m_nOld = zoSetFileLockWait(100);
     ~CWait() { zoSetFileLockWait(m_nOld); }
@@ -425,6 +435,7 @@ TEST_F(IniBatchTest, LockHeldByAHungProcessFailsInsteadOfHanging) {
   close(fdReady[1]);
   EXPECT_EQ(strBefore, Get(m_strFile));
   EXPECT_TRUE(Write("s", "k", "new")) << "the lock is free again once its holder is gone";
+#endif
 }
 
 TEST_F(IniBatchTest, SecondBatchOfOneThreadOnOnePathDoesNotWaitForItself) {
@@ -437,6 +448,12 @@ TEST_F(IniBatchTest, SecondBatchOfOneThreadOnOnePathDoesNotWaitForItself) {
   EXPECT_TRUE(outer.Commit());
   EXPECT_EQ(Get(m_strFile), "[s]\r\nk=v\r\n");
 }
+
+#ifdef _WIN32
+const bool kPathLocks = true;  // a lock per path, not per folder
+#else
+const bool kPathLocks = false;
+#endif
 
 TEST_F(IniBatchTest, BatchesOfOneThreadOnFilesOfOneFolderDoNotWaitForEachOther) {
   // Each case opens its batches in order on one thread, a file absent or
@@ -457,7 +474,7 @@ TEST_F(IniBatchTest, BatchesOfOneThreadOnFilesOfOneFolderDoNotWaitForEachOther) 
   for (const CCase& c : arrCases) {
     SCOPED_TRACE(c.pszName);
     std::string strDir = m_strDir + "/" + std::to_string(&c - arrCases);
-    ASSERT_EQ(mkdir(strDir.c_str(), 0777), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(strDir));
     std::vector<std::string> arrPaths;
     for (size_t i = 0; i < c.arrExists.size(); ++i) {
       arrPaths.push_back(strDir + "/f" + std::to_string(i) + ".ini");
@@ -471,7 +488,9 @@ TEST_F(IniBatchTest, BatchesOfOneThreadOnFilesOfOneFolderDoNotWaitForEachOther) 
         EXPECT_TRUE(WritePrivateProfileStringA("s", "k", std::to_string(i).c_str(),
                                                arrPaths[i].c_str()));
       }
-      EXPECT_FALSE(FreeForOtherThread(strDir + "/other.ini")) << "the folder stays locked";
+      // On POSIX an absent file's lock is its folder's; on Windows each path
+      // has a lock of its own, and the folder is never locked.
+      EXPECT_EQ(FreeForOtherThread(strDir + "/other.ini"), kPathLocks) << "the folder stays locked";
       for (size_t n = 0; n < c.arrCommitOrder.size(); ++n) {
         int i = c.arrCommitOrder[n];
         EXPECT_TRUE(arrBatches[i]->Commit()) << i;
@@ -481,7 +500,7 @@ TEST_F(IniBatchTest, BatchesOfOneThreadOnFilesOfOneFolderDoNotWaitForEachOther) 
         bool bFolderUsed = false;
         for (size_t m = n + 1; m < c.arrCommitOrder.size(); ++m)
           bFolderUsed = bFolderUsed || !c.arrExists[c.arrCommitOrder[m]];
-        EXPECT_EQ(FreeForOtherThread(strDir + "/other.ini"), !bFolderUsed) << "after " << i;
+        EXPECT_EQ(FreeForOtherThread(strDir + "/other.ini"), kPathLocks || !bFolderUsed) << "after " << i;
         // A new absent file of the folder can still be batched on this thread.
         CProfileBatch late((strDir + "/late.ini").c_str());
         EXPECT_TRUE(late.IsOpen()) << "after " << i;
@@ -497,6 +516,8 @@ TEST_F(IniBatchTest, BatchesOfOneThreadOnFilesOfOneFolderDoNotWaitForEachOther) 
 }
 
 TEST_F(IniBatchTest, SameFileUnderAnotherNameOnOneThreadFailsAtOnce) {
+  ZO_POSIX_ONLY("symbolic links");
+#ifndef _WIN32
   // A symbolic link names the batch's own file: a second lock of it by the
   // same thread would wait for itself, so it is refused, present or absent.
   for (bool bExists : {false, true}) {
@@ -522,6 +543,7 @@ TEST_F(IniBatchTest, SameFileUnderAnotherNameOnOneThreadFailsAtOnce) {
     GetPrivateProfileStringA("s", "k", "", szBuf, sizeof szBuf, m_strFile.c_str());
     EXPECT_STREQ(szBuf, "4");
   }
+#endif
 }
 
 TEST_F(IniBatchTest, BatchesOfTwoThreadsLoseNoKey) {
@@ -539,6 +561,8 @@ TEST_F(IniBatchTest, BatchesOfTwoThreadsLoseNoKey) {
 }
 
 TEST_F(IniBatchTest, BatchesOfTwoProcessesLoseNoKey) {
+  ZO_POSIX_ONLY("a child process made by fork");
+#ifndef _WIN32
   const int nKeys = 1000;
   pid_t arrPids[2];
   for (int i = 0; i < 2; ++i) {
@@ -554,6 +578,7 @@ TEST_F(IniBatchTest, BatchesOfTwoProcessesLoseNoKey) {
   ExpectKeys("p", nKeys);
   ExpectKeys("q", nKeys);
   EXPECT_EQ(List().size(), 1u);
+#endif
 }
 
 }  // namespace

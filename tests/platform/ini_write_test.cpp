@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Portable.h"
 #include "Mbcs.h"
 #include "Profile.h"
 #include "ini_test_support.h"
@@ -263,6 +264,8 @@ TEST_F(IniWriteTest, DeletingTheFirstDuplicateUncoversTheNext) {
 }
 
 TEST_F(IniWriteTest, SymbolicLinkIsFollowedAndModeKept) {
+  ZO_POSIX_ONLY("symbolic links and permission bits");
+#ifndef _WIN32
   Put(m_strDir + "/real.ini", "[s]\nk=1\n");
   ASSERT_EQ(chmod((m_strDir + "/real.ini").c_str(), 0640), 0);
   ASSERT_EQ(symlink("real.ini", m_strFile.c_str()), 0);
@@ -273,6 +276,7 @@ TEST_F(IniWriteTest, SymbolicLinkIsFollowedAndModeKept) {
   EXPECT_EQ(Get(m_strDir + "/real.ini"), "[s]\nk=2\n");
   ASSERT_EQ(stat(m_strFile.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
+#endif
 }
 
 }  // namespace

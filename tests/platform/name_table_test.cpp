@@ -2,7 +2,9 @@
 // against a plain map, under hashes that collide on purpose, and the keyed
 // hash of names.
 #include <gtest/gtest.h>
+#ifndef _WIN32  // the forked children of the POSIX-only tests
 #include <sys/wait.h>
+#endif
 #include <unistd.h>
 
 #include <map>
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Portable.h"
 #include "AfxException.h"
 #include "NameHash.h"
 #include "NameTable.h"
@@ -154,6 +157,8 @@ TEST(NameTableTest, FailedGrowthLeavesTheTableAsItWas) {
 // The key is drawn once per process: the same in one process, another in
 // the next, so a name's hash cannot be known before the process runs.
 TEST(NameHashTest, KeyIsFixedInAProcessAndNewInTheNext) {
+  ZO_POSIX_ONLY("a child process made by fork");
+#ifndef _WIN32
   const unsigned char* pKey = zoNameHashKey();
   EXPECT_EQ(zoNameHashKey(), pKey);
   const std::string strName = "Section.Key";
@@ -182,6 +187,7 @@ TEST(NameHashTest, KeyIsFixedInAProcessAndNewInTheNext) {
   ASSERT_NE(iAt, std::string::npos) << strOut;
   const uint64_t nChild = std::stoull(strOut.substr(iAt + 5), NULL, 16);
   EXPECT_NE(nChild, nHash);  // equal by chance once in 2^64 runs
+#endif
 }
 
 // Run by the test above in a new process.

@@ -12,9 +12,13 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#ifndef _WIN32  // the forked children of the POSIX-only tests
 #include <sys/resource.h>
+#endif
 #include <sys/types.h>
+#ifndef _WIN32  // the forked children of the POSIX-only tests
 #include <sys/wait.h>
+#endif
 #include <time.h>
 #include <unistd.h>
 
@@ -24,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Portable.h"
 #include "Backend.h"
 #include "TempDir.h"
 #include "TestStore.h"
@@ -82,7 +87,7 @@ inline int FillStore(CzoUndefData& store, int nVersion, int nValues) {
 inline CTime LineTime(int nHour, int nMin = 0) { return CTime(2024, 3, 5, nHour, nMin, 0); }
 
 inline void UseUtc() {
-  setenv("TZ", "UTC", 1);
+  zotest::SetEnv("TZ", "UTC");
   tzset();
 }
 
@@ -94,6 +99,7 @@ class CBackendTest : public testing::TestWithParam<Backend> {
   zotest::CTempDir m_dir;
 };
 
+#ifndef _WIN32
 // Runs fn in a forked child, which ends with _exit(fn()) (no destructors,
 // no atexit handlers). The child's pid, or -1.
 inline pid_t Spawn(const std::function<int()>& fn) {
@@ -118,6 +124,7 @@ inline int RunChild(const std::function<int()>& fn, long* pnMaxRssKb = nullptr) 
   pid_t pid = Spawn(fn);
   return pid < 0 ? -1 : Reap(pid, pnMaxRssKb);
 }
+#endif  // !_WIN32
 
 // Monotonic microseconds, for spacing kills (never for assertions).
 inline long long NowUs() {

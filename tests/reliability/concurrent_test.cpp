@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Portable.h"
 #include "Profile.h"
 #include "ReliabilitySupport.h"
 
@@ -25,7 +26,7 @@ enum { WRITER_OK = 0, WRITER_LOAD = 2, WRITER_MIXED = 3, WRITER_SAVE = 4, WRITER
 
 // Writer w's whole store: every value tells w, the lists have lengths of
 // their own.
-int FillWriter(CzoUndefData& store, int w) {
+[[maybe_unused]] int FillWriter(CzoUndefData& store, int w) {
   if (!store.fnSetInt("who", w) || !store.fnSetInt("twice", 2 * w)) return 0;
   if (!store.fnSetString("text", ("writer " + std::to_string(w)).c_str())) return 0;
   if (!store.fnRemoveIntArray("ids") || !store.fnRemoveStringArray("names")) return 0;
@@ -38,7 +39,7 @@ int FillWriter(CzoUndefData& store, int w) {
 
 // WRITER_OK when the store is one writer's whole store (or empty: no
 // writer has saved yet), WRITER_LOAD when it cannot be read.
-int CheckWhole(CTestStore& store) {
+[[maybe_unused]] int CheckWhole(CTestStore& store) {
   int w = -1;
   if (!store.fnGetInt("who", w)) return store.fnInternalLoad() ? WRITER_OK : WRITER_LOAD;
   int n = 0;
@@ -57,6 +58,8 @@ int CheckWhole(CTestStore& store) {
 class ConcurrentTest : public zorel::CBackendTest {};
 
 TEST_P(ConcurrentTest, EveryLoadShowsOneWritersWholeStore) {
+  ZO_POSIX_ONLY("a child process made by fork");
+#ifndef _WIN32
   Backend backend = GetParam();
   int nRounds = zorel::Trials(20, 200);
   std::vector<pid_t> arrPids;
@@ -88,12 +91,15 @@ TEST_P(ConcurrentTest, EveryLoadShowsOneWritersWholeStore) {
   ASSERT_EQ(1, store.fnGetInt("who", w));
   EXPECT_EQ(WRITER_OK, CheckWhole(store));
   zorel::Figure(std::string("concurrent saves, ") + zotest::BackendName(backend), kWriters * nRounds);
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ConcurrentTest, testing::Values(Backend::Ini, Backend::Container),
                          zotest::BackendParamName());
 
 TEST(ConcurrentJournalTest, EveryLineOnceAndCountsEqualLines) {
+  ZO_POSIX_ONLY("a child process made by fork");
+#ifndef _WIN32
   zorel::UseUtc();
   zotest::CTempDir dir;
   std::string strDir = dir.Dir();
@@ -146,6 +152,7 @@ TEST(ConcurrentJournalTest, EveryLineOnceAndCountsEqualLines) {
         }
   }
   zorel::Figure("concurrent journal flushes", kWriters * nRounds);
+#endif
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Portable.h"
 #include "FaultWalk.h"
 #include "Profile.h"
 #include "ReliabilitySupport.h"
@@ -149,6 +150,8 @@ class CrashTest : public testing::Test {
 // SIGKILL at a random moment of the child's whole run (its start included),
 // spread over about one and a half times the time the operation takes.
 TEST_F(CrashTest, KillAtRandomMomentLeavesOldOrNewFile) {
+  ZO_POSIX_ONLY("a child process made by fork");
+#ifndef _WIN32
   std::mt19937 rng(zorel::Seed());
   int nTrials = zorel::Trials(30, 250);
   for (const Operation& op : AllOperations(zorel::LongMode() ? 40000 : kStoreValues)) {
@@ -183,6 +186,7 @@ TEST_F(CrashTest, KillAtRandomMomentLeavesOldOrNewFile) {
     zorel::Figure(op.strName + ": kills leaving the old file", m_nOld);
     zorel::Figure(op.strName + ": kills leaving the new file", m_nNew);
   }
+#endif
 }
 
 // The child stops dead (_exit, no clean-up) just before its k-th file-system
@@ -192,7 +196,7 @@ struct CStopAt {
   long nCalls = 0;  // calls seen
   long nStopAt = 0; // the call before which the process ends
 };
-int fnStopHook(int, const char*, void* pContext) {
+[[maybe_unused]] int fnStopHook(int, const char*, void* pContext) {
   CStopAt* p = static_cast<CStopAt*>(pContext);
   if (++p->nCalls == p->nStopAt) _exit(77);
   return 0;
@@ -204,7 +208,7 @@ struct CPowerCut {
   long nStopAt = 0;  // the call the next child stops before
   bool bCut = false; // the last child was cut
 };
-zotest::CFaultKind PowerCutFault(CPowerCut& cut) {
+[[maybe_unused]] zotest::CFaultKind PowerCutFault(CPowerCut& cut) {
   return zotest::CFaultKind{"power cut before file-system call",
                             [&cut](long k) {
                               cut.nStopAt = k;
@@ -214,6 +218,8 @@ zotest::CFaultKind PowerCutFault(CPowerCut& cut) {
 }
 
 TEST_F(CrashTest, PowerCutBeforeEachCallLeavesOldOrNewFile) {
+  ZO_POSIX_ONLY("a child process made by fork");
+#ifndef _WIN32
   for (const Operation& op : AllOperations(200)) {
     Prepare(op);
     if (HasFatalFailure()) return;
@@ -244,6 +250,7 @@ TEST_F(CrashTest, PowerCutBeforeEachCallLeavesOldOrNewFile) {
     EXPECT_GT(m_nOld, 0);
     zorel::Figure(op.strName + ": power cuts simulated", nCuts + 1);
   }
+#endif
 }
 
 // What a crash keeps: data reaches the disk only through fsync, and a rename
@@ -271,7 +278,11 @@ int fnDurabilityHook(int nKind, const char* pszPath, void* pContext) {
     case ZO_SYS_RENAME:
       p->nRenames++;
       if (!p->bTempOpen || !p->bFlushed) p->arrFaults.push_back(std::string("rename of unflushed data onto ") + pszPath);
+#ifdef _WIN32
+      p->bRenamePending = false;  // MOVEFILE_WRITE_THROUGH: on disk when the move returns
+#else
       p->bRenamePending = true;
+#endif
       p->bTempOpen = false;
       break;
     case ZO_SYS_DIRSYNC: p->bRenamePending = false; break;

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "Portable.h"
 #include "Profile.h"
 #include "ReliabilitySupport.h"
 #include "zoBuildFolders.h"
@@ -20,6 +21,8 @@ using zotest::CTestStore;
 class LimitsTest : public zorel::CBackendTest {};
 
 TEST_P(LimitsTest, ManyValuesSaveAndLoad) {
+  ZO_POSIX_ONLY("a child process made by fork");
+#ifndef _WIN32
   Backend backend = GetParam();
   int nValues = zorel::Trials(20000, 1000000);
   long nRssKb = 0;
@@ -43,6 +46,7 @@ TEST_P(LimitsTest, ManyValuesSaveAndLoad) {
       &nRssKb);
   EXPECT_EQ(0, nCode);
   zorel::Figure(std::string("peak KiB, ") + std::to_string(nValues) + " values, " + zotest::BackendName(backend), nRssKb);
+#endif
 }
 
 TEST_P(LimitsTest, LongNamesAndValues) {
@@ -89,6 +93,8 @@ TEST(LimitsJournalTest, SectionPastTenThousandLines) {
 }
 
 TEST(LimitsIniTest, HugeLineIsKeptAndCutOnRead) {
+  ZO_POSIX_ONLY("a child process made by fork");
+#ifndef _WIN32
   zotest::CTempDir dir;
   size_t nHuge = static_cast<size_t>(zorel::Trials(4, 64)) << 20;
   std::string strHuge = "[a]\r\nhuge=" + std::string(nHuge, 'x') + "\r\nsmall=1\r\n";
@@ -107,6 +113,7 @@ TEST(LimitsIniTest, HugeLineIsKeptAndCutOnRead) {
   EXPECT_EQ(0, nCode);
   EXPECT_EQ("[a]\r\nhuge=" + std::string(nHuge, 'x') + "\r\nsmall=1\r\nnew=2\r\n", zotest::ReadBytes(strFile));
   zorel::Figure("peak KiB, INI file with a line of " + std::to_string(nHuge >> 20) + " MiB", nRssKb);
+#endif
 }
 
 TEST(LimitsPathTest, PathOfVeryManyComponents) {

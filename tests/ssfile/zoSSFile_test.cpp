@@ -3,7 +3,9 @@
 #include <errno.h>
 #include <stdlib.h>
 #include <string.h>
+#ifndef _WIN32  // the forked children of the POSIX-only tests
 #include <sys/wait.h>
+#endif
 #include <unistd.h>
 
 #include <atomic>
@@ -19,6 +21,7 @@
 #include <gtest/gtest.h>
 #include <xxhash.h>
 
+#include "Portable.h"
 #include "AfxException.h"
 #include "FileBytes.h"
 #include "FileService.h"
@@ -522,7 +525,7 @@ TEST_F(SSFileTest, FailedOpenOrCommitLeavesTheFilesFailure) {
   m_strPath = m_strDir + "/no/such/folder.zoss";
   EXPECT_EQ(fnOpenResult(SSFILE_MODE_WRITE), SSFILE_E_IO);
   ASSERT_TRUE(zoGetLastFileFailure(&pszCall, &nErrno, &pszPath));
-  EXPECT_STREQ(pszCall, "open");
+  EXPECT_STREQ(pszCall, zoSysCallName(ZO_SYS_OPEN));
   EXPECT_EQ(nErrno, ENOENT);
   EXPECT_EQ(std::string(pszPath), m_strDir + "/no/such");
   m_strPath = m_strDir + "/data.zoss";
@@ -534,7 +537,7 @@ TEST_F(SSFileTest, FailedOpenOrCommitLeavesTheFilesFailure) {
   EXPECT_FALSE(pFile->Commit());
   zoResetSysFaults();
   ASSERT_TRUE(zoGetLastFileFailure(&pszCall, &nErrno, &pszPath));
-  EXPECT_STREQ(pszCall, "fsync");
+  EXPECT_STREQ(pszCall, zoSysCallName(ZO_SYS_FSYNC));
   EXPECT_EQ(nErrno, ENOSPC);
   EXPECT_EQ(std::string(pszPath), m_strPath);
 }
@@ -860,6 +863,8 @@ TEST_F(SSFileTest, SecondWriterInAnotherThreadIsBusy) {
 }
 
 TEST_F(SSFileTest, SecondWriterInAnotherProcessIsBusy) {
+  ZO_POSIX_ONLY("a child process made by fork");
+#ifndef _WIN32
   fnSave({{"a", "old"}});
   zoSetFileLockWait(50);
   CFilePtr pFirst = fnOpen(SSFILE_MODE_WRITE);
@@ -875,6 +880,7 @@ TEST_F(SSFileTest, SecondWriterInAnotherProcessIsBusy) {
   int nStatus = 0;
   ASSERT_EQ(waitpid(nChild, &nStatus, 0), nChild);
   EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0) << nStatus;
+#endif
 }
 
 TEST_F(SSFileTest, SecondWriterWaitsForTheFirst) {

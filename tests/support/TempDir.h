@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -22,6 +23,18 @@ namespace zotest {
 class CTempDir {
  public:
   CTempDir() {
+#ifdef _WIN32
+    // No mkdtemp: a random name under the system's temporary folder, made
+    // with the first free one.
+    std::random_device random;
+    const std::filesystem::path root = std::filesystem::temp_directory_path();
+    for (int i = 0; i < 100 && m_strPath.empty(); i++) {
+      std::filesystem::path path = root / ("zotest." + std::to_string(random()));
+      std::error_code ec;
+      if (std::filesystem::create_directory(path, ec)) m_strPath = path.generic_string();
+    }
+    if (m_strPath.empty()) throw std::runtime_error("no temporary folder under " + root.string());
+#else
     const char* pszRoot = getenv("TMPDIR");
     std::string strTemplate = (pszRoot != nullptr && pszRoot[0] != '\0') ? pszRoot : "/tmp";
     strTemplate += "/zotest.XXXXXX";
@@ -31,6 +44,7 @@ class CTempDir {
     // files at the root): the test stops here with the reason.
     if (mkdtemp(buf.data()) == nullptr) throw std::runtime_error("mkdtemp failed for " + strTemplate);
     m_strPath = buf.data();
+#endif
   }
   ~CTempDir() {
     std::error_code ec;

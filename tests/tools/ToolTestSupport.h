@@ -6,7 +6,9 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#ifndef _WIN32  // the forked children of the POSIX-only tests
 #include <sys/wait.h>
+#endif
 #include <unistd.h>
 
 #include <filesystem>

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Portable.h"
 #include "SysCalls.h"
 #include "TempDir.h"
 #include "zoBuildFolders.h"
@@ -51,7 +52,7 @@ class BuildFoldersTest : public testing::Test {
   MkdirRecorder m_recorder;  // sees and fails every mkdir
 };
 
-std::string Join(const std::vector<std::string>& arr) {
+[[maybe_unused]] std::string Join(const std::vector<std::string>& arr) {
   std::string str;
   for (const std::string& s : arr) str += "[" + s + "]";
   return str;
@@ -84,9 +85,12 @@ const FolderCase kCases[] = {
 };
 
 TEST_F(BuildFoldersTest, TriesEachFolderOutermostFirst) {
+  ZO_POSIX_ONLY("the run-time's own _mkdir, which the test seam does not see");
+#ifndef _WIN32
   for (const FolderCase& c : kCases) {
     EXPECT_EQ(Join(c.arrAttempts), Join(Attempts(c.pszPath))) << c.pszWhat << ": \"" << c.pszPath << "\"";
   }
+#endif
 }
 
 TEST_F(BuildFoldersTest, LeavesTheCallersStringUnchanged) {
@@ -96,6 +100,8 @@ TEST_F(BuildFoldersTest, LeavesTheCallersStringUnchanged) {
 }
 
 TEST_F(BuildFoldersTest, TrailByteBackslashIsNoSeparatorUnder932) {
+  ZO_POSIX_ONLY("the run-time's own _mkdir, which the test seam does not see");
+#ifndef _WIN32
   // 0x95 0x5C is one character under code page 932.
   const char* pszPath = "D:\\\x95\x5C\\sub";
   ASSERT_EQ(0, _setmbcp(932));
@@ -103,9 +109,12 @@ TEST_F(BuildFoldersTest, TrailByteBackslashIsNoSeparatorUnder932) {
   // Under 65001 the same byte is a separator of its own.
   ASSERT_EQ(0, _setmbcp(65001));
   EXPECT_EQ(Join({"D:", "D:/\x95", "D:/\x95/", "D:/\x95//sub"}), Join(Attempts(pszPath)));
+#endif
 }
 
 TEST_F(BuildFoldersTest, DoubledSlashesAreFoundCharacterWiseUnder932) {
+  ZO_POSIX_ONLY("the run-time's own _mkdir, which the test seam does not see");
+#ifndef _WIN32
   // "//" right behind a lead byte: the first '/' is the character's second
   // byte, so two slashes make no backslash, and three make one; that
   // trail byte never separates, the '/' or '\\' after it does.
@@ -113,9 +122,12 @@ TEST_F(BuildFoldersTest, DoubledSlashesAreFoundCharacterWiseUnder932) {
   EXPECT_EQ(Join({"a\x95/", "a\x95//b"}), Join(Attempts("a\x95//b")));
   EXPECT_EQ(Join({"a\x95/b"}), Join(Attempts("a\x95/b")));
   EXPECT_EQ(Join({"a\x95/", "a\x95//b"}), Join(Attempts("a\x95///b")));
+#endif
 }
 
 TEST_F(BuildFoldersTest, DeepPathRunsInBoundedSpaceAndTime) {
+  ZO_POSIX_ONLY("the run-time's own _mkdir, which the test seam does not see");
+#ifndef _WIN32
   // 200,000 components: as one call per folder this would need 200,000
   // stack frames and a copy of every prefix. Every attempt fails, so
   // nothing is made; names the platform cannot hold never reach mkdir(2).
@@ -127,9 +139,12 @@ TEST_F(BuildFoldersTest, DeepPathRunsInBoundedSpaceAndTime) {
   gfnBuildFolders(CString(str.data(), static_cast<int>(str.size())));
   EXPECT_GT(m_recorder.m_nCalls, 0);
   EXPECT_LE(m_recorder.m_nCalls, nComponents);
+#endif
 }
 
 TEST_F(BuildFoldersTest, DeepPathAttemptsComeOutermostFirst) {
+  ZO_POSIX_ONLY("the run-time's own _mkdir, which the test seam does not see");
+#ifndef _WIN32
   // The attempts that reach mkdir(2) are the shortest prefixes, in order.
   const int nComponents = 5000;
   std::string str;
@@ -141,6 +156,7 @@ TEST_F(BuildFoldersTest, DeepPathAttemptsComeOutermostFirst) {
     ASSERT_EQ(strExpected, strPath);
     strExpected += "/a";
   }
+#endif
 }
 
 // On a real disk, under a fresh folder.
