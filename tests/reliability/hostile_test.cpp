@@ -19,6 +19,7 @@
 
 #include "FileBytes.h"
 #include "HostileFiles.h"
+#include "ProcessStatus.h"
 #include "Profile.h"
 #include "ReliabilitySupport.h"
 
@@ -27,6 +28,7 @@ namespace {
 using zotest::Backend;
 using zotest::CTestStore;
 using zotest::ReadBytes;
+using zotest::StatusKb;
 using zotest::WriteBytes;
 
 // A user and group id no account of the machine has: the planting neighbour.
@@ -237,19 +239,6 @@ TEST(HostileTempTest, StaleTemporaryFilesGoWithTheNextSave) {
 #define ZO_HOSTILE_SANITIZED 1
 #endif
 #endif
-
-// A field of /proc/self/status in KiB, or -1.
-long StatusKb(const char* pszField) {
-  FILE* pFile = fopen("/proc/self/status", "r");
-  if (pFile == nullptr) return -1;
-  char sz[256];
-  long n = -1;
-  const size_t nField = strlen(pszField);
-  while (fgets(sz, sizeof sz, pFile) != nullptr)
-    if (strncmp(sz, pszField, nField) == 0 && sz[nField] == ':') n = atol(sz + nField + 1);
-  fclose(pFile);
-  return n;
-}
 
 // What a crafted file's load gave in its child: the child's exit code
 // tells the result of the first value operation (10 loaded, 11 refused),
