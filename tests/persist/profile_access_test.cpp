@@ -1,6 +1,7 @@
 // tests/persist/profile_access_test.cpp — the profile access layer: the
 // container back end through a recording fake container, the INI back end
-// on real files, and the hand-off of a NULL container to the INI twins.
+// on real files (and what the carry rules say of it), and the hand-off of a
+// NULL container to the INI twins.
 #include <limits.h>
 #include <stdlib.h>
 
@@ -329,6 +330,34 @@ TEST_F(ProfileAccessIniTest, LongValuesAreReadWhole) {
   EXPECT_EQ(42, gfnIniReadInt("s", "n", 7, Ini()));
   gfnIniWriteString("s", "n", (std::string(1500, ' ') + "-9").c_str(), Ini());
   EXPECT_EQ(-9, gfnIniReadInt("s", "n", 7, Ini()));
+}
+
+// The carry rules (IniCarry.h) state what the INI engine does: a text comes
+// back from a write and a read exactly when they say it is carried, and a
+// read alters a written text exactly when they say it would. Every byte at
+// both ends of a text and inside one, and each quote form.
+TEST_F(ProfileAccessIniTest, CarryRulesTellWhichTextsComeBackAsWritten) {
+  std::vector<std::string> arrTexts = {"",     "\"a\"",  "'a'",     "''",        "\"\"", "\"abc",
+                                       "abc'", "\"abc'", "\"",      "a \"b\" c", "'a\"",  "\"a\"b\"",
+                                       "a\nb", "ab\r",   "\r\nab", std::string("a\0b", 3)};
+  for (int nByte = 1; nByte < 256; nByte++) {
+    const char ch = static_cast<char>(nByte);
+    arrTexts.push_back(std::string(1, ch) + "v" + ch);
+    arrTexts.push_back(std::string("v") + ch + "v");
+  }
+  for (size_t i = 0; i < arrTexts.size(); i++) {
+    const std::string& strText = arrTexts[i];
+    SCOPED_TRACE("text " + Hex(strText));
+    const CString strKey(("k" + std::to_string(i)).c_str());
+    const CString strValue(strText.data(), static_cast<int>(strText.size()));
+    gfnIniWriteString("s", strKey, strValue, Ini());
+    const std::string strRead = Bytes(gfnIniReadString("s", strKey, "", Ini()));
+    const int nFault = gfnIniCarryFault(strText.data(), strText.size());
+    EXPECT_EQ(nFault == INI_CARRIED, strRead == strText) << "read " << Hex(strRead);
+    if (nFault == INI_CARRIED || nFault == INI_BLANK_END || nFault == INI_QUOTED) {
+      EXPECT_EQ(gfnIniReadAlters(strText.data(), strText.size()), strRead != strText) << "read " << Hex(strRead);
+    }
+  }
 }
 
 TEST_F(ProfileAccessIniTest, EmptyStringIsStoredButReadsAsTheDefault) {
