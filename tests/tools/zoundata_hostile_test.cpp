@@ -1,0 +1,31 @@
+// tests/tools/zoundata_hostile_test.cpp — the tool on the crafted data files
+// of the hostile suite: each check ends (given a minute), reads a file within
+// the store's bound and refuses one beyond it as damaged, and changes no byte.
+#include "HostileFiles.h"
+#include "ToolTestSupport.h"
+
+namespace {
+
+TEST_F(ZoundataTest, CraftedFilesAreCheckedWithinTheBoundOrRefusedAtOnce) {
+  for (const zotest::SHostileFile& file : zotest::HostileShapes(size_t(1) << 20)) {
+    const std::string strName = file.bIni ? "crafted.ini" : "crafted.dat";
+    SCOPED_TRACE(file.strShape + ", " + strName);
+    zotest::WriteBytes(fnPath(strName), file.strBytes);
+    for (const char* pszCommand : {"check", "dump"}) {
+      SRun run = fnRun({pszCommand, strName, file.bIni ? "--ini" : "--container"}, "", ">/dev/null", "timeout 60");
+      ASSERT_NE(run.nStatus, 124) << pszCommand << " did not end within a minute";
+      if (file.bLoads) {
+        // Keys the counts call for are missing from most shapes (check says
+        // so), and a file without counts is no store.
+        const bool bNoStore = run.nStatus == 3 && run.strErr.find("not a store") != std::string::npos;
+        EXPECT_TRUE(run.nStatus == 0 || run.nStatus == 1 || bNoStore) << pszCommand << ": " << run.nStatus << " " << run.strErr;
+      } else {
+        EXPECT_EQ(run.nStatus, 3) << pszCommand;
+        EXPECT_NE(run.strErr.find("damaged"), std::string::npos) << run.strErr;
+      }
+    }
+    EXPECT_TRUE(zotest::ReadBytes(fnPath(strName)) == file.strBytes);
+  }
+}
+
+}  // namespace
