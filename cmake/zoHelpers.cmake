@@ -29,9 +29,13 @@ function(zo_library_folder target)
   if(NOT BUILD_SHARED_LIBS)
     target_compile_definitions(${target} PUBLIC ${L_EXPORTS}_STATIC_DEFINE)
   elseif(WIN32)
-    # What links the archive (the folders above it, the tests) takes its
-    # names from the archive itself, not through a DLL's import table.
-    target_compile_definitions(${target} INTERFACE ${L_EXPORTS}_STATIC_DEFINE)
+    # What links the archive (the tests, the folders of the libraries
+    # above) names its functions directly, not through a DLL's import
+    # table: they come from the archive, or from the DLL's import library.
+    # The folders of the same DLL keep its dllexport.
+    set_target_properties(${target} PROPERTIES ZO_EXPORTS ${L_EXPORTS})
+    target_compile_definitions(${target} INTERFACE
+      $<$<NOT:$<STREQUAL:$<TARGET_PROPERTY:ZO_EXPORTS>,${L_EXPORTS}>>:${L_EXPORTS}_STATIC_DEFINE>)
   endif()
   zo_warnings(${target})
 endfunction()

@@ -49,6 +49,9 @@ int zoErrnoOfWin32(DWORD dwError) {
 
 namespace {
 
+// How long a replace is tried again while the file it replaces is open.
+const ULONGLONG kMoveRetryMs = 2000;
+
 // The result of a Win32 call that failed, with errno set from its error.
 template <class T>
 T fnWin32Failed(T nFailed) {
@@ -103,9 +106,19 @@ BOOL zoSysFileAttributes(const char* pszPath, WIN32_FILE_ATTRIBUTE_DATA* pData) 
 
 BOOL zoSysMoveFile(const char* pszOld, const char* pszNew) {
   return zoSysCall<int>(ZO_SYS_RENAME, pszNew, [&] {
-           return MoveFileExA(pszOld, pszNew, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
-                      ? 0
-                      : fnWin32Failed(-1);
+           // A reader that has the old file open (for the moment of its read)
+           // bars the replace: tried again every 10 ms, for 2 s at most.
+           const ULONGLONG nStart = GetTickCount64();
+           for (;;) {
+             if (MoveFileExA(pszOld, pszNew, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
+             const DWORD dwError = GetLastError();
+             if ((dwError != ERROR_SHARING_VIOLATION && dwError != ERROR_ACCESS_DENIED) ||
+                 GetTickCount64() - nStart >= kMoveRetryMs) {
+               errno = zoErrnoOfWin32(dwError);
+               return -1;
+             }
+             Sleep(10);
+           }
          }) == 0;
 }
 

@@ -41,7 +41,9 @@ BOOL zoSysFileSize(HANDLE h, int64_t* pnSize);
 // GetFileAttributesExA (ZO_SYS_STAT).
 BOOL zoSysFileAttributes(const char* pszPath, WIN32_FILE_ATTRIBUTE_DATA* pData);
 // MoveFileExA with MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH
-// (ZO_SYS_RENAME; the hook sees pszNew, the path replaced): one attempt.
+// (ZO_SYS_RENAME; the hook sees pszNew, the path replaced), tried again for
+// up to 2 s while a sharing violation (a reader with the old file open)
+// bars it; one call of the seam.
 BOOL zoSysMoveFile(const char* pszOld, const char* pszNew);
 // DeleteFileA (ZO_SYS_UNLINK).
 BOOL zoSysDeleteFile(const char* pszPath);

@@ -49,6 +49,17 @@ bool zoIniFromWide(const char* p, size_t n, std::string* pstrText) {
   if (nBytes <= 0) {
     bExact = false;
     dwFlags = 0;
+    // UTF-8 cannot carry a lone surrogate; it reads '?', as a character
+    // another code page lacks does.
+    for (size_t i = 0; bUtf8 && i < strWide.size(); i++) {
+      const wchar_t c = strWide[i];
+      const bool bHigh = c >= 0xD800 && c <= 0xDBFF, bLow = c >= 0xDC00 && c <= 0xDFFF;
+      const bool bPaired = bHigh && i + 1 < strWide.size() && strWide[i + 1] >= 0xDC00 && strWide[i + 1] <= 0xDFFF;
+      if (bPaired)
+        i++;
+      else if (bHigh || bLow)
+        strWide[i] = L'?';
+    }
     nBytes = WideCharToMultiByte(nCodePage, 0, strWide.data(), nWide, NULL, 0, NULL, NULL);
     if (nBytes <= 0) return false;
   }

@@ -8,8 +8,11 @@
 #          installs the build tree into a temporary prefix and checks the
 #          libraries installed there
 #        check_exports.sh <seam archive> <library file>...
-#          checks the given libraries (a .so or a .a)
+#          checks the given libraries (a .so, a .dll or a .a)
+# A DLL's names are those of its export table. ZO_BINUTILS_PREFIX names the
+# binutils for the libraries' platform (x86_64-w64-mingw32- for Windows).
 set -euo pipefail
+tools=${ZO_BINUTILS_PREFIX:-}
 seam_archive=$1
 shift
 
@@ -19,7 +22,8 @@ if [ "${1:-}" = "--install" ]; then
   rm -rf "$work"
   mkdir -p "$work"
   cmake --install "$build" --prefix "$work/prefix" >"$work/install.log"
-  mapfile -t libs < <(find "$work/prefix" -name 'libzo*.so' -o -name 'libzo*.a' | sort)
+  mapfile -t libs < <(find "$work/prefix" \( -name 'libzo*.so' -o -name 'libzo*.dll' -o -name 'libzo*.a' \) \
+    ! -name '*.dll.a' | sort)
   if [ ${#libs[@]} -eq 0 ]; then
     echo "no library installed under $work/prefix"
     exit 1
@@ -29,7 +33,7 @@ else
 fi
 
 # The seams, by name: the functions the seam archive defines.
-seams=$(nm --defined-only --extern-only --demangle "$seam_archive" | awk '$2 == "T" { $1 = $2 = ""; print }' |
+seams=$("${tools}nm" --defined-only --extern-only --demangle "$seam_archive" | awk '$2 == "T" { $1 = $2 = ""; print }' |
   sed 's/^ *//; s/(.*//' | sort -u)
 if [ -z "$seams" ]; then
   echo "no seam found in $seam_archive"
@@ -49,7 +53,12 @@ for lib in "${libs[@]}"; do
   name=$(basename "$lib")
   case "$name" in
     *.so*) nm -D --defined-only --demangle "$lib" | cut -d' ' -f3- | sed 's/@.*//' | sort -u >"$lib.names.tmp" ;;
-    *) nm --defined-only --extern-only --demangle "$lib" 2>/dev/null | awk 'NF >= 3' | cut -d' ' -f3- | sort -u >"$lib.names.tmp" ;;
+    *.dll)
+      # The export table's name pointer table: "[ordinal] name" lines.
+      "${tools}objdump" -p "$lib" |
+        awk '/^\[Ordinal\/Name Pointer\] Table/ { on = 1; next } on && /^\t\[/ { print $NF; next } on { on = 0 }' |
+        "${tools}c++filt" | sort -u >"$lib.names.tmp" ;;
+    *) "${tools}nm" --defined-only --extern-only --demangle "$lib" 2>/dev/null | awk 'NF >= 3' | cut -d' ' -f3- | sort -u >"$lib.names.tmp" ;;
   esac
   names=$(cat "$lib.names.tmp")
   rm -f "$lib.names.tmp"
@@ -61,9 +70,9 @@ for lib in "${libs[@]}"; do
   fi
   allow=""
   case "$name" in
-    libzoUnDataPlatform.so*) allow=$allow_platform ;;
-    libzoSSFile.so*) allow=$allow_ssfile ;;
-    libzoUnData.so*) allow=$allow_undata ;;
+    libzoUnDataPlatform.so* | libzoUnDataPlatform.dll) allow=$allow_platform ;;
+    libzoSSFile.so* | libzoSSFile.dll) allow=$allow_ssfile ;;
+    libzoUnData.so* | libzoUnData.dll) allow=$allow_undata ;;
   esac
   [ -n "$allow" ] || continue
   if [ -z "$names" ]; then

@@ -772,6 +772,8 @@ TEST_F(JournalTest, FailedFlushKeepsLinesAndTheFileUnchanged) {
 // will keep. Its lines are then taken as written, never written a second
 // time by the next flush; with the old file back, they stay pending.
 TEST_F(JournalTest, FlushThatCannotTellWhetherItWroteNeverWritesItsLinesTwice) {
+  ZO_POSIX_ONLY("a folder sync that fails (Windows has none: a moved file is on disk when the move returns)");
+#ifndef _WIN32
   const std::string strOld = "[101500]\ncount=1\n0000=old\n";
   const std::string strFull = "[101500]\ncount=3\n0000=old\n0001=a\n0002=b\n";
   const struct {
@@ -795,6 +797,7 @@ TEST_F(JournalTest, FlushThatCannotTellWhetherItWroteNeverWritesItsLinesTwice) {
     EXPECT_EQ(strFull, Bytes());
     EXPECT_EQ(std::vector<std::string>{"Njournal.ini"}, m_dir.Names()) << "nothing left beside the file";
   }
+#endif
 }
 
 TEST_F(JournalTest, FailedAppendReturnsMinusOneAndKeepsTheBatchTime) {

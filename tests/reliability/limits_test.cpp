@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#ifdef _WIN32
+#include <direct.h>
+#endif
 
 #include "Portable.h"
 #include "Profile.h"
@@ -135,6 +138,11 @@ TEST(LimitsPathTest, PathOfVeryManyComponents) {
   EXPECT_EQ(1, ini.fnLoad(strPath.c_str(), "x"));
   EXPECT_EQ(1, ini.fnSetInt("a", 1));
   EXPECT_EQ(0, ini.fnSave());
+#ifdef _WIN32
+  // The folders made, removed from the deepest up with the run-time's own
+  // call: the removal of the temporary folder loses its way in the chain.
+  for (int i = nParts; i > 0; i--) _rmdir(strPath.substr(0, strPath.size() - 2 * (nParts - i) - 1).c_str());
+#endif
 }
 
 }  // namespace
