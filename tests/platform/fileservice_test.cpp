@@ -1,11 +1,13 @@
 // tests/platform/fileservice_test.cpp — CFileTransaction: lock, read whole,
 // atomic replace.
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -356,6 +358,34 @@ TEST_F(FileServiceTest, BusyFailureIsTheLockThatWouldBlock) {
 
 // As GetLastError: the report is of the last operation. One that works
 // (an absent file read as empty included) leaves none.
+// A reader that has the file open while a commit replaces it (without the
+// lock: readers take none) neither fails the commit nor sees a mix: it reads
+// the old bytes, and the file holds the new ones once the reader is done
+// (Windows does not replace an open file: the replace waits for the reader).
+TEST_F(FileServiceTest, CommitWhileAReaderHasTheFileOpenReplacesIt) {
+  const std::string strPath = Path("r.dat");
+  Put(strPath, "old bytes");
+  CFileTransaction t;
+  ASSERT_EQ(t.Open(strPath.c_str(), 0), ZO_FILE_OK);
+  FILE* pReader = fopen(strPath.c_str(), "rb");
+  ASSERT_NE(pReader, nullptr);
+  std::atomic<bool> bCommitted(false);
+  std::thread commit([&] {
+    EXPECT_EQ(t.Commit("new bytes!", 10), ZO_FILE_OK);
+    bCommitted = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  char sz[16] = {};
+  EXPECT_EQ(fread(sz, 1, sizeof sz - 1, pReader), 9u);
+  EXPECT_STREQ(sz, "old bytes");
+  fclose(pReader);
+  commit.join();
+  EXPECT_TRUE(bCommitted);
+  EXPECT_EQ(Get(strPath), "new bytes!");
+  t.Close();
+  EXPECT_EQ(List(), std::vector<std::string>{"r.dat"});
+}
+
 TEST_F(FileServiceTest, SuccessLeavesNoFailure) {
   CFileTransaction t;
   EXPECT_FALSE(t.GetLastFailure(NULL, NULL, NULL));
