@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "FileService.h"
+#include "SysInternal.h"
 
 // --- Results and paths ------------------------------------------------------
 
@@ -149,9 +150,15 @@ int zoReplace(const std::string& strTarget, const char* pData, size_t nSize, boo
               mode_t* pnMode, int* pfdNew, struct stat* pstNew, int* pnResult);
 // Flushes the folder of strPath, as far as it can.
 void zoSyncFolder(const std::string& strPath);
+// The name lock of an absent file strTarget, beside it: "." + its name +
+// ".lock.tmp". A writer of the file while it does not exist holds it for the
+// length of its transaction (and removes it then), so that writers of the
+// folder's other files never wait for it.
+std::string zoNameLockPath(const std::string& strTarget);
 // Removes the temporary files that writers no longer running left in the
 // folder of strTarget (any target's): those whose writer's process is gone
-// and whose lock is free. Ignores every failure; never throws.
+// and whose lock is free, and name locks no one holds. Ignores every
+// failure; never throws.
 void zoSweepStaleTemps(const std::string& strTarget);
 
 // --- The transaction's state ---------------------------------------------------
@@ -160,14 +167,19 @@ struct CFileTransaction::Impl {
   std::string m_strTarget;  // path of the file (POSIX: translated, symbolic links resolved)
   CFileBytes m_data;        // the file's bytes as read (or last committed)
 #ifndef _WIN32
-  int m_fdLock = -1;        // locked descriptor: the file, or its folder while absent
+  int m_fdLock = -1;        // locked descriptor: the file, or while it is absent its name lock
+                            // (or its folder, where no name lock can be made)
   CLockKey m_keyLock;       // the registry's key of that lock
   bool m_bFolderLock = false;  // m_fdLock is the folder's lock, shared with this thread's others
   std::string m_strName;    // the file's name in its folder, as the folder lock records it
+  std::string m_strNameLock;  // the name lock held (zoNameLockPath), removed with the lock
 
   // Ends this transaction's use of its lock (closing the descriptor when it
-  // was the last user). Never throws.
+  // was the last user); a name lock is removed first, while it is still
+  // held, so that a writer waiting for it looks again. Never throws.
   void DropLock() {
+    if (m_fdLock >= 0 && !m_strNameLock.empty()) zoSysUnlink(m_strNameLock.c_str());
+    m_strNameLock.clear();
     if (m_fdLock >= 0) zoDropLock(m_keyLock, m_bFolderLock, m_strName);
     m_fdLock = -1;
     m_bFolderLock = false;

@@ -8,7 +8,8 @@
 // or removed, and its name carries its writer's process id
 // (".<name>.<pid>.<serial>.tmp"): a writer killed in between leaves it
 // behind, unlocked, and the next successful replacement in that folder
-// removes it (zoSweepStaleTemps), once no process of that id runs.
+// removes it (zoSweepStaleTemps), once no process of that id runs; it
+// removes an absent file's name lock (".<name>.lock.tmp") no one holds too.
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -117,15 +118,27 @@ pid_t fnTempOwner(const char* pszName) {
   return static_cast<pid_t>(nPid);
 }
 
+// The suffix of an absent file's name lock.
+const char kNameLockSuffix[] = ".lock.tmp";
+
+// TRUE when pszName is a name lock's (".<name>.lock.tmp").
+bool fnIsNameLock(const char* pszName) {
+  const size_t nName = strlen(pszName), nSuffix = sizeof kNameLockSuffix - 1;
+  return pszName[0] == '.' && nName > nSuffix + 1 && strcmp(pszName + nName - nSuffix, kNameLockSuffix) == 0;
+}
+
 // Removes the stale temporary files among the entries of pDir, the folder
 // strFolder.
 void fnSweep(DIR* pDir, const std::string& strFolder) {
   const pid_t nSelf = getpid();
   while (struct dirent* pEntry = readdir(pDir)) {
-    const pid_t nOwner = fnTempOwner(pEntry->d_name);
-    // Our own are never stale (each is locked, or being made); a process
-    // that runs may still be writing one.
-    if (nOwner <= 0 || nOwner == nSelf || kill(nOwner, 0) == 0 || errno != ESRCH) continue;
+    // A name lock is stale when no one holds it: a writer that takes one
+    // checks after locking that its name still names it.
+    const bool bNameLock = fnIsNameLock(pEntry->d_name);
+    const pid_t nOwner = bNameLock ? 0 : fnTempOwner(pEntry->d_name);
+    // Our own temporary files are never stale (each is locked, or being
+    // made); a process that runs may still be writing one.
+    if (!bNameLock && (nOwner <= 0 || nOwner == nSelf || kill(nOwner, 0) == 0 || errno != ESRCH)) continue;
     const std::string strTemp = strFolder + "/" + pEntry->d_name;
     const int fd = zoSysOpen(strTemp.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) continue;
@@ -140,6 +153,10 @@ void fnSweep(DIR* pDir, const std::string& strFolder) {
 }
 
 }  // namespace
+
+std::string zoNameLockPath(const std::string& strTarget) {
+  return zoFolderOf(strTarget) + "/." + zoNameOf(strTarget) + kNameLockSuffix;
+}
 
 void zoSweepStaleTemps(const std::string& strTarget) {
   // It runs after a commit has succeeded, which nothing may turn into a

@@ -1,8 +1,9 @@
 // platform/FileService.cpp — the file transaction: lock and read whole,
 // then replace atomically, or put the old state back.
 //
-// The lock is an exclusive flock on the file itself, or on its folder while
-// the file does not exist (FileLocks.cpp); after taking it the path is
+// The lock is an exclusive flock on the file itself, or while the file does
+// not exist on its name lock beside it (on its folder where none can be
+// made: one the caller may not write); after taking it the path is
 // checked again, since an atomic replacement by another holder may have
 // swapped the file under it. A replacement (FileReplace.cpp) goes through a
 // temporary file in the same folder that is locked before it is renamed
@@ -18,6 +19,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -223,9 +225,37 @@ int CFileTransaction::fnOpenExisting(int fd, const CLockDeadline& deadline) {
   return ZO_FILE_OK;
 }
 
+namespace {
+
+// Removes the name lock at strLock, open as fd, when this process can take
+// its lock at once and the name still names it: what an Open that failed
+// before it held the lock leaves. Never throws.
+void fnRemoveUnheldNameLock(const std::string& strLock, int fd) {
+  struct stat stFd, stPath;
+  if (zoSysFlock(fd, LOCK_EX | LOCK_NB) == 0 && zoSysFstat(fd, &stFd) == 0 && zoSysLstat(strLock.c_str(), &stPath) == 0 &&
+      stPath.st_dev == stFd.st_dev && stPath.st_ino == stFd.st_ino)
+    zoSysUnlink(strLock.c_str());
+}
+
+}  // namespace
+
 int CFileTransaction::fnOpenAbsent(const CLockDeadline& deadline) {
   Impl& s = *m_pImpl;
-  // No file: lock its folder, and check that the file is still absent.
+  // No file: lock a file of its name's own beside it (its name lock, made
+  // when it is not there), so that writers of the folder's other files never
+  // wait for this one, and check that the file is still absent. A folder
+  // where no name lock can be made (one the caller may not write) is locked
+  // itself instead: no file can be made there anyway.
+  std::string strLock = zoNameLockPath(s.m_strTarget);
+  const int fdName = zoSysOpen(strLock.c_str(), O_RDONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fdName >= 0) return fnOpenNameLock(fdName, strLock.c_str(), deadline);
+  if (errno == ELOOP) return ZO_FILE_ACCESS;  // a link planted there
+  if (errno != EACCES && errno != EPERM && errno != EROFS) {
+    // As the folder's own open would: a missing folder is named as such.
+    const int nErrno = errno;
+    zoSysNoteFailure(ZO_SYS_OPEN, nErrno, zoFolderOf(s.m_strTarget).c_str());
+    return zoFileErrnoResult(nErrno);
+  }
   // This thread may hold the folder's lock already, for another absent
   // file: then that lock serves this one too.
   int fd = zoSysOpen(zoFolderOf(s.m_strTarget).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -247,6 +277,69 @@ int CFileTransaction::fnOpenAbsent(const CLockDeadline& deadline) {
   s.m_fdLock = fdHeld;
   s.m_bFolderLock = true;
   struct stat stPath;
+  if (zoSysStat(s.m_strTarget.c_str(), &stPath) == 0) {
+    s.DropLock();  // made by another holder meanwhile
+    return kRetry;
+  }
+  if (errno != ENOENT) {
+    const int nErrno = errno;
+    s.DropLock();
+    return zoFileErrnoResult(nErrno);
+  }
+  s.m_bLocked = true;
+  return ZO_FILE_OK;
+}
+
+int CFileTransaction::fnOpenNameLock(int fd, const char* pszLock, const CLockDeadline& deadline) {
+  Impl& s = *m_pImpl;
+  const std::string strLock = pszLock;
+  struct stat stFd, stPath;
+  const bool bStat = zoSysFstat(fd, &stFd) == 0;
+  if (!bStat || !S_ISREG(stFd.st_mode)) {
+    if (bStat) {
+      zoSysNoteFailure(ZO_SYS_STAT, EINVAL, strLock.c_str());  // something else by that name
+    } else {
+      fnRemoveUnheldNameLock(strLock, fd);
+    }
+    zoSysClose(fd);
+    return ZO_FILE_IO;
+  }
+  int fdHeld = -1, nResult = ZO_FILE_IO;
+  try {
+    if (g_zoSharedCount.load() > 0 && fnJoinHost(fd, false, "")) {
+      zoSysClose(fd);
+      return ZO_FILE_OK;
+    }
+    nResult = zoTakeLock(fd, false, std::string(), deadline, &s.m_keyLock, &fdHeld);
+  } catch (std::bad_alloc&) {
+    zoSysClose(fd);
+    throw;
+  }
+  if (nResult != ZO_FILE_OK) {
+    // Not had: left to its holder, or removed when no one holds it.
+    if (nResult != ZO_FILE_BUSY) fnRemoveUnheldNameLock(strLock, fd);
+    zoSysClose(fd);
+    return nResult;
+  }
+  s.m_fdLock = fd;
+  s.m_bFolderLock = false;
+  // Its holder before may have removed it (its file made, or its transaction
+  // ended) while this one waited: the name is then another's, or none.
+  const bool bNamed = zoSysLstat(strLock.c_str(), &stPath) == 0;
+  if (!bNamed || stPath.st_dev != stFd.st_dev || stPath.st_ino != stFd.st_ino) {
+    const int nErrno = errno;
+    if (bNamed || nErrno == ENOENT) {
+      s.DropLock();
+      return kRetry;
+    }
+    // The name could not be looked at: still held, the lock goes when it
+    // is found to be this one.
+    if (zoSysLstat(strLock.c_str(), &stPath) == 0 && stPath.st_dev == stFd.st_dev && stPath.st_ino == stFd.st_ino)
+      zoSysUnlink(strLock.c_str());
+    s.DropLock();
+    return zoFileErrnoResult(nErrno);
+  }
+  s.m_strNameLock = strLock;
   if (zoSysStat(s.m_strTarget.c_str(), &stPath) == 0) {
     s.DropLock();  // made by another holder meanwhile
     return kRetry;
@@ -316,7 +409,7 @@ int CFileTransaction::fnCommit(CFileBytes& dataNew) {
       }
     } else if (zoSysUnlink(s.m_strTarget.c_str()) == 0) {
       zoSyncFolder(s.m_strTarget);
-      zoSysClose(fdNew);  // the folder lock is still ours
+      zoSysClose(fdNew);  // the name (or folder) lock is still ours
       return ZO_FILE_IO;
     }
     s.MoveLock(mapSpare, fdNew, stNew);

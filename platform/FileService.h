@@ -2,8 +2,10 @@
 // atomically: the service under both the INI engine and the container.
 //
 // Open() takes an exclusive advisory lock (flock) on the file, working
-// whether or not it exists and leaving no lock file behind, then reads the
-// whole file. Commit() replaces it: a temporary file in the same folder is
+// whether or not it exists (while it does not, on a lock file of its name
+// beside it, ".<name>.lock.tmp", removed when the transaction ends or the
+// file is made, so that writers of the folder's other files never wait for
+// it), then reads the whole file. Commit() replaces it: a temporary file in the same folder is
 // written, flushed (fsync), renamed over the old one, and the folder is
 // flushed; the old permission bits are kept and a symbolic link is followed,
 // not replaced, but only where the kernel's protected-links rule would
@@ -109,6 +111,10 @@ class ZOPLATFORM_API CFileTransaction {
   // locked and Open must try again.
   int fnOpenExisting(int fd, const CLockDeadline& deadline);
   int fnOpenAbsent(const CLockDeadline& deadline);
+  // The rest of fnOpenAbsent with the name lock at pszLock open as fd
+  // (which it takes over): locked, checked to be still the one of that
+  // name, and the file checked to be still absent.
+  int fnOpenNameLock(int fd, const char* pszLock, const CLockDeadline& deadline);
   // Runs inside the transaction of this thread that shares the lock of the
   // file or folder open as fd (for the absent file pszName when bFolder):
   // TRUE when there is one. fd is left open.

@@ -39,8 +39,9 @@ ZOPLATFORM_API BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyNam
 // An RAII batch of profile calls to one file, for the calling thread.
 //
 // The constructor takes an exclusive advisory lock on the file (waiting up to
-// 5 seconds for another holder; it works whether or not the file exists and
-// leaves no lock file behind) and reads the file once. IsOpen() tells whether
+// 5 seconds for another holder; it works whether or not the file exists, an
+// absent file's lock being a lock file of its name that goes with the batch)
+// and reads the file once. IsOpen() tells whether
 // that worked: a missing file reads as empty and is no failure; a lock not
 // had in time, a folder, an unreadable file or a failed read is. A profile
 // call outside a batch waits the same time for the lock, then fails. While the batch lives, the profile functions called on

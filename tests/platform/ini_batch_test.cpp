@@ -449,12 +449,6 @@ TEST_F(IniBatchTest, SecondBatchOfOneThreadOnOnePathDoesNotWaitForItself) {
   EXPECT_EQ(Get(m_strFile), "[s]\r\nk=v\r\n");
 }
 
-#ifdef _WIN32
-const bool kPathLocks = true;  // a lock per path, not per folder
-#else
-const bool kPathLocks = false;
-#endif
-
 TEST_F(IniBatchTest, BatchesOfOneThreadOnFilesOfOneFolderDoNotWaitForEachOther) {
   // Each case opens its batches in order on one thread, a file absent or
   // present, then commits them in the order given; none may wait for another.
@@ -488,19 +482,16 @@ TEST_F(IniBatchTest, BatchesOfOneThreadOnFilesOfOneFolderDoNotWaitForEachOther) 
         EXPECT_TRUE(WritePrivateProfileStringA("s", "k", std::to_string(i).c_str(),
                                                arrPaths[i].c_str()));
       }
-      // On POSIX an absent file's lock is its folder's; on Windows each path
-      // has a lock of its own, and the folder is never locked.
-      EXPECT_EQ(FreeForOtherThread(strDir + "/other.ini"), kPathLocks) << "the folder stays locked";
+      // An absent file's lock is one of its own path (a name lock beside it
+      // on POSIX): the folder is never locked.
+      EXPECT_TRUE(FreeForOtherThread(strDir + "/other.ini")) << "another file of the folder";
       for (size_t n = 0; n < c.arrCommitOrder.size(); ++n) {
         int i = c.arrCommitOrder[n];
         EXPECT_TRUE(arrBatches[i]->Commit()) << i;
         EXPECT_TRUE(FreeForOtherThread(arrPaths[i])) << "batch " << i << " ended";
-        // While a batch of an absent file lives, other threads still may not
-        // create a file in the folder.
-        bool bFolderUsed = false;
-        for (size_t m = n + 1; m < c.arrCommitOrder.size(); ++m)
-          bFolderUsed = bFolderUsed || !c.arrExists[c.arrCommitOrder[m]];
-        EXPECT_EQ(FreeForOtherThread(strDir + "/other.ini"), kPathLocks || !bFolderUsed) << "after " << i;
+        // While batches of absent files live, other threads may still make
+        // other files of the folder.
+        EXPECT_TRUE(FreeForOtherThread(strDir + "/other.ini")) << "after " << i;
         // A new absent file of the folder can still be batched on this thread.
         CProfileBatch late((strDir + "/late.ini").c_str());
         EXPECT_TRUE(late.IsOpen()) << "after " << i;

@@ -22,6 +22,7 @@
 #include "ProcessStatus.h"
 #include "Profile.h"
 #include "ReliabilitySupport.h"
+#include "SysCalls.h"
 
 namespace {
 
@@ -179,6 +180,61 @@ TEST(HostileReadOnlyTest, ReadOnlyDataFileIsNotReplaced) {
       chmod(strFile.c_str(), 0600);
     }
   }
+}
+
+// --- A writer that stalls while it makes a new file ------------------------------
+
+// A writer that stops while it makes a new file (its batch open, its commit
+// not yet made) holds the lock of that file's name alone: every writer of
+// another file of the folder, new or old, goes on at once, and only a
+// writer of the same new file waits for it. Its own commit, once it goes
+// on, makes its file.
+TEST(HostileStallTest, StalledWriterOfANewFileBlocksNoOtherFileOfItsFolder) {
+  zorel::UseUtc();
+  zotest::CTempDir dir;
+  const std::string strStalled = dir.File("Nstalled.ini");
+  for (const SWriter& writer : kWriters) ASSERT_EQ(1, writer.pfnWrite(dir.Dir(), std::string("old ") + writer.pszName));
+  int afdReady[2], afdGo[2];
+  ASSERT_EQ(0, pipe(afdReady));
+  ASSERT_EQ(0, pipe(afdGo));
+  const pid_t pidStalled = zorel::Spawn([&] {
+    close(afdReady[0]);
+    close(afdGo[1]);
+    CProfileBatch batch(strStalled.c_str());
+    if (!batch.IsOpen() || !WritePrivateProfileStringA("s", "k", "stalled", strStalled.c_str())) return 2;
+    char ch = 'r';
+    if (write(afdReady[1], &ch, 1) != 1 || read(afdGo[0], &ch, 1) != 1) return 3;  // stalls here
+    return batch.Commit() ? 0 : 4;
+  });
+  ASSERT_GT(pidStalled, 0);
+  close(afdReady[1]);
+  close(afdGo[0]);
+  char ch = 0;
+  ASSERT_EQ(1, read(afdReady[0], &ch, 1));
+  // The others, in a child given a minute: every write of another file
+  // succeeds (none waits out the five seconds a lock is waited for), and a
+  // write of the stalled file itself gives up after its wait.
+  const int nOthers = zorel::RunChild([&] {
+    alarm(60);
+    int nFailed = 0;
+    for (const SWriter& writer : kWriters) {
+      nFailed += writer.pfnWrite(dir.Dir(), std::string("new ") + writer.pszName) == 1 ? 0 : 1;
+      nFailed += writer.pfnWrite(dir.Dir(), std::string("old ") + writer.pszName) == 1 ? 0 : 1;
+    }
+    zoSetFileLockWait(200);
+    if (WritePrivateProfileStringA("s", "k", "other", strStalled.c_str())) nFailed += 100;
+    return nFailed;
+  });
+  EXPECT_EQ(0, nOthers) << "writes of other files that failed (100: the stalled file's own went through)";
+  EXPECT_FALSE(zotest::FileExists(strStalled));
+  ch = 'g';
+  ASSERT_EQ(1, write(afdGo[1], &ch, 1));
+  EXPECT_EQ(0, zorel::Reap(pidStalled));
+  close(afdReady[0]);
+  close(afdGo[1]);
+  EXPECT_EQ("[s]\r\nk=stalled\r\n", ReadBytes(strStalled));
+  // Nothing is left of the locks.
+  for (const std::string& strName : dir.Names()) EXPECT_EQ(std::string::npos, strName.find(".tmp")) << strName;
 }
 
 // --- Temporary files of writers killed before their rename --------------------
