@@ -276,18 +276,7 @@ int CFileTransaction::fnOpenAbsent(const CLockDeadline& deadline) {
   if (nResult != ZO_FILE_OK) return nResult;
   s.m_fdLock = fdHeld;
   s.m_bFolderLock = true;
-  struct stat stPath;
-  if (zoSysStat(s.m_strTarget.c_str(), &stPath) == 0) {
-    s.DropLock();  // made by another holder meanwhile
-    return kRetry;
-  }
-  if (errno != ENOENT) {
-    const int nErrno = errno;
-    s.DropLock();
-    return zoFileErrnoResult(nErrno);
-  }
-  s.m_bLocked = true;
-  return ZO_FILE_OK;
+  return fnStillAbsent();
 }
 
 int CFileTransaction::fnOpenNameLock(int fd, const char* pszLock, const CLockDeadline& deadline) {
@@ -340,6 +329,12 @@ int CFileTransaction::fnOpenNameLock(int fd, const char* pszLock, const CLockDea
     return zoFileErrnoResult(nErrno);
   }
   s.m_strNameLock = strLock;
+  return fnStillAbsent();
+}
+
+int CFileTransaction::fnStillAbsent() {
+  Impl& s = *m_pImpl;
+  struct stat stPath;
   if (zoSysStat(s.m_strTarget.c_str(), &stPath) == 0) {
     s.DropLock();  // made by another holder meanwhile
     return kRetry;

@@ -115,6 +115,9 @@ class ZOPLATFORM_API CFileTransaction {
   // (which it takes over): locked, checked to be still the one of that
   // name, and the file checked to be still absent.
   int fnOpenNameLock(int fd, const char* pszLock, const CLockDeadline& deadline);
+  // With an absent file's lock held: the transaction opens when the file is
+  // still absent; otherwise the lock goes, and kRetry or a failure.
+  int fnStillAbsent();
   // Runs inside the transaction of this thread that shares the lock of the
   // file or folder open as fd (for the absent file pszName when bFolder):
   // TRUE when there is one. fd is left open.

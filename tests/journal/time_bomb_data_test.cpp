@@ -402,30 +402,20 @@ TEST_F(JournalTest, CountBehindTheLinesNeverOverwritesOne) {
   }
 }
 
-// A numbered key beyond any int cannot be numbered on from: nothing is
-// written, and the lines stay pending.
-TEST_F(JournalTest, LineNumberBeyondAnyIntWritesNothing) {
-  const std::string strOld = "[101500]\ncount=1\n0000=a\n99999999999=z\n";
-  WriteBytes(FilePath(), strOld);
-  CTestJournal journal;
-  ASSERT_TRUE(Open(journal));
-  journal.fnAddBombString(Local(2007, 6, 1, 10, 15, 0), "a");
-  journal.fnUpdateData();
-  EXPECT_EQ(strOld, Bytes());
-  EXPECT_EQ(1, journal.Pending());
-}
-
-// A hand-edited count the new total would not fit in is not numbered on
-// from (that would overflow): the lines stay pending, the file unchanged.
+// A hand-edited count, or a numbered key, that the new total would not fit
+// in is not numbered on from (that would overflow): the lines stay pending,
+// the file unchanged.
 TEST_F(JournalTest, CountThatCannotGrowWritesNothing) {
-  const std::string strOld = "[101500]\ncount=2147483647\n";
-  WriteBytes(FilePath(), strOld);
-  CTestJournal journal;
-  ASSERT_TRUE(Open(journal));
-  journal.fnAddBombString(Local(2007, 6, 1, 10, 15, 0), "a");
-  journal.fnUpdateData();
-  EXPECT_EQ(strOld, Bytes());
-  EXPECT_EQ(1, journal.Pending());
+  for (const std::string strOld : {"[101500]\ncount=2147483647\n", "[101500]\ncount=1\n0000=a\n99999999999=z\n"}) {
+    SCOPED_TRACE(strOld);
+    WriteBytes(FilePath(), strOld);
+    CTestJournal journal;
+    ASSERT_TRUE(Open(journal));
+    journal.fnAddBombString(Local(2007, 6, 1, 10, 15, 0), "a");
+    journal.fnUpdateData();
+    EXPECT_EQ(strOld, Bytes());
+    EXPECT_EQ(1, journal.Pending());
+  }
 }
 
 // ---------------------------------------------------------------------------
