@@ -18,6 +18,7 @@
 #include "Commands.h"
 #include "FileKind.h"
 #include "StoreLayout.h"
+#include "ToolPlatform.h"
 #include "ToolStore.h"
 
 namespace {
@@ -107,11 +108,9 @@ SToolResult gfnCmdDemo(const std::string& strDirArg) {
   if (strDir.empty()) {
     // A new folder under the temporary folder, so the demo leaves nothing
     // where it was run.
-    const char* pszTemp = getenv("TMPDIR");
-    std::string strTemplate = std::string(pszTemp != NULL && *pszTemp ? pszTemp : "/tmp") + "/zoundata-demo-XXXXXX";
-    if (!mkdtemp(&strTemplate[0]))
-      throw CToolError(ZO_EXIT_FAILED, strTemplate, "could not make a folder for the demo there");
-    strDir = strTemplate;
+    const std::string strPrefix = gfnTempFolder() + "/zoundata-demo-";
+    strDir = gfnMakeTempFolder(strPrefix);
+    if (strDir.empty()) throw CToolError(ZO_EXIT_FAILED, strPrefix + "XXXXXX", "could not make a folder for the demo there");
   }
   while (strDir.size() > 1 && strDir.back() == '/') strDir.pop_back();
   gfnCheckToolPath(strDir);

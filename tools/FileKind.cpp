@@ -13,6 +13,7 @@
 #include <zoUnData/zoUnData.h>
 
 #include "StoreLayout.h"
+#include "ToolPlatform.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ bool fnEndsWithIni(const std::string& strPath) {
 }  // namespace
 
 SFileKind gfnExamineFile(const std::string& strPath) {
-  const int fd = open(strPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  const int fd = open(strPath.c_str(), ZO_TOOL_READ_FLAGS);
   if (fd < 0) throw CToolError(ZO_EXIT_FAILED, strPath, "cannot be read: " + fnErrnoText(errno));
   SFileKind kind;
   kind.bText = true;

@@ -2,14 +2,24 @@
 // journal-show (a journal file's sections and lines).
 #include <errno.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <poll.h>
+#endif
 
 #include <vector>
+#ifdef _WIN32
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#endif
 
 #include <zoUnData/zoUnData.h>
 
@@ -224,16 +234,69 @@ SToolResult gfnCmdJournal(const std::string& strFolderArg, const std::string& st
 
   // SIGINT and SIGTERM end the input, not the process: what was read is
   // written before the command ends.
+#ifdef _WIN32
+  signal(SIGINT, fnOnStopSignal);
+  signal(SIGTERM, fnOnStopSignal);
+#else
   struct sigaction action;
   memset(&action, 0, sizeof action);
   action.sa_handler = fnOnStopSignal;
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, NULL);
   sigaction(SIGTERM, &action, NULL);
+#endif
 
   CJournalFeed feed(journal, strPath);
-  char achBuffer[65536];
   std::string strReadError;
+#ifdef _WIN32
+  // Windows cannot wait for a pipe or a console with a time limit: a thread
+  // reads standard input into blocks, and the loop waits for them at most
+  // until the timer is due (in slices, so that a stop signal is seen).
+  struct CInput {
+    std::mutex m_mutex;
+    std::condition_variable m_cond;
+    std::deque<std::string> m_arrBlocks;
+    bool m_bEnd = false;
+    int m_nErrno = 0;
+  };
+  std::shared_ptr<CInput> pInput = std::make_shared<CInput>();
+  std::thread reader([pInput] {
+    char achBlock[65536];
+    for (;;) {
+      const int n = _read(0, achBlock, sizeof achBlock);
+      std::lock_guard<std::mutex> guard(pInput->m_mutex);
+      if (n <= 0) {
+        pInput->m_bEnd = true;
+        pInput->m_nErrno = n < 0 ? errno : 0;
+      } else {
+        pInput->m_arrBlocks.emplace_back(achBlock, static_cast<size_t>(n));
+      }
+      pInput->m_cond.notify_one();
+      if (n <= 0) return;
+    }
+  });
+  reader.detach();  // a stop leaves it waiting in its read; the process ends it
+  for (;;) {
+    std::deque<std::string> arrBlocks;
+    bool bEnd = false;
+    {
+      std::unique_lock<std::mutex> lock(pInput->m_mutex);
+      const int nWaitMs = fnMsUntilDue(journal);
+      const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(nWaitMs < 0 ? 3600000 : nWaitMs);
+      while (pInput->m_arrBlocks.empty() && !pInput->m_bEnd && s_nStopSignal == 0 &&
+             std::chrono::steady_clock::now() < tEnd)
+        pInput->m_cond.wait_for(lock, std::chrono::milliseconds(50));
+      arrBlocks.swap(pInput->m_arrBlocks);
+      bEnd = pInput->m_bEnd;
+      if (bEnd && pInput->m_nErrno != 0)
+        strReadError = std::string("standard input cannot be read: ") + strerror(pInput->m_nErrno);
+    }
+    for (const std::string& strBlock : arrBlocks) feed.fnBytes(strBlock.data(), strBlock.size());
+    journal.pumpTimeBomb(1);
+    if (bEnd || s_nStopSignal != 0) break;
+  }
+#else
+  char achBuffer[65536];
   while (s_nStopSignal == 0) {
     // The timer runs while the input is idle: poll waits at most until it is due.
     struct pollfd pfd = {0, POLLIN, 0};
@@ -259,6 +322,7 @@ SToolResult gfnCmdJournal(const std::string& strFolderArg, const std::string& st
       feed.fnBytes(achBuffer, static_cast<size_t>(n));
     }
   }
+#endif
   feed.fnEnd();
   journal.fnUpdateData();
 

@@ -7,6 +7,7 @@
 
 #include <unordered_set>
 
+#include "ToolPlatform.h"
 #include "ToolStore.h"
 #include "UndefLayout.h"
 #include <zoUnData/zoUnData.h>
@@ -179,9 +180,9 @@ void gfnDropStale(const std::string& strPath, const SLayout& layout, const std::
     if (entry.strName.find('\0') != std::string::npos)
       throw CToolError(ZO_EXIT_FAILED, strPath, "an entry's name holds a NUL byte, so it cannot be copied; the file is unchanged");
   }
-  const char* pszTemp = getenv("TMPDIR");
-  std::string strFolder = std::string(pszTemp != NULL && *pszTemp ? pszTemp : "/tmp") + "/zoundata-compact-XXXXXX";
-  if (mkdtemp(&strFolder[0]) == NULL) throw CToolError(ZO_EXIT_FAILED, strFolder, "no scratch folder could be made");
+  const std::string strPrefix = gfnTempFolder() + "/zoundata-compact-";
+  const std::string strFolder = gfnMakeTempFolder(strPrefix);
+  if (strFolder.empty()) throw CToolError(ZO_EXIT_FAILED, strPrefix + "XXXXXX", "no scratch folder could be made");
   const std::string strScratch = strFolder + "/image";
   std::string strWhy;
   ISSFile* pFile = NULL;

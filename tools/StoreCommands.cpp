@@ -12,6 +12,7 @@
 #include "StaleKeys.h"
 #include "StoreLayout.h"
 #include "ToolIo.h"
+#include "ToolPlatform.h"
 #include "ToolStore.h"
 
 namespace {
@@ -300,8 +301,8 @@ SToolResult gfnCmdConvert(const std::string& strSource, EBackEnd eSourceBackEnd,
     unlink(strTemp.c_str());
     throw CToolError(ZO_EXIT_FAILED, strTarget, strDiffers + "; nothing was written");
   }
-  // link() gives the copy the target's name only if nothing has taken it meanwhile.
-  if (link(strTemp.c_str(), strTarget.c_str()) != 0) {
+  // The copy takes the target's name only if nothing has taken it meanwhile.
+  if (gfnNameNew(strTemp.c_str(), strTarget.c_str()) != 0) {
     const int nError = errno;
     unlink(strTemp.c_str());
     throw CToolError(ZO_EXIT_FAILED, strTarget,

@@ -8,6 +8,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "ToolPlatform.h"
+
 #include "ToolSupport.h"
 
 namespace {
@@ -34,15 +36,16 @@ bool fnWriteAll(int fd, const char* p, size_t n) {
 
 void gfnGuardStandardStreams() {
   for (int fd = 0; fd <= 2; fd++) {
-    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    if (!gfnDescriptorClosed(fd)) continue;
     s_abClosed[fd] = true;
     // open() takes the lowest free descriptor: this one.
-    const int fdNull = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    const int fdNull = open(ZO_TOOL_NULL_DEVICE, fd == 0 ? O_RDONLY : O_WRONLY);
     if (fdNull >= 0 && fdNull != fd) {
       dup2(fdNull, fd);
       close(fdNull);
     }
   }
+  gfnBinaryStandardStreams();
 }
 
 bool gfnWriteStdout(const std::string& str, std::string& strWhy) {
@@ -93,8 +96,7 @@ CStdinFile::~CStdinFile() {
 
 void CStdinFile::fnCopy() {
   if (s_abClosed[0]) throw CToolError(ZO_EXIT_FAILED, "standard input is closed");
-  const char* pszTemp = getenv("TMPDIR");
-  std::string strTemplate = std::string(pszTemp && *pszTemp ? pszTemp : "/tmp") + "/zoundata-stdin-XXXXXX";
+  std::string strTemplate = gfnTempFolder() + "/zoundata-stdin-XXXXXX";
   const int fd = mkstemp(&strTemplate[0]);
   if (fd < 0)
     throw CToolError(ZO_EXIT_FAILED, std::string("standard input: no temporary file to copy it into: ") + strerror(errno));

@@ -134,7 +134,9 @@ std::string gfnLastFailureText() {
     case EACCES:
     case EPERM: strWhy = "permission denied"; break;
     case ENOSPC: strWhy = "no space left on device"; break;
+#ifdef EDQUOT
     case EDQUOT: strWhy = "disk quota exceeded"; break;
+#endif
     case EWOULDBLOCK: strWhy = "busy: another process holds it"; break;
     case ENOMEM: strWhy = "out of memory"; break;
     case EFBIG: strWhy = "too large"; break;
