@@ -36,9 +36,13 @@ TEST_F(FileServiceTest, MissingFileOpensEmptyAndCommitCreatesIt) {
   EXPECT_TRUE(t.IsOpen());
   EXPECT_FALSE(t.Existed());
   EXPECT_EQ(t.GetSize(), 0u);
+#ifndef _WIN32
   // The lock of an absent file is a file of its name's own beside it, gone
   // once the file is made.
   EXPECT_EQ(List(), std::vector<std::string>{".a.dat.lock.tmp"});
+#else
+  EXPECT_TRUE(List().empty()) << "the path's lock is no file";
+#endif
   ASSERT_EQ(t.Commit("xyz", 3), ZO_FILE_OK);
   t.Close();
   EXPECT_EQ(Get(strPath), "xyz");
