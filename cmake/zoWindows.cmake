@@ -54,3 +54,18 @@ function(zo_cross_gtest)
   add_subdirectory(${src} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
   # The sources' own build names them GTest::gtest, GTest::gtest_main, ...
 endfunction()
+
+# Wine makes its prefix on first start, and starts that race each other (the
+# test discovery of a parallel build) can fail: the prefix is made here, once.
+if(CMAKE_CROSSCOMPILING_EMULATOR AND DEFINED ENV{WINEPREFIX} AND NOT EXISTS "$ENV{WINEPREFIX}/system.reg")
+  message(STATUS "Making the Wine prefix $ENV{WINEPREFIX}")
+  execute_process(COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} wineboot --init
+    RESULT_VARIABLE result OUTPUT_QUIET ERROR_QUIET)
+  find_program(ZO_WINESERVER NAMES wineserver64 wineserver PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
+  if(ZO_WINESERVER)
+    execute_process(COMMAND ${ZO_WINESERVER} -w OUTPUT_QUIET ERROR_QUIET)
+  endif()
+  if(NOT EXISTS "$ENV{WINEPREFIX}/system.reg")
+    message(WARNING "the Wine prefix $ENV{WINEPREFIX} could not be made (${result})")
+  endif()
+endif()
