@@ -166,51 +166,42 @@ BOOL sfnReadNumber(CLoadRun& run, const CString& strSection, int& nOut) {
   return TRUE;
 }
 
-// Int entries (kind 0), appended to arr in file order. FALSE when a pass was
-// broken off or the counts are damaged.
-BOOL sfnLoadInts(CLoadRun& run, CPtrArray& arr) {
-  int nCount = sfnReadCount(run, KIND_INT);
+// The value of an int entry or of a string entry, under the run's key.
+BOOL sfnReadValue(CLoadRun& run, const CString& strSection, int& nOut) { return sfnReadNumber(run, strSection, nOut); }
+BOOL sfnReadValue(CLoadRun& run, const CString& strSection, CString& strOut) {
+  return sfnReadText(run, strSection, strOut);
+}
+
+// A new int or string entry, empty, to be read into.
+template <class TItem>
+TItem* sfnNewEntry(CLoadRun& run);
+template <>
+CUndefIntItem* sfnNewEntry<CUndefIntItem>(CLoadRun& run) {
+  return gfnNewItem<CUndefIntItem>(run.m_pPool, run.m_strEmpty, 0);
+}
+template <>
+CUndefStringItem* sfnNewEntry<CUndefStringItem>(CLoadRun& run) {
+  return gfnNewItem<CUndefStringItem>(run.m_pPool, run.m_strEmpty, run.m_strEmpty);
+}
+
+// Int entries (kind 0) or string entries (kind 1), appended to arr in file
+// order. FALSE when a pass was broken off or the counts are damaged.
+template <class TItem>
+BOOL sfnLoadValues(CLoadRun& run, CPtrArray& arr, int nKind) {
+  int nCount = sfnReadCount(run, nKind);
   if (!sfnTakeCount(run, nCount, kEntryKeysMin)) return FALSE;
   CGrowOnce grow(arr, nCount);
-  const CString strSection(UNDEF_SECTIONS[KIND_INT]);
+  const CString strSection(UNDEF_SECTIONS[nKind]);
   for (int i = 0; i < nCount; i++) {
-    CUndefIntItem* pItem = NULL;  // the entry under construction
+    TItem* pItem = NULL;  // the entry under construction
     try {
       // The entry is made first, so that its name and value are read
       // straight into it: the text of each is allocated once.
-      pItem = gfnNewItem<CUndefIntItem>(run.m_pPool, run.m_strEmpty, 0);
+      pItem = sfnNewEntry<TItem>(run);
       sfnPositionKey(run.m_strKey, UNDEF_NAME_KEY, i);
       BOOL bOk = sfnReadText(run, strSection, pItem->fnGetName());
       sfnPositionKey(run.m_strKey, UNDEF_VALUE_KEY, i);
-      bOk = bOk && sfnReadNumber(run, strSection, pItem->fnGetValue());
-      if (!bOk) {
-        gfnDeleteItem(run.m_pPool, pItem);
-        return FALSE;
-      }
-      arr.Add(static_cast<CUndefItem*>(pItem));
-    } catch (CException* e) {
-      e->Delete();
-      gfnDeleteItem(run.m_pPool, pItem);
-      return FALSE;
-    }
-  }
-  return TRUE;
-}
-
-// String entries (kind 1).
-BOOL sfnLoadStrings(CLoadRun& run, CPtrArray& arr) {
-  int nCount = sfnReadCount(run, KIND_STRING);
-  if (!sfnTakeCount(run, nCount, kEntryKeysMin)) return FALSE;
-  CGrowOnce grow(arr, nCount);
-  const CString strSection(UNDEF_SECTIONS[KIND_STRING]);
-  for (int i = 0; i < nCount; i++) {
-    CUndefStringItem* pItem = NULL;
-    try {
-      pItem = gfnNewItem<CUndefStringItem>(run.m_pPool, run.m_strEmpty, run.m_strEmpty);
-      sfnPositionKey(run.m_strKey, UNDEF_NAME_KEY, i);
-      BOOL bOk = sfnReadText(run, strSection, pItem->fnGetName());
-      sfnPositionKey(run.m_strKey, UNDEF_VALUE_KEY, i);
-      bOk = bOk && sfnReadText(run, strSection, pItem->fnGetValue());
+      bOk = bOk && sfnReadValue(run, strSection, pItem->fnGetValue());
       if (!bOk) {
         gfnDeleteItem(run.m_pPool, pItem);
         return FALSE;
@@ -285,7 +276,8 @@ BOOL sfnLoadLists(CLoadRun& run, CPtrArray& arr, int nKind) {
 
 // Every kind, in the order of the kind numbers.
 BOOL sfnLoadAll(CLoadRun& run, CPtrArray* arrEntries) {
-  return sfnLoadInts(run, arrEntries[KIND_INT]) && sfnLoadStrings(run, arrEntries[KIND_STRING]) &&
+  return sfnLoadValues<CUndefIntItem>(run, arrEntries[KIND_INT], KIND_INT) &&
+         sfnLoadValues<CUndefStringItem>(run, arrEntries[KIND_STRING], KIND_STRING) &&
          sfnLoadLists<CUndefIntArrayItem>(run, arrEntries[KIND_INTARRAY], KIND_INTARRAY) &&
          sfnLoadLists<CUndefStringArrayItem>(run, arrEntries[KIND_STRINGARRAY], KIND_STRINGARRAY);
 }
