@@ -51,8 +51,7 @@ struct CKeyValue {
 };
 
 inline std::string FnRandomText(std::mt19937_64& rng, size_t nMin, size_t nMax) {
-  static const char s_szChars[] =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 .,-_:/";
+  static const char s_szChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 .,-_:/";
   size_t n = nMin + rng() % (nMax - nMin + 1);
   std::string str(n, ' ');
   for (size_t i = 0; i < n; ++i) str[i] = s_szChars[rng() % (sizeof(s_szChars) - 1)];
@@ -143,7 +142,8 @@ inline std::vector<CKeyValue> FnLayout(const CBenchData& data) {
   fnCount(KIND_STRINGARRAY, data.m_arrStringLists.size());
   for (size_t i = 0; i < data.m_arrStringLists.size(); ++i) {
     fnText(UNDEF_SECTIONS[KIND_STRINGARRAY], FnKey(UNDEF_NAME_KEY, i), data.m_arrStringListNames[i]);
-    fnInt(UNDEF_SECTIONS[KIND_STRINGARRAY], FnKey(UNDEF_SIZE_KEY, i), static_cast<int>(data.m_arrStringLists[i].size()));
+    fnInt(UNDEF_SECTIONS[KIND_STRINGARRAY], FnKey(UNDEF_SIZE_KEY, i),
+          static_cast<int>(data.m_arrStringLists[i].size()));
     for (size_t j = 0; j < data.m_arrStringLists[i].size(); ++j)
       fnText(UNDEF_SECTIONS[KIND_STRINGARRAY], FnElementKey(KIND_STRINGARRAY, data.m_arrStringListNames[i], j),
              data.m_arrStringLists[i][j]);
@@ -156,7 +156,8 @@ inline void FnAppendInt(std::string& str, int n) {
   char sz[16];
   char* p = sz + sizeof(sz);
   unsigned int u = n < 0 ? 0u - static_cast<unsigned int>(n) : static_cast<unsigned int>(n);
-  do *--p = static_cast<char>('0' + u % 10); while ((u /= 10) != 0);
+  do *--p = static_cast<char>('0' + u % 10);
+  while ((u /= 10) != 0);
   if (n < 0) *--p = '-';
   str.append(p, sz + sizeof(sz) - p);
 }
@@ -167,23 +168,38 @@ inline void FnAppendInt(std::string& str, int n) {
 inline std::string FnFormatIni(const CBenchData& data) {
   std::string strOut;
   strOut.reserve(data.m_nValues * 40 + 256);
-  auto fnSection = [&strOut](const char* psz) { strOut += '['; strOut += psz; strOut += "]\r\n"; };
+  auto fnSection = [&strOut](const char* psz) {
+    strOut += '[';
+    strOut += psz;
+    strOut += "]\r\n";
+  };
   auto fnKeyInt = [&strOut](const char* pszKey, size_t n, int nValue) {
-    strOut += pszKey; FnAppendInt(strOut, static_cast<int>(n)); strOut += '=';
-    FnAppendInt(strOut, nValue); strOut += "\r\n";
+    strOut += pszKey;
+    FnAppendInt(strOut, static_cast<int>(n));
+    strOut += '=';
+    FnAppendInt(strOut, nValue);
+    strOut += "\r\n";
   };
   auto fnKeyText = [&strOut](const char* pszKey, size_t n, const std::string& str) {
-    strOut += pszKey; FnAppendInt(strOut, static_cast<int>(n)); strOut += '=';
-    strOut += str; strOut += "\r\n";
+    strOut += pszKey;
+    FnAppendInt(strOut, static_cast<int>(n));
+    strOut += '=';
+    strOut += str;
+    strOut += "\r\n";
   };
   auto fnElementKey = [&strOut](int nKind, const std::string& strName, size_t j) {
-    strOut += UNDEF_ELEMENT_KEYS[nKind]; strOut += strName; strOut += '_'; FnAppendInt(strOut, static_cast<int>(j));
+    strOut += UNDEF_ELEMENT_KEYS[nKind];
+    strOut += strName;
+    strOut += '_';
+    FnAppendInt(strOut, static_cast<int>(j));
   };
   fnSection(UNDEF_COUNT_SECTION);
   const size_t anCounts[KIND_COUNT] = {data.m_arrInts.size(), data.m_arrStrings.size(), data.m_arrIntLists.size(),
                                        data.m_arrStringLists.size()};
   for (int nKind = 0; nKind < KIND_COUNT; ++nKind) {
-    strOut += UNDEF_COUNT_KEYS[nKind]; strOut += '='; FnAppendInt(strOut, static_cast<int>(anCounts[nKind]));
+    strOut += UNDEF_COUNT_KEYS[nKind];
+    strOut += '=';
+    FnAppendInt(strOut, static_cast<int>(anCounts[nKind]));
     strOut += "\r\n";
   }
   fnSection(UNDEF_SECTIONS[KIND_INT]);
@@ -203,7 +219,9 @@ inline std::string FnFormatIni(const CBenchData& data) {
     fnKeyInt(UNDEF_SIZE_KEY, i, static_cast<int>(data.m_arrIntLists[i].size()));
     for (size_t j = 0; j < data.m_arrIntLists[i].size(); ++j) {
       fnElementKey(KIND_INTARRAY, strName, j);
-      strOut += '='; FnAppendInt(strOut, data.m_arrIntLists[i][j]); strOut += "\r\n";
+      strOut += '=';
+      FnAppendInt(strOut, data.m_arrIntLists[i][j]);
+      strOut += "\r\n";
     }
   }
   fnSection(UNDEF_SECTIONS[KIND_STRINGARRAY]);
@@ -213,7 +231,9 @@ inline std::string FnFormatIni(const CBenchData& data) {
     fnKeyInt(UNDEF_SIZE_KEY, i, static_cast<int>(data.m_arrStringLists[i].size()));
     for (size_t j = 0; j < data.m_arrStringLists[i].size(); ++j) {
       fnElementKey(KIND_STRINGARRAY, strName, j);
-      strOut += '='; strOut += data.m_arrStringLists[i][j]; strOut += "\r\n";
+      strOut += '=';
+      strOut += data.m_arrStringLists[i][j];
+      strOut += "\r\n";
     }
   }
   return strOut;
@@ -227,8 +247,7 @@ inline std::string FnEntryName(const CKeyValue& kv) { return kv.m_strSection + k
 inline std::string FnEntryData(const CKeyValue& kv) {
   if (!kv.m_bInt) return kv.m_strText;
   uint32_t u = static_cast<uint32_t>(kv.m_nValue);
-  char a[4] = {static_cast<char>(u), static_cast<char>(u >> 8), static_cast<char>(u >> 16),
-               static_cast<char>(u >> 24)};
+  char a[4] = {static_cast<char>(u), static_cast<char>(u >> 8), static_cast<char>(u >> 16), static_cast<char>(u >> 24)};
   return std::string(a, 4);
 }
 

@@ -74,11 +74,16 @@ inline std::string FnFileSystemName(const std::string& strPath) {
   struct statfs st;
   if (statfs(strPath.c_str(), &st) != 0) return "unknown";
   switch (static_cast<unsigned long>(st.f_type)) {
-    case 0xEF53: return "ext2/3/4";
-    case 0x01021994: return "tmpfs (fsync costs nothing here)";
-    case 0x9123683E: return "btrfs";
-    case 0x58465342: return "xfs";
-    case 0x794C7630: return "overlayfs";
+    case 0xEF53:
+      return "ext2/3/4";
+    case 0x01021994:
+      return "tmpfs (fsync costs nothing here)";
+    case 0x9123683E:
+      return "btrfs";
+    case 0x58465342:
+      return "xfs";
+    case 0x794C7630:
+      return "overlayfs";
     default: {
       char sz[32];
       snprintf(sz, sizeof(sz), "0x%lx", static_cast<unsigned long>(st.f_type));
@@ -87,9 +92,7 @@ inline std::string FnFileSystemName(const std::string& strPath) {
   }
 }
 
-inline bool FnMakeFolder(const std::string& strPath) {
-  return mkdir(strPath.c_str(), 0755) == 0 || errno == EEXIST;
-}
+inline bool FnMakeFolder(const std::string& strPath) { return mkdir(strPath.c_str(), 0755) == 0 || errno == EEXIST; }
 
 // One data set with its files.
 struct CDataSet {

@@ -65,7 +65,8 @@ inline void FnAddInt(CReadDigest& d, int n) {
 
 inline void FnAddText(CReadDigest& d, const char* p, size_t n) {
   ++d.m_nFound;
-  d.m_nTextSum += n * 65537u + (n > 0 ? static_cast<unsigned char>(p[0]) * 257u + static_cast<unsigned char>(p[n - 1]) : 0u);
+  d.m_nTextSum +=
+      n * 65537u + (n > 0 ? static_cast<unsigned char>(p[0]) * 257u + static_cast<unsigned char>(p[n - 1]) : 0u);
 }
 
 inline CReadDigest FnExpectedRead(const CBenchData& data) {
@@ -129,8 +130,7 @@ inline bool FnStoreHoldsAll(CzoUndefData& store, const CBenchData& data, const C
     const std::vector<std::string>& arr = data.m_arrStringLists[i];
     if (store.fnGetSizeOfStringArray(names.m_arrStringLists[i]) != static_cast<int>(arr.size())) return false;
     for (size_t j = 0; j < arr.size(); ++j)
-      if (!store.fnGetStringFromArray(names.m_arrStringLists[i], static_cast<int>(j), str) ||
-          !FnSameText(str, arr[j]))
+      if (!store.fnGetStringFromArray(names.m_arrStringLists[i], static_cast<int>(j), str) || !FnSameText(str, arr[j]))
         return false;
   }
   return true;
@@ -145,7 +145,8 @@ inline bool FnBuildAll(CzoUndefData& store, const CBenchData& data, const CHostN
   for (size_t i = 0; i < data.m_arrIntLists.size(); ++i)
     for (int n : data.m_arrIntLists[i]) bOk = store.fnArrayAddInt(names.m_arrIntLists[i], n) && bOk;
   for (size_t i = 0; i < data.m_arrStringLists.size(); ++i)
-    for (const CString& str : names.m_arrListStrings[i]) bOk = store.fnArrayAddString(names.m_arrStringLists[i], str) && bOk;
+    for (const CString& str : names.m_arrListStrings[i])
+      bOk = store.fnArrayAddString(names.m_arrStringLists[i], str) && bOk;
   return bOk;
 }
 

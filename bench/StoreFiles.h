@@ -35,8 +35,8 @@ class CBenchStore : public CzoUndefData {
 // The two texts fnLoad takes for the data file strFolder/strStem + "N" +
 // strExt: its path is the first text, the literal N, then the second.
 struct CStorePath {
-  CString m_strFirst;   // folder and stem
-  CString m_strSecond;  // extension
+  CString m_strFirst;     // folder and stem
+  CString m_strSecond;    // extension
   std::string m_strPath;  // the file the store reads and writes
 };
 

@@ -39,10 +39,10 @@ double FnNow() {
 
 // What one load gave.
 struct CLoadFigures {
-  bool m_bOk = false;       // the child ran to the end
-  int m_nResult = -1;       // the first value operation's result (1 loaded, 0 refused)
-  double m_dSeconds = 0;    // the load's time
-  long long m_nAdded = 0;   // resident bytes the load added at its peak
+  bool m_bOk = false;      // the child ran to the end
+  int m_nResult = -1;      // the first value operation's result (1 loaded, 0 refused)
+  double m_dSeconds = 0;   // the load's time
+  long long m_nAdded = 0;  // resident bytes the load added at its peak
 };
 
 // Loads the store at path in this process, which does nothing else: resets
@@ -122,8 +122,9 @@ int main(int argc, char** argv) {
   for (int i = 2; i < argc; i++) arrSizes.push_back(static_cast<size_t>(atol(argv[i])) << 20);
   if (arrSizes.empty()) arrSizes = {size_t(1) << 20, size_t(10) << 20};
 
-  std::string strTable = "| shape | back end | file bytes | loads | seconds | x genuine | added MB | x file |\n"
-                         "|---|---|---|---|---|---|---|---|\n";
+  std::string strTable =
+      "| shape | back end | file bytes | loads | seconds | x genuine | added MB | x file |\n"
+      "|---|---|---|---|---|---|---|---|\n";
   for (size_t nBytes : arrSizes) {
     double adGenuine[2] = {0, 0};  // by back end: INI, container
     for (int nIni = 1; nIni >= 0; nIni--) {
@@ -135,12 +136,13 @@ int main(int argc, char** argv) {
       CLoadFigures figures = FnLoadInChild(nIni != 0, path);
       adGenuine[nIni] = figures.m_dSeconds;
       const size_t nFile = FnFileSize(path.m_strPath);
-      printf("{\"shape\": \"genuine store\", \"backend\": \"%s\", \"file_bytes\": %zu, \"result\": %d, "
-             "\"seconds\": %.4f, \"added_bytes\": %lld}\n",
-             nIni ? "ini" : "container", nFile, figures.m_nResult, figures.m_dSeconds, figures.m_nAdded);
+      printf(
+          "{\"shape\": \"genuine store\", \"backend\": \"%s\", \"file_bytes\": %zu, \"result\": %d, "
+          "\"seconds\": %.4f, \"added_bytes\": %lld}\n",
+          nIni ? "ini" : "container", nFile, figures.m_nResult, figures.m_dSeconds, figures.m_nAdded);
       char sz[512];
-      snprintf(sz, sizeof sz, "| genuine store | %s | %zu | %s | %.3f | 1.0 | %.1f | %.1f |\n", nIni ? "INI" : "container",
-               nFile, figures.m_nResult == 1 ? "yes" : "no", figures.m_dSeconds,
+      snprintf(sz, sizeof sz, "| genuine store | %s | %zu | %s | %.3f | 1.0 | %.1f | %.1f |\n",
+               nIni ? "INI" : "container", nFile, figures.m_nResult == 1 ? "yes" : "no", figures.m_dSeconds,
                static_cast<double>(figures.m_nAdded) / 1e6,
                static_cast<double>(figures.m_nAdded) / static_cast<double>(nFile));
       strTable += sz;
@@ -151,16 +153,20 @@ int main(int argc, char** argv) {
       if (!FnWriteDurable(path.m_strPath, file.strBytes)) return 1;
       CLoadFigures figures = FnLoadInChild(file.bIni, path);
       const double dGenuine = adGenuine[file.bIni ? 1 : 0];
-      printf("{\"shape\": \"%s\", \"backend\": \"%s\", \"file_bytes\": %zu, \"result\": %d, \"seconds\": %.4f, "
-             "\"added_bytes\": %lld}\n",
-             file.strShape.c_str(), file.bIni ? "ini" : "container", file.strBytes.size(), figures.m_nResult,
-             figures.m_dSeconds, figures.m_nAdded);
+      printf(
+          "{\"shape\": \"%s\", \"backend\": \"%s\", \"file_bytes\": %zu, \"result\": %d, \"seconds\": %.4f, "
+          "\"added_bytes\": %lld}\n",
+          file.strShape.c_str(), file.bIni ? "ini" : "container", file.strBytes.size(), figures.m_nResult,
+          figures.m_dSeconds, figures.m_nAdded);
       fflush(stdout);
       char sz[512];
       snprintf(sz, sizeof sz, "| %s | %s | %zu | %s | %.3f | %.2f | %.1f | %.1f |\n", file.strShape.c_str(),
                file.bIni ? "INI" : "container", file.strBytes.size(),
-               !figures.m_bOk ? "crashed" : figures.m_nResult == 1 ? "yes" : "refused", figures.m_dSeconds,
-               dGenuine > 0 ? figures.m_dSeconds / dGenuine : 0.0, static_cast<double>(figures.m_nAdded) / 1e6,
+               !figures.m_bOk           ? "crashed"
+               : figures.m_nResult == 1 ? "yes"
+                                        : "refused",
+               figures.m_dSeconds, dGenuine > 0 ? figures.m_dSeconds / dGenuine : 0.0,
+               static_cast<double>(figures.m_nAdded) / 1e6,
                static_cast<double>(figures.m_nAdded) / static_cast<double>(file.strBytes.size()));
       strTable += sz;
       unlink(path.m_strPath.c_str());

@@ -19,17 +19,14 @@ const int kKeys = 100000;
 std::string FnPath(const char* pszName) { return zobench::FnBenchDir() + "/" + pszName; }
 
 std::string FnKey(int i) { return "key" + std::to_string(i); }
-std::string FnValue(int i, int nRound) {
-  return "value " + std::to_string(i) + "." + std::to_string(nRound);
-}
+std::string FnValue(int i, int nRound) { return "value " + std::to_string(i) + "." + std::to_string(nRound); }
 
 // Writes every key into one batch; false when something failed.
 bool FnWriteAll(const std::string& strPath, int nRound) {
   CProfileBatch batch(strPath.c_str());
   if (!batch.IsOpen()) return false;
   for (int i = 0; i < kKeys; ++i)
-    if (!WritePrivateProfileStringA("keys", FnKey(i).c_str(), FnValue(i, nRound).c_str(),
-                                    strPath.c_str()))
+    if (!WritePrivateProfileStringA("keys", FnKey(i).c_str(), FnValue(i, nRound).c_str(), strPath.c_str()))
       return false;
   return batch.Commit();
 }
@@ -67,8 +64,7 @@ BENCHMARK(BM_BatchWriteUpdate)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The same bytes by one durable replacement (write, fsync, rename, folder).
 void BM_DirectWrite(benchmark::State& state) {
   std::string strSource = FnPath("source.ini"), strData, strPath = FnPath("direct.ini");
-  if (!FnWriteAll(strSource, 0) || !zobench::FnReadFile(strSource, strData))
-    state.SkipWithError("setup failed");
+  if (!FnWriteAll(strSource, 0) || !zobench::FnReadFile(strSource, strData)) state.SkipWithError("setup failed");
   for (auto _ : state)
     if (!zobench::FnWriteDurable(strPath, strData)) state.SkipWithError("write failed");
   FnCount(state, strPath);
@@ -83,8 +79,7 @@ void BM_BatchRead(benchmark::State& state) {
   for (auto _ : state) {
     CProfileBatch batch(strPath.c_str());
     for (int i = 0; i < kKeys; ++i) {
-      DWORD n = GetPrivateProfileStringA("keys", FnKey(i).c_str(), "", szBuf, sizeof szBuf,
-                                         strPath.c_str());
+      DWORD n = GetPrivateProfileStringA("keys", FnKey(i).c_str(), "", szBuf, sizeof szBuf, strPath.c_str());
       if (n == 0) state.SkipWithError("key missing");
     }
   }
@@ -110,8 +105,7 @@ void BM_SingleReadNoBatch(benchmark::State& state) {
   if (!FnWriteAll(strPath, 0)) state.SkipWithError("setup failed");
   char szBuf[1024];
   for (auto _ : state)
-    if (GetPrivateProfileStringA("keys", FnKey(kKeys - 1).c_str(), "", szBuf, sizeof szBuf,
-                                 strPath.c_str()) == 0)
+    if (GetPrivateProfileStringA("keys", FnKey(kKeys - 1).c_str(), "", szBuf, sizeof szBuf, strPath.c_str()) == 0)
       state.SkipWithError("key missing");
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(zobench::FnFileSize(strPath)));
@@ -123,8 +117,7 @@ BENCHMARK(BM_SingleReadNoBatch)->Unit(benchmark::kMillisecond)->UseRealTime();
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (!zobench::FnInitBenchDir("ini_bench")) return 1;
-  printf("folder: %s (%s)\n", zobench::FnBenchDir().c_str(),
-         zobench::FnFileSystemName(zobench::FnBenchDir()).c_str());
+  printf("folder: %s (%s)\n", zobench::FnBenchDir().c_str(), zobench::FnFileSystemName(zobench::FnBenchDir()).c_str());
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   zobench::FnRemoveBenchDir();

@@ -27,15 +27,15 @@ using namespace zobench;
 
 namespace {
 
-const int JOURNAL_SECTIONS = 24;          // sections already in the file
-const int JOURNAL_SECTION_LINES = 1000;   // lines in each
+const int JOURNAL_SECTIONS = 24;              // sections already in the file
+const int JOURNAL_SECTION_LINES = 1000;       // lines in each
 const char JOURNAL_NEW_SECTION[] = "123456";  // the flushed batch's section
 
 struct CJournalFiles {
-  std::string m_strFirst;              // fnLoad-style first text: folder and stem
-  std::string m_strPath;               // the journal file
-  std::string m_strBase;               // its bytes before the flush
-  std::vector<std::string> m_arrLines; // the lines of the batches, as many as the largest
+  std::string m_strFirst;               // fnLoad-style first text: folder and stem
+  std::string m_strPath;                // the journal file
+  std::string m_strBase;                // its bytes before the flush
+  std::vector<std::string> m_arrLines;  // the lines of the batches, as many as the largest
 };
 
 std::string FnLine(std::mt19937_64& rng, size_t n) {
@@ -104,8 +104,14 @@ void FnJournalFlush(benchmark::State& state, size_t nLines) {
     }
     state.ResumeTiming();
   }
-  if (!bOk) { state.SkipWithError("the journal refused a line"); return; }
-  if (!FnJournalHolds(files, nLines)) { state.SkipWithError("the journal file is wrong"); return; }
+  if (!bOk) {
+    state.SkipWithError("the journal refused a line");
+    return;
+  }
+  if (!FnJournalHolds(files, nLines)) {
+    state.SkipWithError("the journal file is wrong");
+    return;
+  }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FnFileSize(files.m_strPath)));
 }
 
@@ -116,21 +122,29 @@ void FnJournalLimit(benchmark::State& state, size_t nLines) {
   {
     CzoTimeBombData journal;
     journal.initTimeBomb(files.m_strFirst.c_str(), ".ini", 3600);
-    for (size_t i = 0; i < nLines; ++i) journal.fnAddBombString(CTime(2026, 6, 15, 12, 34, 56), files.m_arrLines[i].c_str());
+    for (size_t i = 0; i < nLines; ++i)
+      journal.fnAddBombString(CTime(2026, 6, 15, 12, 34, 56), files.m_arrLines[i].c_str());
     journal.fnUpdateData();
   }
   std::string strBytes;
-  if (!bOk || !FnReadFile(files.m_strPath, strBytes)) { state.SkipWithError("cannot make the file"); return; }
+  if (!bOk || !FnReadFile(files.m_strPath, strBytes)) {
+    state.SkipWithError("cannot make the file");
+    return;
+  }
   std::string strPath = FnBenchDir() + "/journal-limit.ini";
   for (auto _ : state) bOk = FnWriteDurable(strPath, strBytes) && bOk;
-  if (!bOk || FnFileSize(strPath) != strBytes.size()) { state.SkipWithError("write failed"); return; }
+  if (!bOk || FnFileSize(strPath) != strBytes.size()) {
+    state.SkipWithError("write failed");
+    return;
+  }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * strBytes.size()));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!FnStartBench(&argc, argv, "journal_bench", "on: the journal's flush and the limit fsync the file and the folder"))
+  if (!FnStartBench(&argc, argv, "journal_bench",
+                    "on: the journal's flush and the limit fsync the file and the folder"))
     return 1;
   benchmark::AddCustomContext("zo_journal_base_bytes", std::to_string(FnJournalFiles().m_strBase.size()));
   for (size_t n : {size_t(1), size_t(100), size_t(10000)}) {

@@ -56,10 +56,11 @@ int FnLoad(bool bIni, const std::string& strFolder) {
     return 1;
   }
   long long nAdded = (static_cast<long long>(nPeakKb) - nBeforeKb) * 1024;
-  printf("{\"backend\": \"%s\", \"values\": %zu, \"file_bytes\": %zu, \"rss_before_kb\": %ld, "
-         "\"peak_kb\": %ld, \"added_bytes\": %lld, \"ratio\": %.2f}\n",
-         bIni ? "ini" : "container", PEAK_VALUES, nFileBytes, nBeforeKb, nPeakKb, nAdded,
-         static_cast<double>(nAdded) / static_cast<double>(nFileBytes));
+  printf(
+      "{\"backend\": \"%s\", \"values\": %zu, \"file_bytes\": %zu, \"rss_before_kb\": %ld, "
+      "\"peak_kb\": %ld, \"added_bytes\": %lld, \"ratio\": %.2f}\n",
+      bIni ? "ini" : "container", PEAK_VALUES, nFileBytes, nBeforeKb, nPeakKb, nAdded,
+      static_cast<double>(nAdded) / static_cast<double>(nFileBytes));
   return 0;
 }
 
@@ -67,8 +68,7 @@ int FnLoad(bool bIni, const std::string& strFolder) {
 
 int main(int argc, char** argv) {
   if (argc == 3 && strcmp(argv[1], "make") == 0) return FnMake(argv[2]);
-  if (argc == 4 && strcmp(argv[1], "load") == 0 &&
-      (strcmp(argv[2], "ini") == 0 || strcmp(argv[2], "container") == 0))
+  if (argc == 4 && strcmp(argv[1], "load") == 0 && (strcmp(argv[2], "ini") == 0 || strcmp(argv[2], "container") == 0))
     return FnLoad(strcmp(argv[2], "ini") == 0, argv[3]);
   fprintf(stderr, "usage: peak_memory make <folder> | peak_memory load ini|container <folder>\n");
   return 2;

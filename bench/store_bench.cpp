@@ -230,7 +230,7 @@ void FnRegisterStoreBenchmarks(size_t n) {
 
 // A store of n int entries, loaded once, for the look-ups.
 struct CLookupSet {
-  CBenchData m_data;                    // n ints, no other kind
+  CBenchData m_data;                      // n ints, no other kind
   std::unique_ptr<CBenchStore> m_pStore;  // loaded from the container form
 };
 
@@ -294,8 +294,8 @@ void FnRegisterLookupBenchmarks(size_t n) {
     for (auto _ : state) {
       benchmark::DoNotOptimize(strLast.data());
       size_t i = 0;
-      while (i < arrNames.size() && !(arrNames[i].size() == strLast.size() &&
-                                       memcmp(arrNames[i].data(), strLast.data(), strLast.size()) == 0))
+      while (i < arrNames.size() &&
+             !(arrNames[i].size() == strLast.size() && memcmp(arrNames[i].data(), strLast.data(), strLast.size()) == 0))
         ++i;
       bOk = i + 1 == arrNames.size() && bOk;
     }
@@ -318,9 +318,9 @@ int main(int argc, char** argv) {
       return 1;
     }
     FnContainerPaths()[n] = path.m_strPath;
-    benchmark::AddCustomContext("zo_file_bytes_" + std::to_string(n),
-                                "ini " + std::to_string(set.m_strIni.size()) + ", container " +
-                                    std::to_string(FnFileSize(path.m_strPath)));
+    benchmark::AddCustomContext(
+        "zo_file_bytes_" + std::to_string(n),
+        "ini " + std::to_string(set.m_strIni.size()) + ", container " + std::to_string(FnFileSize(path.m_strPath)));
   }
   for (size_t n : g_arrSizes) {
     FnRegisterStoreBenchmarks(n);

@@ -26,8 +26,7 @@ inline const std::string& Folder() {
     // No mkdtemp: a random name under the system's temporary folder.
     std::random_device random;
     for (int i = 0; i < 100; i++) {
-      std::filesystem::path path =
-          std::filesystem::temp_directory_path() / ("zofuzz." + std::to_string(random()));
+      std::filesystem::path path = std::filesystem::temp_directory_path() / ("zofuzz." + std::to_string(random()));
       std::error_code ec;
       if (std::filesystem::create_directory(path, ec)) return path.generic_string();
     }
@@ -90,13 +89,12 @@ class CInput {
 }  // namespace zofuzz
 
 // Stops the run (a crash libFuzzer records) when the invariant is false.
-#define FUZZ_CHECK(cond, what)                                                  \
-  do {                                                                          \
-    if (!(cond)) {                                                              \
-      fprintf(stderr, "%s:%d: invariant failed: %s (%s)\n", __FILE__, __LINE__, \
-              #cond, std::string(what).c_str());                                \
-      abort();                                                                  \
-    }                                                                           \
+#define FUZZ_CHECK(cond, what)                                                                                     \
+  do {                                                                                                             \
+    if (!(cond)) {                                                                                                 \
+      fprintf(stderr, "%s:%d: invariant failed: %s (%s)\n", __FILE__, __LINE__, #cond, std::string(what).c_str()); \
+      abort();                                                                                                     \
+    }                                                                                                              \
   } while (0)
 
 #endif  // ZOUNDATA_FUZZ_FUZZSUPPORT_H_

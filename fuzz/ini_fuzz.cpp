@@ -18,11 +18,12 @@
 namespace {
 
 // Names a write may use: plain ones, and ones the engine must refuse.
-const char* const kNames[] = {"a", "A", "sec", "Key", "x y", "k", "count", "0001", "a]b", "[b", "=", "k=v",
-                              "k\r", "k\nx", "\r\n", "é", ";c", " \t;c", "#c", "k;c", "\tk", "k\x0B", " k ", ""};
+const char* const kNames[] = {"a",   "A",     "sec", "Key", "x y", "k",     "count", "0001",
+                              "a]b", "[b",    "=",   "k=v", "k\r", "k\nx",  "\r\n",  "é",
+                              ";c",  " \t;c", "#c",  "k;c", "\tk", "k\x0B", " k ",   ""};
 // Values: plain ones, and ones the engine must refuse.
-const char* const kValues[] = {"1", "value", "two words", "x=y", "[s]", ";not a comment", "", "a\nb", "a\rb",
-                               " lead", "trail\t", "\"q\""};
+const char* const kValues[] = {"1", "value", "two words", "x=y",   "[s]",     ";not a comment",
+                               "",  "a\nb",  "a\rb",      " lead", "trail\t", "\"q\""};
 
 const char kBlanks[] = " \t\v\f\x1a";  // what reads trim around names and values in the file
 
@@ -50,8 +51,10 @@ bool Plain(const std::string& str) {
 std::vector<std::string> Lines(const std::string& str) {
   std::vector<std::string> arr(1);
   for (char ch : str) {
-    if (ch == '\r' || ch == '\n') arr.emplace_back();
-    else arr.back() += ch;
+    if (ch == '\r' || ch == '\n')
+      arr.emplace_back();
+    else
+      arr.back() += ch;
   }
   return arr;
 }
@@ -79,8 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
       DWORD nBuf = nKind % 3 == 0 ? 4096 : nKind % 9;
       std::vector<char> buf(nBuf + 1, '\x7f');
       bool bList = nKind % 5 == 0;
-      DWORD n = GetPrivateProfileStringA(bList ? nullptr : strSection.c_str(), bList || nKind % 7 == 0 ? nullptr : strKey.c_str(),
-                                         "dflt", buf.data(), nBuf, strPath.c_str());
+      DWORD n = GetPrivateProfileStringA(bList ? nullptr : strSection.c_str(),
+                                         bList || nKind % 7 == 0 ? nullptr : strKey.c_str(), "dflt", buf.data(), nBuf,
+                                         strPath.c_str());
       FUZZ_CHECK(buf[nBuf] == '\x7f', "read wrote past its buffer");
       if (!bList && nKind % 7 != 0 && FirstNonBlank(strKey) == ';' && nBuf >= 5) {
         FUZZ_CHECK(std::string(buf.data(), n) == "dflt", "a comment was found as a key: " + strKey);

@@ -63,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
   }
   // Every section the file holds.
   std::vector<char> buf(1 << 16);
-  DWORD nList = GetPrivateProfileStringA(nullptr, nullptr, "", buf.data(), static_cast<DWORD>(buf.size()), strPath.c_str());
+  DWORD nList =
+      GetPrivateProfileStringA(nullptr, nullptr, "", buf.data(), static_cast<DWORD>(buf.size()), strPath.c_str());
   long nTotal = 0;
   for (const char* psz = buf.data(); psz < buf.data() + nList && *psz != '\0'; psz += strlen(psz) + 1) {
     char sz[64], szKey[32];
@@ -74,7 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
       snprintf(szKey, sizeof szKey, "%04ld", i);
       DWORD n = GetPrivateProfileStringA(psz, szKey, "\x01", sz, sizeof sz, strPath.c_str());
       bool bPresent = !(n == 1 && sz[0] == '\x01');
-      FUZZ_CHECK(bPresent == (i < nCount), std::string(psz) + " " + szKey + (bPresent ? " past the count" : " missing"));
+      FUZZ_CHECK(bPresent == (i < nCount),
+                 std::string(psz) + " " + szKey + (bPresent ? " past the count" : " missing"));
     }
     nTotal += nCount;
   }

@@ -53,7 +53,8 @@ void CheckFile(BOOL bIni, const std::string& strFile) {
   again.SetAutoSave(FALSE);
   again.fnLoad(strDir.c_str(), "d");
   FUZZ_CHECK(again.fnInternalLoad(), "the saved file does not load");
-  FUZZ_CHECK(again.Snapshot() == strFirst, "the second load differs from the first:\n" + strFirst + "---\n" + again.Snapshot());
+  FUZZ_CHECK(again.Snapshot() == strFirst,
+             "the second load differs from the first:\n" + strFirst + "---\n" + again.Snapshot());
 }
 
 }  // namespace

@@ -118,8 +118,7 @@ int sfnAtoi(LPCSTR psz) {
 // the profile function copies at most size-1 bytes, so a read that copies
 // exactly that many may have been cut. Up to the first zero byte, as the
 // profile function ends the text there.
-int sfnIniReadWhole(const CString& strSection, const CString& strKey, const CString& strFile,
-                    CString& strOut) {
+int sfnIniReadWhole(const CString& strSection, const CString& strKey, const CString& strFile, CString& strOut) {
   DWORD dwSize = static_cast<DWORD>(INI_READ_BUFFER);
   for (;;) {
     // A text no CString can hold is an allocation that cannot be made.
@@ -138,8 +137,8 @@ int sfnIniReadWhole(const CString& strSection, const CString& strKey, const CStr
 // Sets strOut to the text of key strKey in section strSection of strFile,
 // up to its first zero byte, or to strDefault when that text is empty (no
 // file, section or key, or an empty value).
-void sfnIniReadText(const CString& strSection, const CString& strKey, const CString& strDefault,
-                    const CString& strFile, CString& strOut) {
+void sfnIniReadText(const CString& strSection, const CString& strKey, const CString& strDefault, const CString& strFile,
+                    CString& strOut) {
   char achBuffer[INI_READ_BUFFER];
   achBuffer[0] = '\0';
   // The profile function gives the length of the text it put there, up to
@@ -211,8 +210,7 @@ CString gfnIniReadKeyNames(const CString& strSection, const CString& strFile) {
   }
 }
 
-void gfnWriteInt(const CString& strSection, const CString& strKey, int nValue, const CString& strFile,
-                 ISSFile* pFile) {
+void gfnWriteInt(const CString& strSection, const CString& strKey, int nValue, const CString& strFile, ISSFile* pFile) {
   if (pFile == NULL) {
     gfnIniWriteInt(strSection, strKey, nValue, strFile);
     return;
@@ -224,8 +222,7 @@ void gfnWriteInt(const CString& strSection, const CString& strKey, int nValue, c
   pFile->Write(name, abBytes, 4);
 }
 
-int gfnReadInt(const CString& strSection, const CString& strKey, int nDefault, const CString& strFile,
-               ISSFile* pFile) {
+int gfnReadInt(const CString& strSection, const CString& strKey, int nDefault, const CString& strFile, ISSFile* pFile) {
   if (pFile == NULL) return gfnIniReadInt(strSection, strKey, nDefault, strFile);
   CEntryName name(strSection, strKey);
   if (pFile->Exists(name) == 0) return nDefault;
@@ -237,8 +234,8 @@ int gfnReadInt(const CString& strSection, const CString& strKey, int nDefault, c
   return sfnBytesToInt(abBytes);
 }
 
-void gfnWriteString(const CString& strSection, const CString& strKey, const CString& strValue,
-                    const CString& strFile, ISSFile* pFile) {
+void gfnWriteString(const CString& strSection, const CString& strKey, const CString& strValue, const CString& strFile,
+                    ISSFile* pFile) {
   if (pFile == NULL) {
     gfnIniWriteString(strSection, strKey, strValue, strFile);
     return;

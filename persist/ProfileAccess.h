@@ -30,12 +30,10 @@ CString gfnIniReadString(const CString& strSection, const CString& strKey, const
 // ended by a zero byte (comments left out); empty when there are none.
 CString gfnIniReadKeyNames(const CString& strSection, const CString& strFile);
 
-void gfnWriteInt(const CString& strSection, const CString& strKey, int nValue, const CString& strFile,
-                 ISSFile* pFile);
-int gfnReadInt(const CString& strSection, const CString& strKey, int nDefault, const CString& strFile,
-               ISSFile* pFile);
-void gfnWriteString(const CString& strSection, const CString& strKey, const CString& strValue,
-                    const CString& strFile, ISSFile* pFile);
+void gfnWriteInt(const CString& strSection, const CString& strKey, int nValue, const CString& strFile, ISSFile* pFile);
+int gfnReadInt(const CString& strSection, const CString& strKey, int nDefault, const CString& strFile, ISSFile* pFile);
+void gfnWriteString(const CString& strSection, const CString& strKey, const CString& strValue, const CString& strFile,
+                    ISSFile* pFile);
 CString gfnReadString(const CString& strSection, const CString& strKey, const CString& strDefault,
                       const CString& strFile, ISSFile* pFile);
 // gfnReadString with its result left in strOut (which must not be

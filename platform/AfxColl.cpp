@@ -12,7 +12,7 @@
 namespace {
 
 // Exchanges two strings without allocating.
-void fnSwapStrings(CString& str1, CString& str2) {
+void sfnSwapStrings(CString& str1, CString& str2) {
   alignas(CString) unsigned char achTmp[sizeof(CString)];
   memcpy(achTmp, static_cast<void*>(&str1), sizeof(CString));
   memcpy(static_cast<void*>(&str1), static_cast<void*>(&str2), sizeof(CString));
@@ -55,13 +55,13 @@ void CStringArray::SetAtGrow(int nIndex, LPCTSTR newElement) {
   // array when it fails; the swap that follows cannot fail.
   CString str(newElement);
   if (nIndex >= m_nSize) SetSize(nIndex + 1);
-  fnSwapStrings(m_pData[nIndex], str);
+  sfnSwapStrings(m_pData[nIndex], str);
 }
 
 void CStringArray::SetAtGrow(int nIndex, const CString& newElement) {
   CString str(newElement);
   if (nIndex >= m_nSize) SetSize(nIndex + 1);
-  fnSwapStrings(m_pData[nIndex], str);
+  sfnSwapStrings(m_pData[nIndex], str);
 }
 
 int CStringArray::Add(LPCTSTR newElement) {

@@ -112,16 +112,17 @@ class CArray {
   void RemoveAt(int nIndex, int nCount = 1) {
     Touch();
     int nMoveCount = m_nSize - (nIndex + nCount);
-    if (nMoveCount > 0) memmove(static_cast<void*>(m_pData + nIndex), m_pData + nIndex + nCount, nMoveCount * sizeof(TYPE));
+    if (nMoveCount > 0)
+      memmove(static_cast<void*>(m_pData + nIndex), m_pData + nIndex + nCount, nMoveCount * sizeof(TYPE));
     m_nSize -= nCount;
   }
   void RemoveAll() { SetSize(0); }
 
  protected:
-  TYPE* m_pData;   // the elements, or NULL before the first growth
-  int m_nSize;     // elements in use
-  int m_nMaxSize;  // elements allocated
-  int m_nGrowBy;   // growth step; 0 = automatic (size/8 within 4..1024)
+  TYPE* m_pData;            // the elements, or NULL before the first growth
+  int m_nSize;              // elements in use
+  int m_nMaxSize;           // elements allocated
+  int m_nGrowBy;            // growth step; 0 = automatic (size/8 within 4..1024)
   unsigned int m_nChanges;  // calls that may have changed the array, saturating
 
  private:

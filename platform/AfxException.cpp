@@ -16,7 +16,7 @@ namespace {
 CMemoryException g_memoryException(FALSE);
 
 // TRUE when this call is the one an armed fault is waiting for.
-BOOL fnFaultHit() {
+BOOL sfnFaultHit() {
   long n = g_zoAllocFailAfter.load(std::memory_order_relaxed);
   while (n > 0) {
     if (g_zoAllocFailAfter.compare_exchange_weak(n, n - 1, std::memory_order_acq_rel)) return (n == 1) ? TRUE : FALSE;
@@ -42,7 +42,7 @@ void AfxThrowMemoryException() { throw static_cast<CMemoryException*>(&g_memoryE
 
 void* zoAlloc(size_t nSize) {
   g_zoAllocCount.fetch_add(1, std::memory_order_relaxed);
-  if (fnFaultHit()) AfxThrowMemoryException();
+  if (sfnFaultHit()) AfxThrowMemoryException();
   void* p = malloc(nSize != 0 ? nSize : 1);
   if (p == NULL) AfxThrowMemoryException();
   return p;

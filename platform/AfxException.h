@@ -43,8 +43,8 @@ ZOPLATFORM_API void zoFree(void* p);
 
 // Class-level operators that route an object's own allocation through
 // zoAlloc; put ZO_DECLARE_ALLOC() in a class body.
-#define ZO_DECLARE_ALLOC()                                              \
-  static void* operator new(size_t nSize) { return zoAlloc(nSize); }    \
+#define ZO_DECLARE_ALLOC()                                           \
+  static void* operator new(size_t nSize) { return zoAlloc(nSize); } \
   static void operator delete(void* p) { zoFree(p); }
 
 #endif  // ZOUNDATA_PLATFORM_AFXEXCEPTION_H_

@@ -21,17 +21,17 @@ char g_achNil[1] = {'\0'};  // the buffer of every empty CString
 const int kMaxLength = INT_MAX - 1;
 
 // A new buffer with room for nAlloc bytes and a NUL.
-LPTSTR fnAllocBuffer(int nAlloc) {
+LPTSTR sfnAllocBuffer(int nAlloc) {
   if (nAlloc < 0 || nAlloc > kMaxLength) AfxThrowMemoryException();
   return static_cast<LPTSTR>(zoAlloc(static_cast<size_t>(nAlloc) + 1));
 }
 
 // The length of a C-string argument; NULL is the empty string.
-inline int fnArgLength(LPCTSTR psz) { return (psz == NULL) ? 0 : static_cast<int>(strnlen(psz, kMaxLength)); }
+inline int sfnArgLength(LPCTSTR psz) { return (psz == NULL) ? 0 : static_cast<int>(strnlen(psz, kMaxLength)); }
 
 // Position of the first character start at or after nStart (0 <= nStart <=
 // nLength) in the nLength bytes at pch.
-int fnCharStartFrom(LPCTSTR pch, int nLength, int nStart) {
+int sfnCharStartFrom(LPCTSTR pch, int nLength, int nStart) {
   if (!zoMbcsHasLeadBytes()) return nStart;
   int i = 0;
   while (i < nStart) i += zoCharLen(pch + i, nLength - i);
@@ -40,7 +40,7 @@ int fnCharStartFrom(LPCTSTR pch, int nLength, int nStart) {
 
 // Position of the first occurrence of the nSub bytes at pSub in the
 // nLength bytes at pch, at a character start at or after nStart; -1 if none.
-int fnFindSub(LPCTSTR pch, int nLength, int nStart, LPCTSTR pSub, int nSub) {
+int sfnFindSub(LPCTSTR pch, int nLength, int nStart, LPCTSTR pSub, int nSub) {
   if (nStart < 0) nStart = 0;
   if (nStart > nLength) return -1;
   if (nSub == 0) return nStart;
@@ -54,7 +54,7 @@ int fnFindSub(LPCTSTR pch, int nLength, int nStart, LPCTSTR pSub, int nSub) {
     }
     return -1;
   }
-  for (int i = fnCharStartFrom(pch, nLength, nStart); nLength - i >= nSub; i += zoCharLen(pch + i, nLength - i))
+  for (int i = sfnCharStartFrom(pch, nLength, nStart); nLength - i >= nSub; i += zoCharLen(pch + i, nLength - i))
     if (memcmp(pch + i, pSub, nSub) == 0) return i;
   return -1;
 }
@@ -64,7 +64,7 @@ const int kFormatBuffer = 256;
 
 // Writes the decimal digits of n, right-aligned, ending just before pEnd;
 // returns where they start.
-char* fnDigits(char* pEnd, unsigned long long n) {
+char* sfnDigits(char* pEnd, unsigned long long n) {
   do {
     *--pEnd = static_cast<char>('0' + n % 10);
     n /= 10;
@@ -79,7 +79,7 @@ char* fnDigits(char* pEnd, unsigned long long n) {
 // holds it, zero-terminated), or -1 when the format needs anything else, a
 // "%s" argument is NULL or the text does not fit: the caller then leaves the
 // work to vsnprintf, with the arguments from the start.
-int fnFormatDirect(char* pOut, size_t nRoom, const char* pszFormat, va_list args) {
+int sfnFormatDirect(char* pOut, size_t nRoom, const char* pszFormat, va_list args) {
   size_t nOut = 0;
   for (const char* p = pszFormat;;) {
     // Literal text up to the next '%'.
@@ -130,7 +130,7 @@ int fnFormatDirect(char* pOut, size_t nRoom, const char* pszFormat, va_list args
       unsigned long long u = n < 0 ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
       char achDigits[24];
       char* pEnd = achDigits + sizeof achDigits;
-      char* pDigits = fnDigits(pEnd, u);
+      char* pDigits = sfnDigits(pEnd, u);
       size_t nDigits = static_cast<size_t>(pEnd - pDigits);
       size_t nSign = n < 0 ? 1 : 0;
       size_t nPad = static_cast<size_t>(nWidth) > nSign + nDigits ? nWidth - nSign - nDigits : 0;
@@ -161,7 +161,7 @@ CString::CString() : m_pchData(g_achNil), m_nDataLength(0), m_nAllocLength(0) {}
 
 CString::CString(const CString& stringSrc) : CString() { AssignCopy(stringSrc.m_pchData, stringSrc.m_nDataLength); }
 
-CString::CString(LPCTSTR psz) : CString() { AssignCopy(psz, fnArgLength(psz)); }
+CString::CString(LPCTSTR psz) : CString() { AssignCopy(psz, sfnArgLength(psz)); }
 
 CString::CString(LPCTSTR pch, int nLength) : CString() {
   if (pch != NULL && nLength > 0) AssignCopy(pch, nLength);
@@ -187,7 +187,7 @@ LPTSTR CString::RoomFor(int nAlloc, int& nRoom) {
     return m_achInline;
   }
   nRoom = nAlloc;
-  return fnAllocBuffer(nAlloc);
+  return sfnAllocBuffer(nAlloc);
 }
 
 void CString::Adopt(LPTSTR pNew, int nRoom) {
@@ -253,7 +253,7 @@ const CString& CString::operator=(const CString& stringSrc) {
 }
 
 const CString& CString::operator=(LPCTSTR psz) {
-  AssignCopy(psz, fnArgLength(psz));
+  AssignCopy(psz, sfnArgLength(psz));
   return *this;
 }
 
@@ -268,7 +268,7 @@ const CString& CString::operator+=(const CString& string) {
 }
 
 const CString& CString::operator+=(LPCTSTR psz) {
-  ConcatInPlace(psz, fnArgLength(psz));
+  ConcatInPlace(psz, sfnArgLength(psz));
   return *this;
 }
 
@@ -309,7 +309,7 @@ int CString::Find(TCHAR ch, int nStart) const {
     return (p == NULL) ? -1 : static_cast<int>(static_cast<const char*>(p) - m_pchData);
   }
   // A double-byte character never equals a single byte.
-  for (int i = fnCharStartFrom(m_pchData, m_nDataLength, nStart); i < m_nDataLength;) {
+  for (int i = sfnCharStartFrom(m_pchData, m_nDataLength, nStart); i < m_nDataLength;) {
     int nLen = zoCharLen(m_pchData + i, m_nDataLength - i);
     if (nLen == 1 && m_pchData[i] == ch) return i;
     i += nLen;
@@ -321,7 +321,7 @@ int CString::Find(LPCTSTR pszSub) const { return Find(pszSub, 0); }
 
 int CString::Find(LPCTSTR pszSub, int nStart) const {
   if (pszSub == NULL) return -1;
-  return fnFindSub(m_pchData, m_nDataLength, nStart, pszSub, fnArgLength(pszSub));
+  return sfnFindSub(m_pchData, m_nDataLength, nStart, pszSub, sfnArgLength(pszSub));
 }
 
 int CString::ReverseFind(TCHAR ch) const {
@@ -354,14 +354,14 @@ int CString::Replace(TCHAR chOld, TCHAR chNew) {
 }
 
 int CString::Replace(LPCTSTR pszOld, LPCTSTR pszNew) {
-  int nOld = fnArgLength(pszOld);
+  int nOld = sfnArgLength(pszOld);
   if (nOld == 0) return 0;
-  int nNew = fnArgLength(pszNew);
+  int nNew = sfnArgLength(pszNew);
 
   // Count the matches first, to size the new buffer once.
   int nCount = 0;
-  for (int i = fnFindSub(m_pchData, m_nDataLength, 0, pszOld, nOld); i >= 0;
-       i = fnFindSub(m_pchData, m_nDataLength, i + nOld, pszOld, nOld))
+  for (int i = sfnFindSub(m_pchData, m_nDataLength, 0, pszOld, nOld); i >= 0;
+       i = sfnFindSub(m_pchData, m_nDataLength, i + nOld, pszOld, nOld))
     nCount++;
   if (nCount == 0) return 0;
 
@@ -375,11 +375,11 @@ int CString::Replace(LPCTSTR pszOld, LPCTSTR pszNew) {
   // inner buffer it goes to.
   char achShort[INLINE_ROOM + 1];
   int nRoom = static_cast<int>(nNewLength);
-  LPTSTR pNew = (nNewLength <= INLINE_ROOM) ? achShort : fnAllocBuffer(nRoom);
+  LPTSTR pNew = (nNewLength <= INLINE_ROOM) ? achShort : sfnAllocBuffer(nRoom);
   int nOut = 0;
   int nFrom = 0;
-  for (int i = fnFindSub(m_pchData, m_nDataLength, 0, pszOld, nOld); i >= 0;
-       i = fnFindSub(m_pchData, m_nDataLength, i + nOld, pszOld, nOld)) {
+  for (int i = sfnFindSub(m_pchData, m_nDataLength, 0, pszOld, nOld); i >= 0;
+       i = sfnFindSub(m_pchData, m_nDataLength, i + nOld, pszOld, nOld)) {
     memcpy(pNew + nOut, m_pchData + nFrom, i - nFrom);
     nOut += i - nFrom;
     if (nNew > 0) memcpy(pNew + nOut, pszNew, nNew);
@@ -408,7 +408,7 @@ void CString::Format(LPCTSTR pszFormat, ...) {
   va_start(args, pszFormat);
   va_list argsCopy;
   va_copy(argsCopy, args);
-  int nLength = fnFormatDirect(achBuf, sizeof achBuf, pszFormat, argsCopy);
+  int nLength = sfnFormatDirect(achBuf, sizeof achBuf, pszFormat, argsCopy);
   va_end(argsCopy);
   if (nLength < 0) {
     va_copy(argsCopy, args);
@@ -440,7 +440,7 @@ void CString::Format(LPCTSTR pszFormat, ...) {
   }
   LPTSTR pNew;
   try {
-    pNew = fnAllocBuffer(nLength);
+    pNew = sfnAllocBuffer(nLength);
   } catch (...) {
     va_end(args);
     throw;

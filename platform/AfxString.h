@@ -22,8 +22,8 @@ class ZOPLATFORM_API CString {
  public:
   CString();
   CString(const CString& stringSrc);
-  CString(LPCTSTR psz);                  // NULL gives the empty string
-  CString(LPCTSTR pch, int nLength);     // nLength bytes, NULs included
+  CString(LPCTSTR psz);               // NULL gives the empty string
+  CString(LPCTSTR pch, int nLength);  // nLength bytes, NULs included
   CString(TCHAR ch, int nRepeat = 1);
   ~CString();
 
@@ -93,10 +93,10 @@ class ZOPLATFORM_API CString {
   // A heap buffer is made only for more than INLINE_ROOM bytes.
   BOOL OnHeap() const { return m_nAllocLength > INLINE_ROOM; }
 
-  LPTSTR m_pchData;    // the bytes, NUL-terminated: a shared "" when empty,
-                       // m_achInline for a short text, else a heap buffer
-  int m_nDataLength;   // number of bytes held
-  int m_nAllocLength;  // room in m_pchData, NUL excluded; 0 when empty
+  LPTSTR m_pchData;                   // the bytes, NUL-terminated: a shared "" when empty,
+                                      // m_achInline for a short text, else a heap buffer
+  int m_nDataLength;                  // number of bytes held
+  int m_nAllocLength;                 // room in m_pchData, NUL excluded; 0 when empty
   char m_achInline[INLINE_ROOM + 1];  // a short text and its NUL
 };
 

@@ -58,8 +58,14 @@ class ZOPLATFORM_API CTime {
   CTimeSpan operator-(CTime time) const { return CTimeSpan(m_time - time.m_time); }
   CTime operator-(CTimeSpan span) const { return CTime(m_time - span.GetTotalSeconds()); }
   CTime operator+(CTimeSpan span) const { return CTime(m_time + span.GetTotalSeconds()); }
-  const CTime& operator+=(CTimeSpan span) { m_time += span.GetTotalSeconds(); return *this; }
-  const CTime& operator-=(CTimeSpan span) { m_time -= span.GetTotalSeconds(); return *this; }
+  const CTime& operator+=(CTimeSpan span) {
+    m_time += span.GetTotalSeconds();
+    return *this;
+  }
+  const CTime& operator-=(CTimeSpan span) {
+    m_time -= span.GetTotalSeconds();
+    return *this;
+  }
 
   bool operator==(CTime time) const { return m_time == time.m_time; }
   bool operator!=(CTime time) const { return m_time != time.m_time; }

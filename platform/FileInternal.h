@@ -81,8 +81,8 @@ struct CLockDeadline {
 // flocked, waiting until the deadline, and registered (*pfdHeld = fd). ZO_FILE_BUSY at once when this thread holds
 // the lock of the same file, or of the folder for the same absent file:
 // waiting would never end. *pKey gets the lock's identity.
-int zoTakeLock(int fd, bool bFolder, const std::string& strName, const CLockDeadline& deadline,
-               CLockKey* pKey, int* pfdHeld);
+int zoTakeLock(int fd, bool bFolder, const std::string& strName, const CLockDeadline& deadline, CLockKey* pKey,
+               int* pfdHeld);
 // Ends one use of the lock key (bFolder: for the absent file strName); the
 // last use closes its descriptor, which drops the flock. Never throws.
 void zoDropLock(const CLockKey& key, bool bFolder, const std::string& strName);
@@ -104,18 +104,18 @@ struct CFileBytes {
   std::unique_ptr<char[]> m_pData;  // the bytes; NULL when there are none
   size_t m_nSize = 0;               // count of bytes held
 
-  const char* Data() const { return m_pData ? m_pData.get() : ""; }
-  void Assign(const char* p, size_t n) {
+  const char* fnData() const { return m_pData ? m_pData.get() : ""; }
+  void fnAssign(const char* p, size_t n) {
     std::unique_ptr<char[]> pNew(n > 0 ? new char[n] : NULL);
     if (n > 0) memcpy(pNew.get(), p, n);
     m_pData.swap(pNew);
     m_nSize = n;
   }
-  void Swap(CFileBytes& other) {
+  void fnSwap(CFileBytes& other) {
     m_pData.swap(other.m_pData);
     std::swap(m_nSize, other.m_nSize);
   }
-  void Clear() {
+  void fnClear() {
     m_pData.reset();
     m_nSize = 0;
   }
@@ -146,8 +146,8 @@ enum {
 // with. On ZO_REPLACE_OK and ZO_REPLACE_UNSYNCED *pfdNew is the new file,
 // locked, and *pstNew its status; on ZO_REPLACE_FAILED no temporary file is
 // left and *pnResult tells why.
-int zoReplace(const std::string& strTarget, const char* pData, size_t nSize, bool bKeepMode,
-              mode_t* pnMode, int* pfdNew, struct stat* pstNew, int* pnResult);
+int zoReplace(const std::string& strTarget, const char* pData, size_t nSize, bool bKeepMode, mode_t* pnMode,
+              int* pfdNew, struct stat* pstNew, int* pnResult);
 // Flushes the folder of strPath, as far as it can.
 void zoSyncFolder(const std::string& strPath);
 // The name lock of an absent file strTarget, beside it: "." + its name +
@@ -167,17 +167,17 @@ struct CFileTransaction::Impl {
   std::string m_strTarget;  // path of the file (POSIX: translated, symbolic links resolved)
   CFileBytes m_data;        // the file's bytes as read (or last committed)
 #ifndef _WIN32
-  int m_fdLock = -1;        // locked descriptor: the file, or while it is absent its name lock
-                            // (or its folder, where no name lock can be made)
-  CLockKey m_keyLock;       // the registry's key of that lock
+  int m_fdLock = -1;           // locked descriptor: the file, or while it is absent its name lock
+                               // (or its folder, where no name lock can be made)
+  CLockKey m_keyLock;          // the registry's key of that lock
   bool m_bFolderLock = false;  // m_fdLock is the folder's lock, shared with this thread's others
-  std::string m_strName;    // the file's name in its folder, as the folder lock records it
-  std::string m_strNameLock;  // the name lock held (zoNameLockPath), removed with the lock
+  std::string m_strName;       // the file's name in its folder, as the folder lock records it
+  std::string m_strNameLock;   // the name lock held (zoNameLockPath), removed with the lock
 
   // Ends this transaction's use of its lock (closing the descriptor when it
   // was the last user); a name lock is removed first, while it is still
   // held, so that a writer waiting for it looks again. Never throws.
-  void DropLock() {
+  void fnDropLock() {
     if (m_fdLock >= 0 && !m_strNameLock.empty()) zoSysUnlink(m_strNameLock.c_str());
     m_strNameLock.clear();
     if (m_fdLock >= 0) zoDropLock(m_keyLock, m_bFolderLock, m_strName);
@@ -186,9 +186,9 @@ struct CFileTransaction::Impl {
   }
   // After a replacement: fd, locked before its rename, carries the lock of
   // the new file st describes; the old lock is dropped. Never throws.
-  void MoveLock(CLockMap& mapSpare, int fd, const struct stat& st) {
+  void fnMoveLock(CLockMap& mapSpare, int fd, const struct stat& st) {
     zoAdoptLock(mapSpare, fd, st);
-    DropLock();
+    fnDropLock();
     m_fdLock = fd;
     m_keyLock = CLockKey(st.st_dev, st.st_ino);
   }
@@ -196,7 +196,7 @@ struct CFileTransaction::Impl {
   void* m_hLock = NULL;       // the path's lock (a mutex this thread owns), or NULL
   std::string m_strLockName;  // its name, as the registry knows it
   // Ends this transaction's use of its lock. Never throws.
-  void DropLock() {
+  void fnDropLock() {
     zoDropPathLock(m_hLock, m_strLockName);
     m_hLock = NULL;
   }
@@ -207,15 +207,15 @@ struct CFileTransaction::Impl {
   // Why the last Open, ReadOnly or Commit failed.
   CFileFailure m_failure;
   CFileTransaction* m_pHost = NULL;  // the transaction of this thread this one runs inside, or NULL
-  bool m_bShared = false;   // this one is in g_arrShared
+  bool m_bShared = false;            // this one is in g_arrShared
 };
 
 // A transaction that shares its lock with the other transactions of the
 // thread that opened it.
 struct CSharedLock {
-  CFileTransaction* m_pHost;  // the transaction holding the lock
-  pid_t m_nPid;               // its process (a forked child shares nothing)
-  std::thread::id m_idThread; // its thread
+  CFileTransaction* m_pHost;   // the transaction holding the lock
+  pid_t m_nPid;                // its process (a forked child shares nothing)
+  std::thread::id m_idThread;  // its thread
 };
 // The sharing transactions of this process (FileTransaction.cpp), guarded
 // by g_zoMutexShared; g_zoSharedCount entries, so that an open asks only

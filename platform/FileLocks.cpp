@@ -27,15 +27,14 @@
 namespace {
 
 // Takes an exclusive flock on fd, waiting until the deadline.
-int fnLock(int fd, const CLockDeadline& deadline) {
+int sfnLock(int fd, const CLockDeadline& deadline) {
   if (deadline.m_bForever) return zoSysFlock(fd, LOCK_EX) == 0 ? ZO_FILE_OK : ZO_FILE_IO;
   for (;;) {
     if (zoSysFlock(fd, LOCK_EX | LOCK_NB) == 0) return ZO_FILE_OK;
     if (errno != EWOULDBLOCK && errno != EAGAIN) return ZO_FILE_IO;
     std::chrono::steady_clock::time_point tNow = std::chrono::steady_clock::now();
     if (tNow >= deadline.m_tEnd) return ZO_FILE_BUSY;
-    long nNs = static_cast<long>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.m_tEnd - tNow).count());
+    long nNs = static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.m_tEnd - tNow).count());
     struct timespec ts = {0, nNs < 2000000L ? nNs : 2000000L};
     nanosleep(&ts, NULL);
   }
@@ -45,24 +44,23 @@ int fnLock(int fd, const CLockDeadline& deadline) {
 std::mutex g_mutexLocks;
 CLockMap g_mapLocks;
 
-bool fnOwnedHere(const CHeldLock& held) {
+bool sfnOwnedHere(const CHeldLock& held) {
   return held.m_nPid == getpid() && held.m_idOwner == std::this_thread::get_id();
 }
 
 }  // namespace
 
-int zoTakeLock(int fd, bool bFolder, const std::string& strName, const CLockDeadline& deadline,
-               CLockKey* pKey, int* pfdHeld) {
+int zoTakeLock(int fd, bool bFolder, const std::string& strName, const CLockDeadline& deadline, CLockKey* pKey,
+               int* pfdHeld) {
   struct stat st;
   if (zoSysFstat(fd, &st) != 0) return ZO_FILE_IO;
   *pKey = CLockKey(st.st_dev, st.st_ino);
   {
     std::lock_guard<std::mutex> guard(g_mutexLocks);
     CLockMap::iterator it = g_mapLocks.find(*pKey);
-    if (it != g_mapLocks.end() && fnOwnedHere(it->second)) {
+    if (it != g_mapLocks.end() && sfnOwnedHere(it->second)) {
       CHeldLock& held = it->second;
-      if (!bFolder || std::find(held.m_arrNames.begin(), held.m_arrNames.end(), strName) !=
-                          held.m_arrNames.end()) {
+      if (!bFolder || std::find(held.m_arrNames.begin(), held.m_arrNames.end(), strName) != held.m_arrNames.end()) {
         zoSysNoteFailure(ZO_SYS_LOCK, EDEADLK, NULL);  // it would wait for itself
         return ZO_FILE_BUSY;
       }
@@ -72,7 +70,7 @@ int zoTakeLock(int fd, bool bFolder, const std::string& strName, const CLockDead
       return ZO_FILE_OK;
     }
   }
-  int nResult = fnLock(fd, deadline);
+  int nResult = sfnLock(fd, deadline);
   if (nResult != ZO_FILE_OK) return nResult;
   try {
     std::lock_guard<std::mutex> guard(g_mutexLocks);
@@ -95,8 +93,7 @@ void zoDropLock(const CLockKey& key, bool bFolder, const std::string& strName) {
   if (it == g_mapLocks.end()) return;
   CHeldLock& held = it->second;
   if (bFolder) {
-    std::vector<std::string>::iterator itName =
-        std::find(held.m_arrNames.begin(), held.m_arrNames.end(), strName);
+    std::vector<std::string>::iterator itName = std::find(held.m_arrNames.begin(), held.m_arrNames.end(), strName);
     if (itName != held.m_arrNames.end()) held.m_arrNames.erase(itName);
   }
   if (--held.m_nUsers > 0) return;

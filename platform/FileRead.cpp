@@ -17,8 +17,8 @@ namespace {
 // a small stack buffer that finds the end, or the bytes of a file that grew
 // since. fnRead(p, n) returns the bytes read, 0 at the end, <0 on failure.
 template <class FnRead>
-int fnReadAll(size_t nHint, CFileBytes* pData, FnRead fnRead) {
-  pData->Clear();
+int sfnReadAll(size_t nHint, CFileBytes* pData, FnRead fnRead) {
+  pData->fnClear();
   std::unique_ptr<char[]> pBuf(nHint > 0 ? new char[nHint] : NULL);
   size_t nRoom = nHint, nSize = 0;
   for (;;) {
@@ -51,11 +51,11 @@ int fnReadAll(size_t nHint, CFileBytes* pData, FnRead fnRead) {
 
 #ifndef _WIN32
 int zoReadAll(int fd, size_t nHint, CFileBytes* pData) {
-  return fnReadAll(nHint, pData, [fd](char* p, size_t n) { return static_cast<long>(zoSysRead(fd, p, n)); });
+  return sfnReadAll(nHint, pData, [fd](char* p, size_t n) { return static_cast<long>(zoSysRead(fd, p, n)); });
 }
 #else
 int zoReadAll(void* hFile, size_t nHint, CFileBytes* pData) {
-  return fnReadAll(nHint, pData, [hFile](char* p, size_t n) {
+  return sfnReadAll(nHint, pData, [hFile](char* p, size_t n) {
     return zoSysReadFile(hFile, p, n < (1u << 30) ? static_cast<DWORD>(n) : (1u << 30));
   });
 }

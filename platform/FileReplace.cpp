@@ -33,7 +33,7 @@ const int kMaxTempNames = 100;
 std::atomic<unsigned long> g_nTempSerial(0);
 
 // Writes all n bytes of p to fd.
-bool fnWriteAll(int fd, const char* p, size_t n) {
+bool sfnWriteAll(int fd, const char* p, size_t n) {
   while (n > 0) {
     ssize_t nDone = zoSysWrite(fd, p, n);
     if (nDone <= 0) return false;
@@ -45,16 +45,15 @@ bool fnWriteAll(int fd, const char* p, size_t n) {
 
 }  // namespace
 
-int zoReplace(const std::string& strTarget, const char* pData, size_t nSize, bool bKeepMode,
-              mode_t* pnMode, int* pfdNew, struct stat* pstNew, int* pnResult) {
+int zoReplace(const std::string& strTarget, const char* pData, size_t nSize, bool bKeepMode, mode_t* pnMode,
+              int* pfdNew, struct stat* pstNew, int* pnResult) {
   *pnResult = ZO_FILE_IO;
   std::string strFolder = zoFolderOf(strTarget);
   std::string strPrefix = strFolder + "/." + zoNameOf(strTarget) + ".";
   std::string strTemp;
   int fd = -1;
   for (int i = 0; i < kMaxTempNames && fd < 0; ++i) {
-    strTemp = strPrefix + std::to_string(static_cast<long>(getpid())) + "." +
-              std::to_string(++g_nTempSerial) + ".tmp";
+    strTemp = strPrefix + std::to_string(static_cast<long>(getpid())) + "." + std::to_string(++g_nTempSerial) + ".tmp";
     fd = zoSysOpen(strTemp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) {
       *pnResult = zoFileErrnoResult(errno);
@@ -67,9 +66,8 @@ int zoReplace(const std::string& strTarget, const char* pData, size_t nSize, boo
   // one left behind.
   int fdFolder = -1;
   struct stat st;
-  bool bOk = zoSysFlock(fd, LOCK_EX | LOCK_NB) == 0 &&
-             (!bKeepMode || zoSysFchmod(fd, *pnMode & 07777) == 0) && zoSysFstat(fd, &st) == 0 &&
-             fnWriteAll(fd, pData, nSize) && zoSysFsync(fd) == 0;
+  bool bOk = zoSysFlock(fd, LOCK_EX | LOCK_NB) == 0 && (!bKeepMode || zoSysFchmod(fd, *pnMode & 07777) == 0) &&
+             zoSysFstat(fd, &st) == 0 && sfnWriteAll(fd, pData, nSize) && zoSysFsync(fd) == 0;
   if (bOk) {
     // Opened before the rename, so that a failure here still changes nothing.
     fdFolder = zoSysOpen(strFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -102,7 +100,7 @@ namespace {
 
 // The process id in a temporary file's name ".<name>.<pid>.<serial>.tmp",
 // or 0 when the name is no temporary file's.
-pid_t fnTempOwner(const char* pszName) {
+pid_t sfnTempOwner(const char* pszName) {
   const size_t nName = strlen(pszName);
   if (pszName[0] != '.' || nName < 9 || strcmp(pszName + nName - 4, ".tmp") != 0) return 0;
   // Back from ".tmp": the serial's digits, a dot, the pid's digits, a dot.
@@ -122,20 +120,20 @@ pid_t fnTempOwner(const char* pszName) {
 const char kNameLockSuffix[] = ".lock.tmp";
 
 // TRUE when pszName is a name lock's (".<name>.lock.tmp").
-bool fnIsNameLock(const char* pszName) {
+bool sfnIsNameLock(const char* pszName) {
   const size_t nName = strlen(pszName), nSuffix = sizeof kNameLockSuffix - 1;
   return pszName[0] == '.' && nName > nSuffix + 1 && strcmp(pszName + nName - nSuffix, kNameLockSuffix) == 0;
 }
 
 // Removes the stale temporary files among the entries of pDir, the folder
 // strFolder.
-void fnSweep(DIR* pDir, const std::string& strFolder) {
+void sfnSweep(DIR* pDir, const std::string& strFolder) {
   const pid_t nSelf = getpid();
   while (struct dirent* pEntry = readdir(pDir)) {
     // A name lock is stale when no one holds it: a writer that takes one
     // checks after locking that its name still names it.
-    const bool bNameLock = fnIsNameLock(pEntry->d_name);
-    const pid_t nOwner = bNameLock ? 0 : fnTempOwner(pEntry->d_name);
+    const bool bNameLock = sfnIsNameLock(pEntry->d_name);
+    const pid_t nOwner = bNameLock ? 0 : sfnTempOwner(pEntry->d_name);
     // Our own temporary files are never stale (each is locked, or being
     // made); a process that runs may still be writing one.
     if (!bNameLock && (nOwner <= 0 || nOwner == nSelf || kill(nOwner, 0) == 0 || errno != ESRCH)) continue;
@@ -166,7 +164,7 @@ void zoSweepStaleTemps(const std::string& strTarget) {
     const std::string strFolder = zoFolderOf(strTarget);
     pDir = opendir(strFolder.c_str());
     if (pDir == NULL) return;
-    fnSweep(pDir, strFolder);
+    sfnSweep(pDir, strFolder);
   } catch (std::bad_alloc&) {
   }
   if (pDir != NULL) closedir(pDir);

@@ -51,7 +51,7 @@ const int kRetry = 1;  // the path changed under the lock just taken: try again
 // belongs to the caller or to the folder's owner, so that another user
 // cannot plant a link there that makes our save replace a file of his
 // choosing. Links in any other folder are followed.
-bool fnMayFollow(const std::string& strLink, const struct stat& stLink) {
+bool sfnMayFollow(const std::string& strLink, const struct stat& stLink) {
   struct stat stFolder;
   if (zoSysStat(zoFolderOf(strLink).c_str(), &stFolder) != 0) return false;
   const bool bShared = (stFolder.st_mode & S_ISVTX) != 0 && (stFolder.st_mode & S_IWOTH) != 0;
@@ -60,8 +60,8 @@ bool fnMayFollow(const std::string& strLink, const struct stat& stLink) {
 
 // Follows symbolic links from strPath to the path of the final target (which
 // need not exist). ZO_FILE_OK or a failure result; ZO_FILE_ACCESS for a link
-// fnMayFollow refuses.
-int fnResolveLinks(const std::string& strPath, std::string* pstrTarget) {
+// sfnMayFollow refuses.
+int sfnResolveLinks(const std::string& strPath, std::string* pstrTarget) {
   std::string strCur = strPath;
   for (int i = 0; i <= kMaxLinks; ++i) {
     struct stat st;
@@ -70,7 +70,7 @@ int fnResolveLinks(const std::string& strPath, std::string* pstrTarget) {
       return zoFileErrnoResult(errno);
     }
     if (!S_ISLNK(st.st_mode)) break;
-    if (!fnMayFollow(strCur, st)) {
+    if (!sfnMayFollow(strCur, st)) {
       zoSysNoteFailure(ZO_SYS_OPEN, EACCES, strCur.c_str());  // as the kernel's open refuses it
       return ZO_FILE_ACCESS;
     }
@@ -115,7 +115,6 @@ std::string zoNameOf(const std::string& strPath) {
   return (n == std::string::npos) ? strPath : strPath.substr(n + 1);
 }
 
-
 int CFileTransaction::fnOpen(LPCSTR pszPath, int nWaitMs) {
   Close();
   if (pszPath == NULL || *pszPath == '\0') return ZO_FILE_BADARG;
@@ -126,10 +125,10 @@ int CFileTransaction::fnOpen(LPCSTR pszPath, int nWaitMs) {
       zoSysNoteFailure(ZO_SYS_STAT, EISDIR, strPath.c_str());
       return ZO_FILE_ISDIR;
     }
-    int nResult = fnResolveLinks(strPath, &m_pImpl->m_strTarget);
+    int nResult = sfnResolveLinks(strPath, &m_pImpl->m_strTarget);
     if (nResult != ZO_FILE_OK) return nResult;
-    const CLockDeadline deadline = {nWaitMs < 0,
-                                    std::chrono::steady_clock::now() + std::chrono::milliseconds(nWaitMs < 0 ? 0 : nWaitMs)};
+    const CLockDeadline deadline = {
+        nWaitMs < 0, std::chrono::steady_clock::now() + std::chrono::milliseconds(nWaitMs < 0 ? 0 : nWaitMs)};
     // Each attempt locks the file, or its folder when it is absent, and
     // tries again when the path no longer names what it locked.
     for (int nTry = 0; nTry < kMaxRelocks; ++nTry) {
@@ -203,11 +202,11 @@ int CFileTransaction::fnOpenExisting(int fd, const CLockDeadline& deadline) {
   // A replacement by the previous holder leaves us holding the old inode.
   if (zoSysLstat(pszTarget, &stPath) != 0) {
     const int nErrno = errno;
-    s.DropLock();
+    s.fnDropLock();
     return nErrno == ENOENT ? kRetry : zoFileErrnoResult(nErrno);
   }
   if (stPath.st_dev != stFd.st_dev || stPath.st_ino != stFd.st_ino) {
-    s.DropLock();
+    s.fnDropLock();
     return kRetry;
   }
   if (zoSysFstat(fd, &stFd) != 0) {
@@ -230,10 +229,10 @@ namespace {
 // Removes the name lock at strLock, open as fd, when this process can take
 // its lock at once and the name still names it: what an Open that failed
 // before it held the lock leaves. Never throws.
-void fnRemoveUnheldNameLock(const std::string& strLock, int fd) {
+void sfnRemoveUnheldNameLock(const std::string& strLock, int fd) {
   struct stat stFd, stPath;
-  if (zoSysFlock(fd, LOCK_EX | LOCK_NB) == 0 && zoSysFstat(fd, &stFd) == 0 && zoSysLstat(strLock.c_str(), &stPath) == 0 &&
-      stPath.st_dev == stFd.st_dev && stPath.st_ino == stFd.st_ino)
+  if (zoSysFlock(fd, LOCK_EX | LOCK_NB) == 0 && zoSysFstat(fd, &stFd) == 0 &&
+      zoSysLstat(strLock.c_str(), &stPath) == 0 && stPath.st_dev == stFd.st_dev && stPath.st_ino == stFd.st_ino)
     zoSysUnlink(strLock.c_str());
 }
 
@@ -247,7 +246,8 @@ int CFileTransaction::fnOpenAbsent(const CLockDeadline& deadline) {
   // where no name lock can be made (one the caller may not write) is locked
   // itself instead: no file can be made there anyway.
   std::string strLock = zoNameLockPath(s.m_strTarget);
-  const int fdName = zoSysOpen(strLock.c_str(), O_RDONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW, 0666);
+  const int fdName =
+      zoSysOpen(strLock.c_str(), O_RDONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fdName >= 0) return fnOpenNameLock(fdName, strLock.c_str(), deadline);
   if (errno == ELOOP) return ZO_FILE_ACCESS;  // a link planted there
   if (errno != EACCES && errno != EPERM && errno != EROFS) {
@@ -288,7 +288,7 @@ int CFileTransaction::fnOpenNameLock(int fd, const char* pszLock, const CLockDea
     if (bStat) {
       zoSysNoteFailure(ZO_SYS_STAT, EINVAL, strLock.c_str());  // something else by that name
     } else {
-      fnRemoveUnheldNameLock(strLock, fd);
+      sfnRemoveUnheldNameLock(strLock, fd);
     }
     zoSysClose(fd);
     return ZO_FILE_IO;
@@ -306,7 +306,7 @@ int CFileTransaction::fnOpenNameLock(int fd, const char* pszLock, const CLockDea
   }
   if (nResult != ZO_FILE_OK) {
     // Not had: left to its holder, or removed when no one holds it.
-    if (nResult != ZO_FILE_BUSY) fnRemoveUnheldNameLock(strLock, fd);
+    if (nResult != ZO_FILE_BUSY) sfnRemoveUnheldNameLock(strLock, fd);
     zoSysClose(fd);
     return nResult;
   }
@@ -318,14 +318,14 @@ int CFileTransaction::fnOpenNameLock(int fd, const char* pszLock, const CLockDea
   if (!bNamed || stPath.st_dev != stFd.st_dev || stPath.st_ino != stFd.st_ino) {
     const int nErrno = errno;
     if (bNamed || nErrno == ENOENT) {
-      s.DropLock();
+      s.fnDropLock();
       return kRetry;
     }
     // The name could not be looked at: still held, the lock goes when it
     // is found to be this one.
     if (zoSysLstat(strLock.c_str(), &stPath) == 0 && stPath.st_dev == stFd.st_dev && stPath.st_ino == stFd.st_ino)
       zoSysUnlink(strLock.c_str());
-    s.DropLock();
+    s.fnDropLock();
     return zoFileErrnoResult(nErrno);
   }
   s.m_strNameLock = strLock;
@@ -336,12 +336,12 @@ int CFileTransaction::fnStillAbsent() {
   Impl& s = *m_pImpl;
   struct stat stPath;
   if (zoSysStat(s.m_strTarget.c_str(), &stPath) == 0) {
-    s.DropLock();  // made by another holder meanwhile
+    s.fnDropLock();  // made by another holder meanwhile
     return kRetry;
   }
   if (errno != ENOENT) {
     const int nErrno = errno;
-    s.DropLock();
+    s.fnDropLock();
     return zoFileErrnoResult(nErrno);
   }
   s.m_bLocked = true;
@@ -356,7 +356,7 @@ namespace {
 // would let write it, and any other only when the kernel lets the caller
 // open it for writing, as the profile write of one key would. The rename
 // of a replacement needs the folder alone, so this is asked first.
-int fnMayReplace(const std::string& strTarget, mode_t nMode) {
+int sfnMayReplace(const std::string& strTarget, mode_t nMode) {
   if ((nMode & 0222) == 0) {
     zoSysNoteFailure(ZO_SYS_OPEN, EACCES, strTarget.c_str());
     return ZO_FILE_ACCESS;
@@ -371,10 +371,10 @@ int fnMayReplace(const std::string& strTarget, mode_t nMode) {
 
 int CFileTransaction::fnCommit(CFileBytes& dataNew) {
   Impl& s = *m_pImpl;
-  const char* p = dataNew.Data();
+  const char* p = dataNew.fnData();
   const size_t nSize = dataNew.m_nSize;
   if (s.m_bExisted) {
-    const int nMay = fnMayReplace(s.m_strTarget, s.m_nMode);
+    const int nMay = sfnMayReplace(s.m_strTarget, s.m_nMode);
     if (nMay != ZO_FILE_OK) return nMay;
   }
   // The new file's lock registry node is made before the replace, for the
@@ -396,10 +396,10 @@ int CFileTransaction::fnCommit(CFileBytes& dataNew) {
     int fdOld = -1, nIgnored;
     struct stat stOld;
     if (s.m_bExisted) {
-      if (zoReplace(s.m_strTarget, s.m_data.Data(), s.m_data.m_nSize, true, &nMode, &fdOld,
-                    &stOld, &nIgnored) != ZO_REPLACE_FAILED) {
+      if (zoReplace(s.m_strTarget, s.m_data.fnData(), s.m_data.m_nSize, true, &nMode, &fdOld, &stOld, &nIgnored) !=
+          ZO_REPLACE_FAILED) {
         zoSysClose(fdNew);
-        s.MoveLock(mapSpare, fdOld, stOld);
+        s.fnMoveLock(mapSpare, fdOld, stOld);
         return ZO_FILE_IO;
       }
     } else if (zoSysUnlink(s.m_strTarget.c_str()) == 0) {
@@ -407,18 +407,18 @@ int CFileTransaction::fnCommit(CFileBytes& dataNew) {
       zoSysClose(fdNew);  // the name (or folder) lock is still ours
       return ZO_FILE_IO;
     }
-    s.MoveLock(mapSpare, fdNew, stNew);
+    s.fnMoveLock(mapSpare, fdNew, stNew);
     s.m_bExisted = true;
     s.m_nMode = nMode;
-    s.m_data.Swap(dataNew);
+    s.m_data.fnSwap(dataNew);
     return ZO_FILE_UNSURE;
   }
   // The new file, locked before its rename, now carries the lock; a folder
   // lock stays while another transaction of this thread still uses it.
-  s.MoveLock(mapSpare, fdNew, stNew);
+  s.fnMoveLock(mapSpare, fdNew, stNew);
   s.m_nMode = nMode;
   s.m_bExisted = true;
-  s.m_data.Swap(dataNew);
+  s.m_data.fnSwap(dataNew);
   // What writers killed before their rename left beside their files goes.
   zoSweepStaleTemps(s.m_strTarget);
   return ZO_FILE_OK;

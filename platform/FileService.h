@@ -24,15 +24,15 @@
 // Results of the file service: 0 is success.
 enum {
   ZO_FILE_OK = 0,
-  ZO_FILE_BUSY = -1,     // the lock was not had within the wait
-  ZO_FILE_IO = -2,       // a read, write, sync or rename failed
-  ZO_FILE_ISDIR = -3,    // the path names a folder
-  ZO_FILE_ACCESS = -4,   // permission denied
-  ZO_FILE_NOFOLDER = -5, // the folder of the path does not exist
-  ZO_FILE_NOMEM = -6,    // memory exhausted
-  ZO_FILE_BADARG = -7,   // NULL or empty path, or not open
-  ZO_FILE_UNSURE = -8,   // Commit: the new file was renamed into place but could not be made
-                         // durable, nor the old one put back: the file is what the disk holds
+  ZO_FILE_BUSY = -1,      // the lock was not had within the wait
+  ZO_FILE_IO = -2,        // a read, write, sync or rename failed
+  ZO_FILE_ISDIR = -3,     // the path names a folder
+  ZO_FILE_ACCESS = -4,    // permission denied
+  ZO_FILE_NOFOLDER = -5,  // the folder of the path does not exist
+  ZO_FILE_NOMEM = -6,     // memory exhausted
+  ZO_FILE_BADARG = -7,    // NULL or empty path, or not open
+  ZO_FILE_UNSURE = -8,    // Commit: the new file was renamed into place but could not be made
+                          // durable, nor the old one put back: the file is what the disk holds
 };
 
 struct CFileBytes;     // the bytes of one file, held by the service

@@ -53,23 +53,23 @@ std::atomic<unsigned long> g_nTempSerial(0);
 std::mutex g_mutexLocks;
 std::map<std::string, std::thread::id> g_mapLocks;
 
-bool fnIsSeparator(char c) { return c == '\\' || c == '/'; }
+bool sfnIsSeparator(char c) { return c == '\\' || c == '/'; }
 
 // Where the last separator of strPath is (npos: none), walking by
 // characters, so that a trail byte is never taken for one.
-size_t fnLastSeparator(const std::string& strPath) {
+size_t sfnLastSeparator(const std::string& strPath) {
   size_t nLast = std::string::npos;
   const int nLength = static_cast<int>(strPath.size());
   for (int i = 0; i < nLength;) {
-    if (fnIsSeparator(strPath[i])) nLast = static_cast<size_t>(i);
+    if (sfnIsSeparator(strPath[i])) nLast = static_cast<size_t>(i);
     i += zoCharLen(strPath.data() + i, nLength - i);
   }
   return nLast;
 }
 
 // The folder of strPath, for asking whether it exists.
-std::string fnFolderOf(const std::string& strPath) {
-  size_t n = fnLastSeparator(strPath);
+std::string sfnFolderOf(const std::string& strPath) {
+  size_t n = sfnLastSeparator(strPath);
   if (n == std::string::npos) return ".";
   return strPath.substr(0, n == 0 ? 1 : n);
 }
@@ -77,7 +77,7 @@ std::string fnFolderOf(const std::string& strPath) {
 // The name of the lock of strPath: its full path, ASCII letters upper-cased
 // and '/' as '\\', hashed. FALSE (errno set) when Windows cannot make the
 // path full.
-bool fnLockName(const std::string& strPath, std::string* pstrName) {
+bool sfnLockName(const std::string& strPath, std::string* pstrName) {
   DWORD nNeed = GetFullPathNameA(strPath.c_str(), 0, NULL, NULL);
   if (nNeed == 0) {
     errno = zoErrnoOfWin32(GetLastError());
@@ -100,17 +100,17 @@ bool fnLockName(const std::string& strPath, std::string* pstrName) {
   }
   XXH128_hash_t hash = XXH3_128bits(strFull.data(), strFull.size());
   char szName[64];
-  snprintf(szName, sizeof szName, "Global\\zoUnData.lock.%016llx%016llx",
-           static_cast<unsigned long long>(hash.high64), static_cast<unsigned long long>(hash.low64));
+  snprintf(szName, sizeof szName, "Global\\zoUnData.lock.%016llx%016llx", static_cast<unsigned long long>(hash.high64),
+           static_cast<unsigned long long>(hash.low64));
   *pstrName = szName;
   return true;
 }
 
 // Reads the file at strPath whole into *pData: ZO_FILE_OK, kAbsent when
 // there is none, or a failure result.
-int fnReadFile(const std::string& strPath, CFileBytes* pData) {
-  HANDLE h = zoSysCreateFile(strPath.c_str(), GENERIC_READ, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN);
+int sfnReadFile(const std::string& strPath, CFileBytes* pData) {
+  HANDLE h =
+      zoSysCreateFile(strPath.c_str(), GENERIC_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN);
   if (h == INVALID_HANDLE_VALUE) {
     const int nErrno = errno;
     if (nErrno == ENOENT) return kAbsent;
@@ -137,7 +137,7 @@ int fnReadFile(const std::string& strPath, CFileBytes* pData) {
 }
 
 // Writes all n bytes of p to h.
-bool fnWriteAll(HANDLE h, const char* p, size_t n) {
+bool sfnWriteAll(HANDLE h, const char* p, size_t n) {
   while (n > 0) {
     long nDone = zoSysWriteFile(h, p, n < kMaxWrite ? static_cast<DWORD>(n) : kMaxWrite);
     if (nDone <= 0) return false;
@@ -150,7 +150,7 @@ bool fnWriteAll(HANDLE h, const char* p, size_t n) {
 // Takes the lock named strName for the file strTarget, waiting at most
 // nWaitMs (-1: as long as it takes): ZO_FILE_OK with *phLock the mutex this
 // thread now owns, or a failure result.
-int fnTakeLock(const std::string& strName, const std::string& strTarget, int nWaitMs, HANDLE* phLock) {
+int sfnTakeLock(const std::string& strName, const std::string& strTarget, int nWaitMs, HANDLE* phLock) {
   {
     std::lock_guard<std::mutex> guard(g_mutexLocks);
     std::map<std::string, std::thread::id>::const_iterator it = g_mapLocks.find(strName);
@@ -213,12 +213,12 @@ int CFileTransaction::fnOpen(LPCSTR pszPath, int nWaitMs) {
     if (m_pImpl == NULL) m_pImpl = new Impl;
     Impl& s = *m_pImpl;
     s.m_strTarget = pszPath;
-    if (fnIsSeparator(s.m_strTarget.back())) {
+    if (sfnIsSeparator(s.m_strTarget.back())) {
       zoSysNoteFailure(ZO_SYS_STAT, EISDIR, pszPath);
       return ZO_FILE_ISDIR;
     }
     std::string strName;
-    if (!fnLockName(s.m_strTarget, &strName)) {
+    if (!sfnLockName(s.m_strTarget, &strName)) {
       zoSysNoteFailure(ZO_SYS_OPEN, errno, pszPath);
       return ZO_FILE_IO;
     }
@@ -226,14 +226,14 @@ int CFileTransaction::fnOpen(LPCSTR pszPath, int nWaitMs) {
     if (g_zoSharedCount.load() > 0 && fnJoinHost(-1, false, strName.c_str())) return ZO_FILE_OK;
 
     HANDLE hLock = NULL;
-    int nResult = fnTakeLock(strName, s.m_strTarget, nWaitMs, &hLock);
+    int nResult = sfnTakeLock(strName, s.m_strTarget, nWaitMs, &hLock);
     if (nResult != ZO_FILE_OK) return nResult;
     s.m_hLock = hLock;
     s.m_strLockName.swap(strName);
-    nResult = fnReadFile(s.m_strTarget, &s.m_data);
+    nResult = sfnReadFile(s.m_strTarget, &s.m_data);
     if (nResult == kAbsent) {
       // No file: its folder must be there for a commit to make it.
-      const std::string strFolder = fnFolderOf(s.m_strTarget);
+      const std::string strFolder = sfnFolderOf(s.m_strTarget);
       HANDLE hFolder = zoSysCreateFile(strFolder.c_str(), 0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
       if (hFolder == INVALID_HANDLE_VALUE) {
         nResult = zoFileErrnoResult(errno);
@@ -259,20 +259,18 @@ int CFileTransaction::fnOpen(LPCSTR pszPath, int nWaitMs) {
 
 int CFileTransaction::fnCommit(CFileBytes& dataNew) {
   Impl& s = *m_pImpl;
-  const size_t nSep = fnLastSeparator(s.m_strTarget);
-  const std::string strPrefix =
-      (nSep == std::string::npos ? std::string() : s.m_strTarget.substr(0, nSep + 1)) + "." +
-      s.m_strTarget.substr(nSep == std::string::npos ? 0 : nSep + 1) + ".";
+  const size_t nSep = sfnLastSeparator(s.m_strTarget);
+  const std::string strPrefix = (nSep == std::string::npos ? std::string() : s.m_strTarget.substr(0, nSep + 1)) + "." +
+                                s.m_strTarget.substr(nSep == std::string::npos ? 0 : nSep + 1) + ".";
   std::string strTemp;
   HANDLE h = INVALID_HANDLE_VALUE;
   for (int i = 0; i < kMaxTempNames && h == INVALID_HANDLE_VALUE; ++i) {
-    strTemp = strPrefix + std::to_string(static_cast<long>(_getpid())) + "." + std::to_string(++g_nTempSerial) +
-              ".tmp";
+    strTemp = strPrefix + std::to_string(static_cast<long>(_getpid())) + "." + std::to_string(++g_nTempSerial) + ".tmp";
     h = zoSysCreateFile(strTemp.c_str(), GENERIC_WRITE, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
     if (h == INVALID_HANDLE_VALUE && errno != EEXIST) return zoFileErrnoResult(errno);
   }
   if (h == INVALID_HANDLE_VALUE) return ZO_FILE_IO;
-  bool bOk = fnWriteAll(h, dataNew.Data(), dataNew.m_nSize) && zoSysFlushFile(h);
+  bool bOk = sfnWriteAll(h, dataNew.fnData(), dataNew.m_nSize) && zoSysFlushFile(h);
   zoSysCloseHandle(h);
   if (!bOk || !zoSysMoveFile(strTemp.c_str(), s.m_strTarget.c_str())) {
     const int nErrno = errno;
@@ -281,7 +279,7 @@ int CFileTransaction::fnCommit(CFileBytes& dataNew) {
     return ZO_FILE_IO;
   }
   s.m_bExisted = true;
-  s.m_data.Swap(dataNew);
+  s.m_data.fnSwap(dataNew);
   return ZO_FILE_OK;
 }
 
@@ -292,11 +290,11 @@ int CFileTransaction::fnReadOnly(LPCSTR pszPath) {
     if (m_pImpl == NULL) m_pImpl = new Impl;
     Impl& s = *m_pImpl;
     s.m_strTarget = pszPath;
-    if (fnIsSeparator(s.m_strTarget.back())) {
+    if (sfnIsSeparator(s.m_strTarget.back())) {
       zoSysNoteFailure(ZO_SYS_STAT, EISDIR, pszPath);
       return ZO_FILE_ISDIR;
     }
-    int nResult = fnReadFile(s.m_strTarget, &s.m_data);
+    int nResult = sfnReadFile(s.m_strTarget, &s.m_data);
     if (nResult == kAbsent) return ZO_FILE_OK;
     if (nResult != ZO_FILE_OK) {
       Close();

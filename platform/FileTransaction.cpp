@@ -62,13 +62,26 @@ int zoFileReport(int nResult, CFileFailure* pFailure, const char* pszTarget) {
     pszPath = pCall->m_szPath;
   } else {
     switch (nResult) {
-      case ZO_FILE_BUSY: nErrno = EWOULDBLOCK; break;
-      case ZO_FILE_ISDIR: nErrno = EISDIR; break;
-      case ZO_FILE_ACCESS: nErrno = EACCES; break;
-      case ZO_FILE_NOFOLDER: nErrno = ENOENT; break;
-      case ZO_FILE_NOMEM: nErrno = ENOMEM; break;
-      case ZO_FILE_BADARG: nErrno = EINVAL; break;
-      default: break;
+      case ZO_FILE_BUSY:
+        nErrno = EWOULDBLOCK;
+        break;
+      case ZO_FILE_ISDIR:
+        nErrno = EISDIR;
+        break;
+      case ZO_FILE_ACCESS:
+        nErrno = EACCES;
+        break;
+      case ZO_FILE_NOFOLDER:
+        nErrno = ENOENT;
+        break;
+      case ZO_FILE_NOMEM:
+        nErrno = ENOMEM;
+        break;
+      case ZO_FILE_BADARG:
+        nErrno = EINVAL;
+        break;
+      default:
+        break;
     }
   }
   // A call on a descriptor names no path: the file's own stands in.
@@ -120,7 +133,7 @@ BOOL CFileTransaction::Existed() const {
 
 const char* CFileTransaction::GetData() const {
   if (m_pImpl != NULL && m_pImpl->m_pHost != NULL) return m_pImpl->m_pHost->GetData();
-  return m_pImpl != NULL ? m_pImpl->m_data.Data() : "";
+  return m_pImpl != NULL ? m_pImpl->m_data.fnData() : "";
 }
 
 size_t CFileTransaction::GetSize() const {
@@ -142,11 +155,11 @@ void CFileTransaction::Close() {
     }
     m_pImpl->m_bShared = false;
   }
-  m_pImpl->DropLock();
+  m_pImpl->fnDropLock();
   m_pImpl->m_bLocked = false;
   m_pImpl->m_bExisted = false;
   m_pImpl->m_nMode = 0;
-  m_pImpl->m_data.Clear();
+  m_pImpl->m_data.fnClear();
 }
 
 int CFileTransaction::Open(LPCSTR pszPath, int nWaitMs) {
@@ -200,7 +213,7 @@ int CFileTransaction::fnCommitCopy(const void* pData, size_t nSize) {
     // nothing may fail any more, or a commit that reached the disk would be
     // reported as failed.
     CFileBytes dataNew;
-    dataNew.Assign(static_cast<const char*>(pData), nSize);
+    dataNew.fnAssign(static_cast<const char*>(pData), nSize);
     return fnCommit(dataNew);
   } catch (std::bad_alloc&) {
     zoSysNoteFailure(-1, ENOMEM, NULL);

@@ -16,12 +16,12 @@ namespace {
 
 // The lead-byte table of one code page.
 struct CodePage {
-  int m_nCodePage;        // its number
-  BOOL m_bHasLeadBytes;   // FALSE: every byte is a character of its own
+  int m_nCodePage;               // its number
+  BOOL m_bHasLeadBytes;          // FALSE: every byte is a character of its own
   unsigned char m_arrLead[256];  // non-zero for a lead byte
 };
 
-CodePage fnMakeCodePage(int nCodePage, int nFirst1, int nLast1, int nFirst2, int nLast2) {
+CodePage sfnMakeCodePage(int nCodePage, int nFirst1, int nLast1, int nFirst2, int nLast2) {
   CodePage cp;
   cp.m_nCodePage = nCodePage;
   memset(cp.m_arrLead, 0, sizeof(cp.m_arrLead));
@@ -32,12 +32,9 @@ CodePage fnMakeCodePage(int nCodePage, int nFirst1, int nLast1, int nFirst2, int
 }
 
 const CodePage g_arrCodePages[] = {
-    fnMakeCodePage(65001, -1, -1, -1, -1),
-    fnMakeCodePage(1252, -1, -1, -1, -1),
-    fnMakeCodePage(932, 0x81, 0x9F, 0xE0, 0xFC),
-    fnMakeCodePage(936, 0x81, 0xFE, -1, -1),
-    fnMakeCodePage(949, 0x81, 0xFE, -1, -1),
-    fnMakeCodePage(950, 0x81, 0xFE, -1, -1),
+    sfnMakeCodePage(65001, -1, -1, -1, -1),       sfnMakeCodePage(1252, -1, -1, -1, -1),
+    sfnMakeCodePage(932, 0x81, 0x9F, 0xE0, 0xFC), sfnMakeCodePage(936, 0x81, 0xFE, -1, -1),
+    sfnMakeCodePage(949, 0x81, 0xFE, -1, -1),     sfnMakeCodePage(950, 0x81, 0xFE, -1, -1),
 };
 
 // The active code page; the default is the first entry (65001).

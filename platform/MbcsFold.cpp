@@ -5,7 +5,7 @@
 
 namespace {
 
-inline char fnLowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
+inline char sfnLowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
 
 }  // namespace
 
@@ -13,7 +13,7 @@ void zoMbcsFold(const char* pSrc, size_t n, char* pDst) {
   BOOL bHasLeadBytes;
   const unsigned char* arrLead = zoMbcsLeadTable(&bHasLeadBytes);
   if (!bHasLeadBytes) {
-    for (size_t i = 0; i < n; i++) pDst[i] = fnLowerAscii(pSrc[i]);
+    for (size_t i = 0; i < n; i++) pDst[i] = sfnLowerAscii(pSrc[i]);
     return;
   }
   for (size_t i = 0; i < n;) {
@@ -22,7 +22,7 @@ void zoMbcsFold(const char* pSrc, size_t n, char* pDst) {
       pDst[i + 1] = pSrc[i + 1];
       i += 2;
     } else {
-      pDst[i] = fnLowerAscii(pSrc[i]);
+      pDst[i] = sfnLowerAscii(pSrc[i]);
       i++;
     }
   }
@@ -41,7 +41,7 @@ BOOL zoMbcsEqualNoCase(const char* p1, size_t n1, const char* p2, size_t n2) {
       if (p1[i] != p2[i] || p1[i + 1] != p2[i + 1]) return FALSE;
       i += 2;
     } else {
-      if (fnLowerAscii(p1[i]) != fnLowerAscii(p2[i])) return FALSE;
+      if (sfnLowerAscii(p1[i]) != sfnLowerAscii(p2[i])) return FALSE;
       i++;
     }
   }

@@ -27,7 +27,7 @@ int g_nTables = 0;
 std::atomic<const CLeadTable*> g_pLast(NULL);
 
 // The table of the run-time's active code page.
-const CLeadTable* fnActiveTable() {
+const CLeadTable* sfnActiveTable() {
   const int nCodePage = _getmbcp();
   const CLeadTable* p = g_pLast.load(std::memory_order_acquire);
   if (p != NULL && p->m_nCodePage == nCodePage) return p;
@@ -52,10 +52,10 @@ const CLeadTable* fnActiveTable() {
 
 }  // namespace
 
-BOOL zoMbcsHasLeadBytes() { return fnActiveTable()->m_bHasLeadBytes; }
+BOOL zoMbcsHasLeadBytes() { return sfnActiveTable()->m_bHasLeadBytes; }
 
 const unsigned char* zoMbcsLeadTable(BOOL* pbHasLeadBytes) {
-  const CLeadTable* p = fnActiveTable();
+  const CLeadTable* p = sfnActiveTable();
   *pbHasLeadBytes = p->m_bHasLeadBytes;
   return p->m_arrLead;
 }

@@ -22,7 +22,7 @@ namespace {
 // none to give (no getrandom, or its pool not yet ready at boot), the key
 // is mixed from the clocks, the process and an address instead: weaker,
 // but still unknown to a file written before the process started.
-void fnDrawKey(unsigned char* pKey, size_t nSize) {
+void sfnDrawKey(unsigned char* pKey, size_t nSize) {
   size_t nGot = 0;
 #ifdef _WIN32
   unsigned int nWord;
@@ -55,7 +55,7 @@ void fnDrawKey(unsigned char* pKey, size_t nSize) {
 }
 
 struct CNameHashKey {
-  CNameHashKey() { fnDrawKey(m_arrKey, sizeof m_arrKey); }
+  CNameHashKey() { sfnDrawKey(m_arrKey, sizeof m_arrKey); }
   alignas(64) unsigned char m_arrKey[ZO_NAME_HASH_KEY_SIZE];
 };
 

@@ -213,14 +213,14 @@ class CNameTable {
     CNameTable& m_table;
     FnSame m_fnSame;
     CSlot m_arrPending[kAhead];  // the items added, not yet in the table
-    size_t m_nAdded;                                  // items added so far
+    size_t m_nAdded;             // items added so far
   };
 
  private:
-  THash m_hash;      // the keyed hasher
-  CSlot* m_pSlots;   // m_nMask + 1 slots from zoAlloc, or NULL
-  size_t m_nMask;    // slots less one (a power of two less one)
-  size_t m_nUsed;    // slots holding an item
+  THash m_hash;     // the keyed hasher
+  CSlot* m_pSlots;  // m_nMask + 1 slots from zoAlloc, or NULL
+  size_t m_nMask;   // slots less one (a power of two less one)
+  size_t m_nUsed;   // slots holding an item
 };
 
 #endif  // ZOUNDATA_PLATFORM_NAMETABLE_H_

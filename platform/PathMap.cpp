@@ -13,7 +13,7 @@ namespace {
 
 // Copies the nLength bytes of pszPath into pszOut, each '\\' that starts a
 // character turned into '/'.
-void fnTranslate(const char* pszPath, size_t nLength, char* pszOut) {
+void sfnTranslate(const char* pszPath, size_t nLength, char* pszOut) {
   if (!zoMbcsHasLeadBytes()) {
     // Every byte is a character of its own: each '\\' is one.
     memcpy(pszOut, pszPath, nLength);
@@ -40,7 +40,7 @@ std::string zoPosixPath(const char* pszPath) {
   if (pszPath == NULL) return std::string();
   size_t nLength = strlen(pszPath);
   std::string str(nLength, '\0');
-  fnTranslate(pszPath, nLength, &str[0]);
+  sfnTranslate(pszPath, nLength, &str[0]);
   return str;
 }
 
@@ -51,7 +51,7 @@ CString zoTranslatePath(LPCSTR pszPath) {
   if (nLength == 0) return str;
   if (nLength > 0x7FFFFFF0u) AfxThrowMemoryException();  // beyond a CString's reach
   LPTSTR pszOut = str.GetBufferSetLength(static_cast<int>(nLength));
-  fnTranslate(pszPath, nLength, pszOut);
+  sfnTranslate(pszPath, nLength, pszOut);
   return str;
 }
 

@@ -26,15 +26,15 @@
 
 // The state of one batch, as the registry sees it.
 struct CProfileBatchState {
-  std::string m_strPath;     // POSIX path: the key in the thread's registry
-  std::string m_strRawPath;  // the path as the caller gave it, in Windows form
-  int m_nCodePage = 0;       // the code page m_strRawPath was translated under
-  CFileTransaction m_file;   // the lock and the bytes read
-  CIniText m_text;           // the text of those bytes
-  CIniModel m_model;         // the parsed text with the batch's edits
-  bool m_bOpen = false;      // the lock was taken and the file read
-  bool m_bFailed = false;    // a write was refused or failed, or a read failed: Commit() fails
-  bool m_bUnsure = false;    // Commit() failed, but its new file may be in place
+  std::string m_strPath;       // POSIX path: the key in the thread's registry
+  std::string m_strRawPath;    // the path as the caller gave it, in Windows form
+  int m_nCodePage = 0;         // the code page m_strRawPath was translated under
+  CFileTransaction m_file;     // the lock and the bytes read
+  CIniText m_text;             // the text of those bytes
+  CIniModel m_model;           // the parsed text with the batch's edits
+  bool m_bOpen = false;        // the lock was taken and the file read
+  bool m_bFailed = false;      // a write was refused or failed, or a read failed: Commit() fails
+  bool m_bUnsure = false;      // Commit() failed, but its new file may be in place
   bool m_bRegistered = false;  // this batch is the one the registry names
 };
 
@@ -49,11 +49,11 @@ namespace {
 // is first used, and abort the process when that allocation fails.
 struct CThreadBatches {
   std::unordered_map<std::string, CProfileBatchState*> m_map;  // open batches by POSIX path
-  CProfileBatchState* m_pLast = NULL;  // the batch found last: most calls name its path again
+  CProfileBatchState* m_pLast = NULL;                          // the batch found last: most calls name its path again
 };
 thread_local CThreadBatches* t_pBatches = NULL;
 
-CProfileBatchState* fnFindBatch(const std::string& strPath) {
+CProfileBatchState* sfnFindBatch(const std::string& strPath) {
   if (t_pBatches == NULL) return NULL;
   std::unordered_map<std::string, CProfileBatchState*>& map = t_pBatches->m_map;
   if (map.empty()) return NULL;
@@ -65,7 +65,7 @@ CProfileBatchState* fnFindBatch(const std::string& strPath) {
 // path as given is compared first with the last batch's, so that a call
 // inside a batch translates nothing; another spelling of the same file is
 // translated and looked up.
-CProfileBatchState* fnFindBatchOf(LPCSTR pszFile) {
+CProfileBatchState* sfnFindBatchOf(LPCSTR pszFile) {
   if (t_pBatches == NULL) return NULL;
   CThreadBatches& batches = *t_pBatches;
   if (batches.m_map.empty()) return NULL;
@@ -73,13 +73,13 @@ CProfileBatchState* fnFindBatchOf(LPCSTR pszFile) {
   if (pLast != NULL && pszFile != NULL && strcmp(pLast->m_strRawPath.c_str(), pszFile) == 0 &&
       pLast->m_nCodePage == _getmbcp())
     return pLast;
-  CProfileBatchState* pBatch = fnFindBatch(zoPathKey(pszFile));
+  CProfileBatchState* pBatch = sfnFindBatch(zoPathKey(pszFile));
   if (pBatch != NULL) batches.m_pLast = pBatch;
   return pBatch;
 }
 
 // Takes the batch out of the thread's registry.
-void fnUnregister(CProfileBatchState* pBatch) {
+void sfnUnregister(CProfileBatchState* pBatch) {
   CThreadBatches& batches = *t_pBatches;
   batches.m_map.erase(pBatch->m_strPath);
   if (batches.m_pLast == pBatch) batches.m_pLast = NULL;
@@ -92,7 +92,7 @@ void fnUnregister(CProfileBatchState* pBatch) {
 
 // Copies n bytes of p into the buffer as a zero-terminated text, cut to
 // nSize-1 bytes; returns the count copied.
-DWORD fnCopyText(LPSTR pszOut, DWORD nSize, const char* p, size_t n) {
+DWORD sfnCopyText(LPSTR pszOut, DWORD nSize, const char* p, size_t n) {
   if (pszOut == NULL || nSize == 0) return 0;
   if (n > nSize - 1) n = nSize - 1;
   if (n > 0) memcpy(pszOut, p, n);
@@ -103,7 +103,7 @@ DWORD fnCopyText(LPSTR pszOut, DWORD nSize, const char* p, size_t n) {
 // Copies a list of zero-terminated names and the zero that ends the list. A
 // list that does not fit is cut, its last name ended by two zeros; the
 // result is then nSize-2.
-DWORD fnCopyList(LPSTR pszOut, DWORD nSize, const std::string& strList) {
+DWORD sfnCopyList(LPSTR pszOut, DWORD nSize, const std::string& strList) {
   if (pszOut == NULL || nSize == 0) return 0;
   if (strList.size() + 1 <= nSize) {
     memcpy(pszOut, strList.data(), strList.size());
@@ -121,81 +121,79 @@ DWORD fnCopyList(LPSTR pszOut, DWORD nSize, const std::string& strList) {
   return nSize - 2;
 }
 
-bool fnHasLineBreak(LPCSTR psz) { return strpbrk(psz, "\r\n") != NULL; }
+bool sfnHasLineBreak(LPCSTR psz) { return strpbrk(psz, "\r\n") != NULL; }
 
 // TRUE when the texts of a write cannot change the file's structure and
 // the file would give them back: no line break anywhere, a section name
 // without ']' (its header would end there), a key neither holding '=' nor
 // read as a header or a comment.
-bool fnWritable(LPCSTR pszSection, LPCSTR pszKey, LPCSTR pszValue) {
-  if (pszSection == NULL || fnHasLineBreak(pszSection) || strchr(pszSection, ']') != NULL) return false;
+bool sfnWritable(LPCSTR pszSection, LPCSTR pszKey, LPCSTR pszValue) {
+  if (pszSection == NULL || sfnHasLineBreak(pszSection) || strchr(pszSection, ']') != NULL) return false;
   if (pszKey != NULL) {
-    if (fnHasLineBreak(pszKey) || strchr(pszKey, '=') != NULL) return false;
-    std::string_view svKey = CIniModel::Trim(pszKey);
+    if (sfnHasLineBreak(pszKey) || strchr(pszKey, '=') != NULL) return false;
+    std::string_view svKey = CIniModel::fnTrim(pszKey);
     if (!svKey.empty() && (svKey[0] == '[' || svKey[0] == ';')) return false;
   }
-  if (pszValue != NULL && fnHasLineBreak(pszValue)) return false;
+  if (pszValue != NULL && sfnHasLineBreak(pszValue)) return false;
   return true;
 }
 
-// Applies one write to the model (IsModified() tells whether it changed).
-void fnApply(CIniModel& model, LPCSTR pszSection, LPCSTR pszKey, LPCSTR pszValue) {
+// Applies one write to the model (fnIsModified() tells whether it changed).
+void sfnApply(CIniModel& model, LPCSTR pszSection, LPCSTR pszKey, LPCSTR pszValue) {
   if (pszKey == NULL)
-    model.DeleteSection(pszSection);
+    model.fnDeleteSection(pszSection);
   else if (pszValue == NULL)
-    model.DeleteKey(pszSection, pszKey);
+    model.fnDeleteKey(pszSection, pszKey);
   else
-    model.SetValue(pszSection, pszKey, pszValue);
+    model.fnSetValue(pszSection, pszKey, pszValue);
 }
 
 // A read served by one model.
-DWORD fnGetFrom(CIniModel& model, LPCSTR pszSection, LPCSTR pszKey, LPCSTR pszDefault, LPSTR pszOut,
-                DWORD nSize) {
+DWORD sfnGetFrom(CIniModel& model, LPCSTR pszSection, LPCSTR pszKey, LPCSTR pszDefault, LPSTR pszOut, DWORD nSize) {
   if (pszKey != NULL && pszSection != NULL) {
     std::string_view svValue;
-    if (model.FindValue(pszSection, pszKey, &svValue))
-      return fnCopyText(pszOut, nSize, svValue.data(), svValue.size());
+    if (model.fnFindValue(pszSection, pszKey, &svValue))
+      return sfnCopyText(pszOut, nSize, svValue.data(), svValue.size());
     // The default, with its trailing spaces cut (only spaces: tabs and
     // line breaks stay, and so do quotes).
     size_t n = pszDefault != NULL ? strlen(pszDefault) : 0;
     while (n > 0 && pszDefault[n - 1] == ' ') --n;
-    return fnCopyText(pszOut, nSize, pszDefault, n);
+    return sfnCopyText(pszOut, nSize, pszDefault, n);
   }
   std::string strText;
   if (pszSection == NULL) {
-    model.ListSections(&strText);
-    return fnCopyList(pszOut, nSize, strText);
+    model.fnListSections(&strText);
+    return sfnCopyList(pszOut, nSize, strText);
   }
-  model.ListKeys(pszSection, &strText);
-  return fnCopyList(pszOut, nSize, strText);
+  model.fnListKeys(pszSection, &strText);
+  return sfnCopyList(pszOut, nSize, strText);
 }
 
-DWORD fnGet(LPCSTR pszSection, LPCSTR pszKey, LPCSTR pszDefault, LPSTR pszOut, DWORD nSize,
-            LPCSTR pszFile) {
-  CProfileBatchState* pBatch = fnFindBatchOf(pszFile);
-  if (pBatch != NULL) return fnGetFrom(pBatch->m_model, pszSection, pszKey, pszDefault, pszOut, nSize);
+DWORD sfnGet(LPCSTR pszSection, LPCSTR pszKey, LPCSTR pszDefault, LPSTR pszOut, DWORD nSize, LPCSTR pszFile) {
+  CProfileBatchState* pBatch = sfnFindBatchOf(pszFile);
+  if (pBatch != NULL) return sfnGetFrom(pBatch->m_model, pszSection, pszKey, pszDefault, pszOut, nSize);
   // Outside a batch the file is read now (the file service translates the
   // path); the model points into its bytes.
   CFileTransaction file;
   CIniText text;
   CIniModel model;
   if (file.ReadOnly(pszFile) == ZO_FILE_OK && file.Existed()) {
-    text.Load(file.GetData(), file.GetSize());
-    model.Parse(text.GetData(), text.GetSize());
+    text.fnLoad(file.GetData(), file.GetSize());
+    model.fnParse(text.fnGetData(), text.fnGetSize());
   }
-  return fnGetFrom(model, pszSection, pszKey, pszDefault, pszOut, nSize);
+  return sfnGetFrom(model, pszSection, pszKey, pszDefault, pszOut, nSize);
 }
 
-BOOL fnWrite(LPCSTR pszSection, LPCSTR pszKey, LPCSTR pszValue, LPCSTR pszFile) {
-  CProfileBatchState* pBatch = fnFindBatchOf(pszFile);
-  bool bWritable = fnWritable(pszSection, pszKey, pszValue);
+BOOL sfnWrite(LPCSTR pszSection, LPCSTR pszKey, LPCSTR pszValue, LPCSTR pszFile) {
+  CProfileBatchState* pBatch = sfnFindBatchOf(pszFile);
+  bool bWritable = sfnWritable(pszSection, pszKey, pszValue);
   if (pBatch != NULL) {
-    if (!bWritable || !pBatch->m_bOpen || pBatch->m_bFailed || !pBatch->m_text.IsWritable()) {
+    if (!bWritable || !pBatch->m_bOpen || pBatch->m_bFailed || !pBatch->m_text.fnIsWritable()) {
       pBatch->m_bFailed = true;
       return FALSE;
     }
     try {
-      fnApply(pBatch->m_model, pszSection, pszKey, pszValue);
+      sfnApply(pBatch->m_model, pszSection, pszKey, pszValue);
     } catch (...) {
       pBatch->m_bFailed = true;  // the model may be half edited
       throw;
@@ -206,25 +204,24 @@ BOOL fnWrite(LPCSTR pszSection, LPCSTR pszKey, LPCSTR pszValue, LPCSTR pszFile) 
   CFileTransaction file;
   if (file.Open(pszFile, zoFileLockWait()) != ZO_FILE_OK) return FALSE;
   CIniText text;
-  text.Load(file.GetData(), file.GetSize());
-  if (!text.IsWritable()) return FALSE;
+  text.fnLoad(file.GetData(), file.GetSize());
+  if (!text.fnIsWritable()) return FALSE;
   CIniModel model;
-  model.Parse(text.GetData(), text.GetSize());
-  fnApply(model, pszSection, pszKey, pszValue);
-  if (!model.IsModified()) return TRUE;  // the file stays untouched
+  model.fnParse(text.fnGetData(), text.fnGetSize());
+  sfnApply(model, pszSection, pszKey, pszValue);
+  if (!model.fnIsModified()) return TRUE;  // the file stays untouched
   std::string strOut;
-  model.Serialize(&strOut);
-  if (!text.Encode(&strOut)) return FALSE;
+  model.fnSerialize(&strOut);
+  if (!text.fnEncode(&strOut)) return FALSE;
   return file.Commit(strOut.data(), strOut.size()) == ZO_FILE_OK ? TRUE : FALSE;
 }
 
 }  // namespace
 
-extern "C" DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault,
-                                          LPSTR lpReturnedString, DWORD nSize,
-                                          LPCSTR lpFileName) {
+extern "C" DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault, LPSTR lpReturnedString,
+                                          DWORD nSize, LPCSTR lpFileName) {
   try {
-    return fnGet(lpAppName, lpKeyName, lpDefault, lpReturnedString, nSize, lpFileName);
+    return sfnGet(lpAppName, lpKeyName, lpDefault, lpReturnedString, nSize, lpFileName);
   } catch (std::bad_alloc&) {
   } catch (CException* e) {
     e->Delete();
@@ -233,17 +230,16 @@ extern "C" DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LP
   // batch, the batch fails, so that neither a caller that checks it nor
   // its Commit() takes that text for the file's.
   try {
-    CProfileBatchState* pBatch = fnFindBatchOf(lpFileName);
+    CProfileBatchState* pBatch = sfnFindBatchOf(lpFileName);
     if (pBatch != NULL) pBatch->m_bFailed = true;
   } catch (std::bad_alloc&) {
   }
-  return fnCopyText(lpReturnedString, nSize, "", 0);
+  return sfnCopyText(lpReturnedString, nSize, "", 0);
 }
 
-extern "C" BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString,
-                                           LPCSTR lpFileName) {
+extern "C" BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString, LPCSTR lpFileName) {
   try {
-    return fnWrite(lpAppName, lpKeyName, lpString, lpFileName);
+    return sfnWrite(lpAppName, lpKeyName, lpString, lpFileName);
   } catch (std::bad_alloc&) {
   } catch (CException* e) {
     e->Delete();
@@ -258,15 +254,15 @@ CProfileBatch::CProfileBatch(LPCSTR pszFile) : m_pImpl(NULL) {
     if (pszFile != NULL) m_pImpl->m_strRawPath = pszFile;
     m_pImpl->m_nCodePage = _getmbcp();
     // A second batch of this thread on the same path would wait for itself.
-    if (m_pImpl->m_strPath.empty() || fnFindBatch(m_pImpl->m_strPath) != NULL) return;
+    if (m_pImpl->m_strPath.empty() || sfnFindBatch(m_pImpl->m_strPath) != NULL) return;
     if (t_pBatches == NULL) t_pBatches = new CThreadBatches;
     t_pBatches->m_map.emplace(m_pImpl->m_strPath, m_pImpl);
     m_pImpl->m_bRegistered = true;
     // Registered even when the open fails, so that no call of this thread
     // mistakes the file it could not read for an empty one.
     if (m_pImpl->m_file.Open(m_pImpl->m_strPath.c_str(), zoFileLockWait()) != ZO_FILE_OK) return;
-    m_pImpl->m_text.Load(m_pImpl->m_file.GetData(), m_pImpl->m_file.GetSize());
-    m_pImpl->m_model.Parse(m_pImpl->m_text.GetData(), m_pImpl->m_text.GetSize());
+    m_pImpl->m_text.fnLoad(m_pImpl->m_file.GetData(), m_pImpl->m_file.GetSize());
+    m_pImpl->m_model.fnParse(m_pImpl->m_text.fnGetData(), m_pImpl->m_text.fnGetSize());
     m_pImpl->m_bOpen = true;
   } catch (std::bad_alloc&) {
     if (m_pImpl != NULL) m_pImpl->m_bOpen = false;
@@ -278,7 +274,7 @@ CProfileBatch::CProfileBatch(LPCSTR pszFile) : m_pImpl(NULL) {
 
 CProfileBatch::~CProfileBatch() {
   if (m_pImpl == NULL) return;
-  if (m_pImpl->m_bRegistered) fnUnregister(m_pImpl);
+  if (m_pImpl->m_bRegistered) sfnUnregister(m_pImpl);
   delete m_pImpl;
 }
 
@@ -300,24 +296,23 @@ struct COwnTest {
   void* m_pContext;
 };
 
-bool fnIsOwn(std::string_view svName, void* pContext) {
+bool sfnIsOwn(std::string_view svName, void* pContext) {
   const COwnTest* pTest = static_cast<const COwnTest*>(pContext);
   return pTest->m_pfnOwn(svName.data(), svName.size(), pTest->m_pContext) != FALSE;
 }
 
 }  // namespace
 
-BOOL CProfileBatch::DropUnwritten(LPCSTR pszSection,
-                                  BOOL (*pfnOwn)(const char* pchKey, size_t nKey, void* pContext),
+BOOL CProfileBatch::DropUnwritten(LPCSTR pszSection, BOOL (*pfnOwn)(const char* pchKey, size_t nKey, void* pContext),
                                   void* pContext) {
   if (!IsOpen() || m_pImpl->m_bFailed) return FALSE;
-  if (pszSection == NULL || pfnOwn == NULL || !m_pImpl->m_text.IsWritable()) {
+  if (pszSection == NULL || pfnOwn == NULL || !m_pImpl->m_text.fnIsWritable()) {
     m_pImpl->m_bFailed = true;
     return FALSE;
   }
   try {
     COwnTest test = {pfnOwn, pContext};
-    m_pImpl->m_model.DropUnwritten(pszSection, fnIsOwn, &test);
+    m_pImpl->m_model.fnDropUnwritten(pszSection, sfnIsOwn, &test);
     return TRUE;
   } catch (std::bad_alloc&) {
   } catch (CException* e) {
@@ -332,12 +327,12 @@ BOOL CProfileBatch::Commit() {
   BOOL bResult = FALSE;
   try {
     if (!m_pImpl->m_bFailed) {
-      if (!m_pImpl->m_model.IsModified()) {
+      if (!m_pImpl->m_model.fnIsModified()) {
         bResult = TRUE;
       } else {
         std::string strOut;
-        m_pImpl->m_model.Serialize(&strOut);
-        if (m_pImpl->m_text.Encode(&strOut)) {
+        m_pImpl->m_model.fnSerialize(&strOut);
+        if (m_pImpl->m_text.fnEncode(&strOut)) {
           const int nCommit = m_pImpl->m_file.Commit(strOut.data(), strOut.size());
           bResult = nCommit == ZO_FILE_OK;
           m_pImpl->m_bUnsure = nCommit == ZO_FILE_UNSURE;
@@ -348,7 +343,7 @@ BOOL CProfileBatch::Commit() {
     bResult = FALSE;
   }
   // The batch ends: later calls go to the file.
-  if (m_pImpl->m_bRegistered) fnUnregister(m_pImpl);
+  if (m_pImpl->m_bRegistered) sfnUnregister(m_pImpl);
   m_pImpl->m_bOpen = false;
   m_pImpl->m_file.Close();
   return bResult;

@@ -32,8 +32,7 @@ ZOPLATFORM_API DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName
 // deletes the key, a NULL lpKeyName the whole section. TRUE when the file on
 // disk (or the open batch) holds the change; FALSE with nothing changed on a
 // refused text, a NULL section, a missing folder or any I/O failure.
-ZOPLATFORM_API BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString,
-                                               LPCSTR lpFileName);
+ZOPLATFORM_API BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString, LPCSTR lpFileName);
 }
 
 // An RAII batch of profile calls to one file, for the calling thread.
@@ -44,13 +43,11 @@ ZOPLATFORM_API BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyNam
 // and reads the file once. IsOpen() tells whether
 // that worked: a missing file reads as empty and is no failure; a lock not
 // had in time, a folder, an unreadable file or a failed read is. A profile
-// call outside a batch waits the same time for the lock, then fails. While the batch lives, the profile functions called on
-// this thread with the same path are served from memory. Commit() writes the
-// file once, atomically and durably, and returns TRUE when it reached the
-// disk (or nothing had changed). A write refused or failed inside the batch
-// makes Commit() fail, and so does a read that could not be made (memory ran
-// out): it gives the empty text, and HasFailed() tells. Destroyed without
-// Commit(), the batch changes nothing.
+// call outside a batch waits the same time for the lock, then fails. While the batch lives, the profile functions
+// called on this thread with the same path are served from memory. Commit() writes the file once, atomically and
+// durably, and returns TRUE when it reached the disk (or nothing had changed). A write refused or failed inside the
+// batch makes Commit() fail, and so does a read that could not be made (memory ran out): it gives the empty text, and
+// HasFailed() tells. Destroyed without Commit(), the batch changes nothing.
 class ZOPLATFORM_API CProfileBatch {
  public:
   explicit CProfileBatch(LPCSTR pszFile);

@@ -16,10 +16,10 @@
 
 // The fault state of one kind of system call.
 struct SZoSysFault {
-  long m_nAfter;     // calls left until the fault fires; 0 = not armed
-  int m_nErrno;      // errno the failed call reports
-  BOOL m_bForGood;   // the armed fault stays on once reached
-  BOOL m_bFailing;   // a for-good fault has been reached: every call fails
+  long m_nAfter;    // calls left until the fault fires; 0 = not armed
+  int m_nErrno;     // errno the failed call reports
+  BOOL m_bForGood;  // the armed fault stays on once reached
+  BOOL m_bFailing;  // a for-good fault has been reached: every call fails
 };
 
 // TRUE for a kind of call of SysCalls.h.
@@ -27,11 +27,11 @@ inline BOOL zoSysValidKind(int nKind) { return nKind >= 0 && nKind < ZO_SYS_KIND
 
 // The system-call seam: counts, armed faults and the hook.
 struct SZoSysSeam {
-  std::mutex m_mutex;                             // guards m_faults and the hook
-  SZoSysFault m_faults[ZO_SYS_KINDS] = {};        // one per kind
-  ZOSYSHOOK m_pfnHook = NULL;                     // the installed hook, or NULL
-  void* m_pHookContext = NULL;                    // its context
-  std::atomic<int> m_nArmed{0};                   // kinds armed or hooked: fast path when 0
+  std::mutex m_mutex;                                // guards m_faults and the hook
+  SZoSysFault m_faults[ZO_SYS_KINDS] = {};           // one per kind
+  ZOSYSHOOK m_pfnHook = NULL;                        // the installed hook, or NULL
+  void* m_pHookContext = NULL;                       // its context
+  std::atomic<int> m_nArmed{0};                      // kinds armed or hooked: fast path when 0
   std::atomic<long> m_arrCounts[ZO_SYS_KINDS] = {};  // calls made, per kind
 
   // Recomputes the fast-path flag; m_mutex held.

@@ -23,7 +23,7 @@ namespace {
 
 // Counts a call of nKind and decides whether it fails: 0 to go on, else
 // the errno to fail it with.
-int fnEnter(int nKind, const char* pszPath) {
+int sfnEnter(int nKind, const char* pszPath) {
   SZoSysSeam& seam = g_zoSysSeam;
   seam.m_arrCounts[nKind].fetch_add(1, std::memory_order_relaxed);
   if (seam.m_nArmed.load(std::memory_order_acquire) == 0) return 0;
@@ -67,11 +67,11 @@ pthread_once_t g_onceKey = PTHREAD_ONCE_INIT;
 pthread_key_t g_key;
 bool g_bKey = false;
 
-void fnMakeKey() { g_bKey = pthread_key_create(&g_key, free) == 0; }
+void sfnMakeKey() { g_bKey = pthread_key_create(&g_key, free) == 0; }
 
 // The calling thread's records, made on first use; NULL without memory.
-CThreadFailures* fnThreadFailures() {
-  pthread_once(&g_onceKey, fnMakeKey);
+CThreadFailures* sfnThreadFailures() {
+  pthread_once(&g_onceKey, sfnMakeKey);
   if (!g_bKey) return NULL;
   CThreadFailures* p = static_cast<CThreadFailures*>(pthread_getspecific(g_key));
   if (p != NULL) return p;
@@ -87,7 +87,7 @@ CThreadFailures* fnThreadFailures() {
 }
 
 // Sets *pFailure, the path cut to its room.
-void fnSetFailure(CSysFailure* pFailure, int nKind, int nErrno, const char* pszPath) {
+void sfnSetFailure(CSysFailure* pFailure, int nKind, int nErrno, const char* pszPath) {
   pFailure->m_nKind = nKind;
   pFailure->m_nErrno = nErrno;
   size_t n = pszPath != NULL ? strlen(pszPath) : 0;
@@ -98,7 +98,7 @@ void fnSetFailure(CSysFailure* pFailure, int nKind, int nErrno, const char* pszP
 
 }  // namespace
 
-int zoSysEnter(int nKind, const char* pszPath) { return fnEnter(nKind, pszPath); }
+int zoSysEnter(int nKind, const char* pszPath) { return sfnEnter(nKind, pszPath); }
 
 void zoSysRecord(int nKind, const char* pszPath) {
   const int nErrno = errno;
@@ -109,28 +109,28 @@ void zoSysRecord(int nKind, const char* pszPath) {
 const char* zoSysCallName(int nKind) { return zoSysValidKind(nKind) ? g_arrSysCallNames[nKind] : ""; }
 
 const CSysFailure* zoSysLastFailure() {
-  CThreadFailures* p = fnThreadFailures();
+  CThreadFailures* p = sfnThreadFailures();
   return (p != NULL && p->m_bCall) ? &p->m_call : NULL;
 }
 
 void zoSysClearFailure() {
-  CThreadFailures* p = fnThreadFailures();
+  CThreadFailures* p = sfnThreadFailures();
   if (p != NULL) p->m_bCall = false;
 }
 
 void zoSysNoteFailure(int nKind, int nErrno, const char* pszPath) {
-  CThreadFailures* p = fnThreadFailures();
+  CThreadFailures* p = sfnThreadFailures();
   if (p == NULL) return;
   p->m_bCall = true;
-  fnSetFailure(&p->m_call, nKind, nErrno, pszPath);
+  sfnSetFailure(&p->m_call, nKind, nErrno, pszPath);
 }
 
 const CSysFailure* zoSysReportedFailure() {
-  CThreadFailures* p = fnThreadFailures();
+  CThreadFailures* p = sfnThreadFailures();
   return p != NULL ? &p->m_reported : NULL;
 }
 
 void zoSysReport(int nKind, int nErrno, const char* pszPath) {
-  CThreadFailures* p = fnThreadFailures();
-  if (p != NULL) fnSetFailure(&p->m_reported, nKind, nErrno, pszPath);
+  CThreadFailures* p = sfnThreadFailures();
+  if (p != NULL) sfnSetFailure(&p->m_reported, nKind, nErrno, pszPath);
 }

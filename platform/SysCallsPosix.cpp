@@ -9,8 +9,8 @@
 #include "SysInternal.h"
 
 // The names of the kinds, by kind.
-const char* const g_arrSysCallNames[ZO_SYS_KINDS] = {"open",  "read",   "write", "fsync",  "fsync",    "rename",
-                                                     "flock", "mkdir",  "stat",  "unlink", "readlink", "fchmod"};
+const char* const g_arrSysCallNames[ZO_SYS_KINDS] = {"open",  "read",  "write", "fsync",  "fsync",    "rename",
+                                                     "flock", "mkdir", "stat",  "unlink", "readlink", "fchmod"};
 
 int zoSysOpen(const char* pszPath, int nFlags, mode_t nMode) {
   return zoSysCall<int>(ZO_SYS_OPEN, pszPath, [&] { return open(pszPath, nFlags | O_CLOEXEC, nMode); });
@@ -24,9 +24,13 @@ ssize_t zoSysWrite(int fd, const void* pBuf, size_t nCount) {
   return zoSysCall<ssize_t>(ZO_SYS_WRITE, NULL, [&] { return write(fd, pBuf, nCount); });
 }
 
-int zoSysFsync(int fd) { return zoSysCall<int>(ZO_SYS_FSYNC, NULL, [&] { return fsync(fd); }); }
+int zoSysFsync(int fd) {
+  return zoSysCall<int>(ZO_SYS_FSYNC, NULL, [&] { return fsync(fd); });
+}
 
-int zoSysDirSync(int fd) { return zoSysCall<int>(ZO_SYS_DIRSYNC, NULL, [&] { return fsync(fd); }); }
+int zoSysDirSync(int fd) {
+  return zoSysCall<int>(ZO_SYS_DIRSYNC, NULL, [&] { return fsync(fd); });
+}
 
 int zoSysRename(const char* pszOld, const char* pszNew) {
   return zoSysCall<int>(ZO_SYS_RENAME, pszNew, [&] { return rename(pszOld, pszNew); });

@@ -6,9 +6,10 @@
 
 // The names of the kinds, by kind: the Win32 call each stands for (the
 // kinds Windows has no call for keep their POSIX names).
-const char* const g_arrSysCallNames[ZO_SYS_KINDS] = {
-    "CreateFileA", "ReadFile",     "WriteFile",   "FlushFileBuffers",     "fsync",    "MoveFileExA",
-    "WaitForSingleObject", "_mkdir", "GetFileAttributesExA", "DeleteFileA", "readlink", "fchmod"};
+const char* const g_arrSysCallNames[ZO_SYS_KINDS] = {"CreateFileA",         "ReadFile", "WriteFile",
+                                                     "FlushFileBuffers",    "fsync",    "MoveFileExA",
+                                                     "WaitForSingleObject", "_mkdir",   "GetFileAttributesExA",
+                                                     "DeleteFileA",         "readlink", "fchmod"};
 
 int zoErrnoOfWin32(DWORD dwError) {
   switch (dwError) {
@@ -54,7 +55,7 @@ const ULONGLONG kMoveRetryMs = 2000;
 
 // The result of a Win32 call that failed, with errno set from its error.
 template <class T>
-T fnWin32Failed(T nFailed) {
+T sfnWin32Failed(T nFailed) {
   errno = zoErrnoOfWin32(GetLastError());
   return nFailed;
 }
@@ -64,9 +65,9 @@ T fnWin32Failed(T nFailed) {
 HANDLE zoSysCreateFile(const char* pszPath, DWORD dwAccess, DWORD dwDisposition, DWORD dwFlags) {
   HANDLE h = INVALID_HANDLE_VALUE;
   zoSysCall<int>(ZO_SYS_OPEN, pszPath, [&] {
-    h = CreateFileA(pszPath, dwAccess, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
-                    dwDisposition, dwFlags, NULL);
-    return h != INVALID_HANDLE_VALUE ? 0 : fnWin32Failed(-1);
+    h = CreateFileA(pszPath, dwAccess, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL, dwDisposition,
+                    dwFlags, NULL);
+    return h != INVALID_HANDLE_VALUE ? 0 : sfnWin32Failed(-1);
   });
   return h;
 }
@@ -74,25 +75,25 @@ HANDLE zoSysCreateFile(const char* pszPath, DWORD dwAccess, DWORD dwDisposition,
 long zoSysReadFile(HANDLE h, void* pBuf, DWORD nCount) {
   return zoSysCall<long>(ZO_SYS_READ, NULL, [&] {
     DWORD nDone = 0;
-    return ReadFile(h, pBuf, nCount, &nDone, NULL) ? static_cast<long>(nDone) : fnWin32Failed(-1L);
+    return ReadFile(h, pBuf, nCount, &nDone, NULL) ? static_cast<long>(nDone) : sfnWin32Failed(-1L);
   });
 }
 
 long zoSysWriteFile(HANDLE h, const void* pBuf, DWORD nCount) {
   return zoSysCall<long>(ZO_SYS_WRITE, NULL, [&] {
     DWORD nDone = 0;
-    return WriteFile(h, pBuf, nCount, &nDone, NULL) ? static_cast<long>(nDone) : fnWin32Failed(-1L);
+    return WriteFile(h, pBuf, nCount, &nDone, NULL) ? static_cast<long>(nDone) : sfnWin32Failed(-1L);
   });
 }
 
 BOOL zoSysFlushFile(HANDLE h) {
-  return zoSysCall<int>(ZO_SYS_FSYNC, NULL, [&] { return FlushFileBuffers(h) ? 0 : fnWin32Failed(-1); }) == 0;
+  return zoSysCall<int>(ZO_SYS_FSYNC, NULL, [&] { return FlushFileBuffers(h) ? 0 : sfnWin32Failed(-1); }) == 0;
 }
 
 BOOL zoSysFileSize(HANDLE h, int64_t* pnSize) {
   return zoSysCall<int>(ZO_SYS_STAT, NULL, [&] {
            LARGE_INTEGER li;
-           if (!GetFileSizeEx(h, &li)) return fnWin32Failed(-1);
+           if (!GetFileSizeEx(h, &li)) return sfnWin32Failed(-1);
            *pnSize = li.QuadPart;
            return 0;
          }) == 0;
@@ -100,7 +101,7 @@ BOOL zoSysFileSize(HANDLE h, int64_t* pnSize) {
 
 BOOL zoSysFileAttributes(const char* pszPath, WIN32_FILE_ATTRIBUTE_DATA* pData) {
   return zoSysCall<int>(ZO_SYS_STAT, pszPath, [&] {
-           return GetFileAttributesExA(pszPath, GetFileExInfoStandard, pData) ? 0 : fnWin32Failed(-1);
+           return GetFileAttributesExA(pszPath, GetFileExInfoStandard, pData) ? 0 : sfnWin32Failed(-1);
          }) == 0;
 }
 
@@ -123,7 +124,7 @@ BOOL zoSysMoveFile(const char* pszOld, const char* pszNew) {
 }
 
 BOOL zoSysDeleteFile(const char* pszPath) {
-  return zoSysCall<int>(ZO_SYS_UNLINK, pszPath, [&] { return DeleteFileA(pszPath) ? 0 : fnWin32Failed(-1); }) == 0;
+  return zoSysCall<int>(ZO_SYS_UNLINK, pszPath, [&] { return DeleteFileA(pszPath) ? 0 : sfnWin32Failed(-1); }) == 0;
 }
 
 BOOL zoSysWaitLock(HANDLE hMutex, DWORD dwWaitMs) {
@@ -136,7 +137,7 @@ BOOL zoSysWaitLock(HANDLE hMutex, DWORD dwWaitMs) {
                errno = EWOULDBLOCK;
                return -1;
              default:
-               return fnWin32Failed(-1);
+               return sfnWin32Failed(-1);
            }
          }) == 0;
 }

@@ -13,13 +13,13 @@ const char g_szMagic[9] = "ZOSSFILE";
 
 namespace {
 
-uint32_t gfnRead32(const char* p) { return gfnReadLength(p); }
+uint32_t sfnRead32(const char* p) { return gfnReadLength(p); }
 
-uint64_t gfnRead64(const char* p) {
-  return static_cast<uint64_t>(gfnRead32(p)) | static_cast<uint64_t>(gfnRead32(p + 4)) << 32;
+uint64_t sfnRead64(const char* p) {
+  return static_cast<uint64_t>(sfnRead32(p)) | static_cast<uint64_t>(sfnRead32(p + 4)) << 32;
 }
 
-char* gfnWrite32(char* p, uint32_t n) {
+char* sfnWrite32(char* p, uint32_t n) {
   p[0] = static_cast<char>(n & 0xFF);
   p[1] = static_cast<char>((n >> 8) & 0xFF);
   p[2] = static_cast<char>((n >> 16) & 0xFF);
@@ -27,18 +27,18 @@ char* gfnWrite32(char* p, uint32_t n) {
   return p + 4;
 }
 
-char* gfnWrite64(char* p, uint64_t n) {
-  p = gfnWrite32(p, static_cast<uint32_t>(n & 0xFFFFFFFFu));
-  return gfnWrite32(p, static_cast<uint32_t>(n >> 32));
+char* sfnWrite64(char* p, uint64_t n) {
+  p = sfnWrite32(p, static_cast<uint32_t>(n & 0xFFFFFFFFu));
+  return sfnWrite32(p, static_cast<uint32_t>(n >> 32));
 }
 
-uint64_t gfnLoad64(const char* p) {
+uint64_t sfnLoad64(const char* p) {
   uint64_t n;
   memcpy(&n, p, 8);
   return n;
 }
 
-uint32_t gfnLoad32(const char* p) {
+uint32_t sfnLoad32(const char* p) {
   uint32_t n;
   memcpy(&n, p, 4);
   return n;
@@ -47,12 +47,12 @@ uint32_t gfnLoad32(const char* p) {
 // TRUE when the nName bytes at pA and at pB are the same. Names of up to 16
 // bytes (most of a store's) are compared with two overlapping loads each,
 // without a call; longer ones with memcmp.
-inline bool gfnSameBytes(const char* pA, const char* pB, size_t nName) {
+inline bool sfnSameBytes(const char* pA, const char* pB, size_t nName) {
   if (nName >= 8) {
     if (nName > 16) return memcmp(pA, pB, nName) == 0;
-    return gfnLoad64(pA) == gfnLoad64(pB) && gfnLoad64(pA + nName - 8) == gfnLoad64(pB + nName - 8);
+    return sfnLoad64(pA) == sfnLoad64(pB) && sfnLoad64(pA + nName - 8) == sfnLoad64(pB + nName - 8);
   }
-  if (nName >= 4) return gfnLoad32(pA) == gfnLoad32(pB) && gfnLoad32(pA + nName - 4) == gfnLoad32(pB + nName - 4);
+  if (nName >= 4) return sfnLoad32(pA) == sfnLoad32(pB) && sfnLoad32(pA + nName - 4) == sfnLoad32(pB + nName - 4);
   for (size_t i = 0; i < nName; i++)
     if (pA[i] != pB[i]) return false;
   return true;
@@ -98,15 +98,15 @@ void CSSContainer::fnClear() {
 }
 
 bool CSSContainer::fnNameIs(const char* pRecord, const char* pName, size_t nName) {
-  return fnNameLength(pRecord) == nName && gfnSameBytes(fnName(pRecord), pName, nName);
+  return fnNameLength(pRecord) == nName && sfnSameBytes(fnName(pRecord), pName, nName);
 }
 
 const char* CSSContainer::fnNewRecord(const char* pName, uint32_t nName, const void* pData, uint32_t nData) {
   if (static_cast<size_t>(nData) > static_cast<size_t>(-1) - 8 - nName) throw std::bad_alloc();
   char* pRecord = m_arena.fnAlloc(8 + static_cast<size_t>(nName) + nData);
-  char* p = gfnWrite32(pRecord, nName);
+  char* p = sfnWrite32(pRecord, nName);
   if (nName != 0) memcpy(p, pName, nName);
-  p = gfnWrite32(p + nName, nData);
+  p = sfnWrite32(p + nName, nData);
   if (nData != 0) memcpy(p, pData, nData);
   return pRecord;
 }
@@ -122,9 +122,8 @@ long CSSContainer::fnFind(const char* pName, size_t nName) {
     m_nLast = static_cast<long>(nLast);
     return m_nLast;
   }
-  const uint32_t iEntry = m_index.fnFind(fnHash(pName, nName), [&](uint32_t i) {
-    return fnNameIs(m_arrEntries[i].m_pRecord, pName, nName);
-  });
+  const uint32_t iEntry = m_index.fnFind(fnHash(pName, nName),
+                                         [&](uint32_t i) { return fnNameIs(m_arrEntries[i].m_pRecord, pName, nName); });
   if (iEntry == CIndex::kNone) return -1;
   m_nLast = static_cast<long>(iEntry);
   return m_nLast;
@@ -138,7 +137,8 @@ long CSSContainer::fnCreate(const char* pName, size_t nName) {
   // nothing can fail any more.
   m_index.fnReserve(m_arrEntries.size() + 1);
   const uint32_t nHash = fnHash(pName, nName);
-  const size_t iSlot = m_index.fnProbe(nHash, [&](uint32_t i) { return fnNameIs(m_arrEntries[i].m_pRecord, pName, nName); });
+  const size_t iSlot =
+      m_index.fnProbe(nHash, [&](uint32_t i) { return fnNameIs(m_arrEntries[i].m_pRecord, pName, nName); });
   if (m_index.fnItemAt(iSlot) != CIndex::kNone) return -1;  // the name exists
   if (m_arrEntries.size() == m_arrEntries.capacity()) m_arrEntries.reserve(m_arrEntries.size() * 2 + 16);
   CEntry entry;
@@ -190,12 +190,12 @@ bool CSSContainer::fnParse(const char* pData, size_t nBody, uint32_t nCount) {
   for (uint32_t i = 0; i < nCount; i++) {
     const char* pRecord = pData + nPos;
     if (nBody - nPos < 4) return false;
-    const uint32_t nName = gfnRead32(pData + nPos);
+    const uint32_t nName = sfnRead32(pData + nPos);
     nPos += 4;
     if (nName > nBody - nPos) return false;
     nPos += nName;
     if (nBody - nPos < 4) return false;
-    const uint32_t nData = gfnRead32(pData + nPos);
+    const uint32_t nData = sfnRead32(pData + nPos);
     nPos += 4;
     if (nData > nBody - nPos) return false;
     nPos += nData;
@@ -208,17 +208,15 @@ bool CSSContainer::fnParse(const char* pData, size_t nBody, uint32_t nCount) {
 
 int CSSContainer::fnLoad(const char* pData, size_t nSize) {
   fnClear();
-  if (nSize < sizeof g_szMagic - 1 || memcmp(pData, g_szMagic, sizeof g_szMagic - 1) != 0)
-    return SS_LOAD_FOREIGN;
+  if (nSize < sizeof g_szMagic - 1 || memcmp(pData, g_szMagic, sizeof g_szMagic - 1) != 0) return SS_LOAD_FOREIGN;
   if (nSize < SS_HEADER_SIZE + SS_CHECKSUM_SIZE) return SS_LOAD_DAMAGED;
-  if (gfnRead32(pData + 8) != SS_FORMAT_VERSION) return SS_LOAD_DAMAGED;
+  if (sfnRead32(pData + 8) != SS_FORMAT_VERSION) return SS_LOAD_DAMAGED;
   const size_t nBody = nSize - SS_CHECKSUM_SIZE;
-  if (XXH3_64bits(pData, nBody) != gfnRead64(pData + nBody)) return SS_LOAD_DAMAGED;
+  if (XXH3_64bits(pData, nBody) != sfnRead64(pData + nBody)) return SS_LOAD_DAMAGED;
   // No entry takes fewer than its two lengths, so a count beyond what the
   // bytes could hold is damage, found before anything is reserved for it.
-  const uint32_t nCount = gfnRead32(pData + 12);
-  if (nCount > (nBody - SS_HEADER_SIZE) / SS_ENTRY_OVERHEAD || nCount >= SS_MAX_LENGTH)
-    return SS_LOAD_DAMAGED;
+  const uint32_t nCount = sfnRead32(pData + 12);
+  if (nCount > (nBody - SS_HEADER_SIZE) / SS_ENTRY_OVERHEAD || nCount >= SS_MAX_LENGTH) return SS_LOAD_DAMAGED;
 
   bool bOk = false;
   try {
@@ -249,8 +247,8 @@ void CSSContainer::fnSerialise(char* pOut, size_t nSize) const {
   char* p = pOut;
   memcpy(p, g_szMagic, sizeof g_szMagic - 1);
   p += sizeof g_szMagic - 1;
-  p = gfnWrite32(p, SS_FORMAT_VERSION);
-  p = gfnWrite32(p, static_cast<uint32_t>(m_arrEntries.size()));
+  p = sfnWrite32(p, SS_FORMAT_VERSION);
+  p = sfnWrite32(p, static_cast<uint32_t>(m_arrEntries.size()));
   // Records that follow each other in memory (those of the image loaded or
   // adopted that no write replaced) go out in one copy.
   const size_t nEntries = m_arrEntries.size();
@@ -261,7 +259,7 @@ void CSSContainer::fnSerialise(char* pOut, size_t nSize) const {
     memcpy(p, pBegin, static_cast<size_t>(pEnd - pBegin));
     p += pEnd - pBegin;
   }
-  gfnWrite64(p, XXH3_64bits(pOut, nSize - SS_CHECKSUM_SIZE));
+  sfnWrite64(p, XXH3_64bits(pOut, nSize - SS_CHECKSUM_SIZE));
 }
 
 void CSSContainer::fnAdopt(const char* pImage) {

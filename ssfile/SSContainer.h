@@ -38,18 +38,18 @@
 namespace zossfile {
 
 // The format's fixed values.
-extern const char g_szMagic[9];   // the 8 bytes every container opens with
+extern const char g_szMagic[9];  // the 8 bytes every container opens with
 const uint32_t SS_FORMAT_VERSION = 1;
-const size_t SS_HEADER_SIZE = 16;   // magic, version, count
-const size_t SS_CHECKSUM_SIZE = 8;  // the trailing XXH3-64
-const size_t SS_ENTRY_OVERHEAD = 8; // the two lengths of one entry
+const size_t SS_HEADER_SIZE = 16;            // magic, version, count
+const size_t SS_CHECKSUM_SIZE = 8;           // the trailing XXH3-64
+const size_t SS_ENTRY_OVERHEAD = 8;          // the two lengths of one entry
 const uint32_t SS_MAX_LENGTH = 0xFFFFFFFFu;  // a name, a datum, the count
 
 // A length field of the format (u32, least significant byte first).
 inline uint32_t gfnReadLength(const char* p) {
   const unsigned char* pb = reinterpret_cast<const unsigned char*>(p);
-  return static_cast<uint32_t>(pb[0]) | static_cast<uint32_t>(pb[1]) << 8 |
-         static_cast<uint32_t>(pb[2]) << 16 | static_cast<uint32_t>(pb[3]) << 24;
+  return static_cast<uint32_t>(pb[0]) | static_cast<uint32_t>(pb[1]) << 8 | static_cast<uint32_t>(pb[2]) << 16 |
+         static_cast<uint32_t>(pb[3]) << 24;
 }
 
 // Results of fnLoad.

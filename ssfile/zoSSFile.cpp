@@ -45,39 +45,47 @@ class CSSFile : public ISSFile {
   // The entry of that name, or -1.
   long fnFind(LPCSTR pszName) { return m_container.fnFind(pszName, strlen(pszName)); }
 
-  BOOL m_bWrite;                      // a write open (mode 50)
-  BOOL m_bLost;                       // a Create or Write failed: Commit() refuses
-  std::vector<bool> m_arrWritten;     // per entry: a Create or Write of this open touched it
-  size_t m_nFileSize;                 // the size of the file the open read
-  CFileTransaction m_file;            // the lock, and the bytes read that loaded entries point into
-  std::unique_ptr<char[]> m_pImage;   // the image of the last Commit(), which entries then point into
-  zossfile::CSSContainer m_container; // the entries and their index
+  BOOL m_bWrite;                       // a write open (mode 50)
+  BOOL m_bLost;                        // a Create or Write failed: Commit() refuses
+  std::vector<bool> m_arrWritten;      // per entry: a Create or Write of this open touched it
+  size_t m_nFileSize;                  // the size of the file the open read
+  CFileTransaction m_file;             // the lock, and the bytes read that loaded entries point into
+  std::unique_ptr<char[]> m_pImage;    // the image of the last Commit(), which entries then point into
+  zossfile::CSSContainer m_container;  // the entries and their index
 };
 
 // The file service's result as a result of ssFileOpen.
-int gfnOpenResult(int nFileResult, BOOL bWrite) {
+int sfnOpenResult(int nFileResult, BOOL bWrite) {
   switch (nFileResult) {
-    case ZO_FILE_OK: return 0;
-    case ZO_FILE_BUSY: return SSFILE_E_BUSY;
-    case ZO_FILE_NOMEM: return SSFILE_E_NOMEM;
-    case ZO_FILE_BADARG: return SSFILE_E_BADARG;
+    case ZO_FILE_OK:
+      return 0;
+    case ZO_FILE_BUSY:
+      return SSFILE_E_BUSY;
+    case ZO_FILE_NOMEM:
+      return SSFILE_E_NOMEM;
+    case ZO_FILE_BADARG:
+      return SSFILE_E_BADARG;
     // Reading finds no file where there is no folder; writing cannot make one.
-    case ZO_FILE_NOFOLDER: return bWrite ? SSFILE_E_IO : SSFILE_E_NOTFOUND;
-    default: return SSFILE_E_IO;
+    case ZO_FILE_NOFOLDER:
+      return bWrite ? SSFILE_E_IO : SSFILE_E_NOTFOUND;
+    default:
+      return SSFILE_E_IO;
   }
 }
 
 int CSSFile::fnOpen(LPCSTR pszPath) {
   int nResult = m_bWrite ? m_file.Open(pszPath, zoFileLockWait()) : m_file.ReadOnly(pszPath);
-  if (nResult != ZO_FILE_OK) return gfnOpenResult(nResult, m_bWrite);
+  if (nResult != ZO_FILE_OK) return sfnOpenResult(nResult, m_bWrite);
   if (!m_file.Existed()) return m_bWrite ? 0 : SSFILE_E_NOTFOUND;
   m_nFileSize = m_file.GetSize();
   switch (m_container.fnLoad(m_file.GetData(), m_file.GetSize())) {
     case zossfile::SS_LOAD_OK:
       if (m_bWrite) m_arrWritten.assign(m_container.fnGetCount(), false);
       return 0;
-    case zossfile::SS_LOAD_FOREIGN: return SSFILE_E_FOREIGN;
-    default: return SSFILE_E_DAMAGED;
+    case zossfile::SS_LOAD_FOREIGN:
+      return SSFILE_E_FOREIGN;
+    default:
+      return SSFILE_E_DAMAGED;
   }
 }
 
@@ -197,13 +205,11 @@ int CSSFile::Commit() {
 
 }  // namespace
 
-extern "C" int ssFileOpen(LPCSTR pszPath, LPCSTR pszAccess, int nReserved, int nMode,
-                          ISSFile** ppFile) {
+extern "C" int ssFileOpen(LPCSTR pszPath, LPCSTR pszAccess, int nReserved, int nMode, ISSFile** ppFile) {
   if (ppFile == NULL) return SSFILE_E_BADARG;
   *ppFile = NULL;
-  if (pszPath == NULL || *pszPath == '\0' || pszAccess == NULL ||
-      strcmp(pszAccess, SSFILE_ACCESS) != 0 || nReserved != 0 ||
-      (nMode != SSFILE_MODE_READ && nMode != SSFILE_MODE_WRITE))
+  if (pszPath == NULL || *pszPath == '\0' || pszAccess == NULL || strcmp(pszAccess, SSFILE_ACCESS) != 0 ||
+      nReserved != 0 || (nMode != SSFILE_MODE_READ && nMode != SSFILE_MODE_WRITE))
     return SSFILE_E_BADARG;
 
   CSSFile* pFile = NULL;

@@ -121,9 +121,7 @@ BOOL sfnCharge(CLoadRun& run, int64_t nBytes) {
 // it: each of the nCount items will be charged at least nEach bytes, so a
 // count the budget cannot pay for fails at once. A count of 0 or less reads
 // nothing.
-BOOL sfnTakeCount(CLoadRun& run, int nCount, int64_t nEach) {
-  return nCount <= 0 || nCount <= run.m_nBudget / nEach;
-}
+BOOL sfnTakeCount(CLoadRun& run, int nCount, int64_t nEach) { return nCount <= 0 || nCount <= run.m_nBudget / nEach; }
 
 // The fewest bytes an entry's two keys ("n0" and "v0" or "c0") are charged.
 const int64_t kEntryKeysMin = 4;

@@ -133,9 +133,9 @@ BOOL CUndefIndex::fnFindNoCase(int nKind, CPtrArray& arr, const char* pName, siz
   fnSync(nKind, arr);
   CFoldedTable& table = m_arrFolded[nKind];
   if (!fnReady(table, m_arrState[1][nKind], arr, TRUE)) return FALSE;
-  bFound = table.fnFind(table.fnHash(std::string_view(pName, nName)),
-                        [&](uint32_t nOther) { return sfnNameIs(arr, nOther, pName, nName, TRUE); }) !=
-           CFoldedTable::kNone;
+  bFound = table.fnFind(table.fnHash(std::string_view(pName, nName)), [&](uint32_t nOther) {
+    return sfnNameIs(arr, nOther, pName, nName, TRUE);
+  }) != CFoldedTable::kNone;
   return TRUE;
 }
 
@@ -175,8 +175,9 @@ void CUndefIndex::fnRemove(TTable& table, CState& state, int nPos, const char* p
   // by comparing names.
   const uint32_t nItem = static_cast<uint32_t>(nPos);
   size_t iSlot = 0;
-  if (table.fnFind(table.fnHash(std::string_view(pName, nName)), [&](uint32_t nOther) { return nOther == nItem; },
-                   &iSlot) != nItem) {
+  if (table.fnFind(
+          table.fnHash(std::string_view(pName, nName)), [&](uint32_t nOther) { return nOther == nItem; }, &iSlot) !=
+      nItem) {
     fnDrop(table, state);  // not where it must be: never answer from it again
     return;
   }

@@ -64,9 +64,9 @@ class CUndefIndex {
   typedef CNameTable<CNoCaseHash, 5> CFoldedTable;
   // What the index knows of one table.
   struct CState {
-    BOOL m_bValid;    // answers for the list as it is
-    BOOL m_bRepeats;  // some name stands at more than one position
-    int m_nCodePage;  // the code page a folded table was built under
+    BOOL m_bValid;     // answers for the list as it is
+    BOOL m_bRepeats;   // some name stands at more than one position
+    int m_nCodePage;   // the code page a folded table was built under
     uint32_t m_nLast;  // the position found last (a guess, checked by name)
   };
 

@@ -43,8 +43,7 @@ inline constexpr const char* UNDEF_ELEMENT_KEYS[KIND_COUNT] = {NULL, NULL, "iv_"
 // string's own buffer. The name is taken as given; the store's element keys
 // take a list's name up to its first zero byte, as "%s" does.
 template <class TFnBuffer>
-inline void gfnMakeUndefKey(TFnBuffer fnBuffer, const char* pszPrefix, const char* pchName, size_t nName,
-                            int nIndex) {
+inline void gfnMakeUndefKey(TFnBuffer fnBuffer, const char* pszPrefix, const char* pchName, size_t nName, int nIndex) {
   char achDigits[12];  // the index's decimal digits, last digit first, and its sign
   int nDigits = 0;
   unsigned int nRest = (nIndex < 0) ? 0u - static_cast<unsigned int>(nIndex) : static_cast<unsigned int>(nIndex);
@@ -69,8 +68,12 @@ inline void gfnMakeUndefKey(TFnBuffer fnBuffer, const char* pszPrefix, const cha
 // The same key as a std::string, for the tool and the benchmarks.
 inline std::string gfnUndefKeyText(const char* pszPrefix, const char* pchName, size_t nName, int nIndex) {
   std::string strKey;
-  gfnMakeUndefKey([&strKey](size_t nLength) { strKey.assign(nLength, '?'); return &strKey[0]; }, pszPrefix, pchName,
-                  nName, nIndex);
+  gfnMakeUndefKey(
+      [&strKey](size_t nLength) {
+        strKey.assign(nLength, '?');
+        return &strKey[0];
+      },
+      pszPrefix, pchName, nName, nIndex);
   return strKey;
 }
 

@@ -43,13 +43,13 @@ class CUndefPool {
   struct CBlock {
     char* m_pBegin;  // the block's bytes
     char* m_pEnd;
-    int m_nClass;    // the size class it serves
+    int m_nClass;  // the size class it serves
   };
   struct CClass {
-    size_t m_nSize;      // bytes of each object, 0 for a class not in use
-    void* m_pFree;       // objects put back, linked through their first bytes
-    char* m_pNext;       // the next fresh object of the newest block
-    char* m_pEnd;        // the end of the newest block
+    size_t m_nSize;       // bytes of each object, 0 for a class not in use
+    void* m_pFree;        // objects put back, linked through their first bytes
+    char* m_pNext;        // the next fresh object of the newest block
+    char* m_pEnd;         // the end of the newest block
     size_t m_nNextBlock;  // bytes of the class's next block
   };
 

@@ -31,7 +31,6 @@ BOOL sfnIniNameOk(const CString& strName) {
   return gfnIniCarryFault(psz, strlen(psz)) == INI_CARRIED;
 }
 
-
 }  // namespace
 
 CzoUndefData::CzoUndefData()
@@ -315,8 +314,7 @@ BOOL CzoUndefData::fnGetStringFromArray(const CString& strName, int nIndex, CStr
   if (!fnInternalLoad()) return FALSE;
   int nEntry = fnFindIndex(KIND_STRINGARRAY, strName);
   if (nEntry < 0) return FALSE;
-  CUndefStringArrayItem* pItem =
-      static_cast<CUndefStringArrayItem*>(sfnItemAt(m_arrEntries[KIND_STRINGARRAY], nEntry));
+  CUndefStringArrayItem* pItem = static_cast<CUndefStringArrayItem*>(sfnItemAt(m_arrEntries[KIND_STRINGARRAY], nEntry));
   if (nIndex < 0 || nIndex >= pItem->fnGetSize()) return FALSE;
   strValue = pItem->fnElementAt(nIndex);
   return TRUE;

@@ -15,10 +15,10 @@
 
 // What a command returns when it did not throw.
 struct SToolResult {
-  std::string strOut;           // for standard output
-  int nStatus = ZO_EXIT_OK;     // exit status
-  std::string strError;         // for standard error ("zoundata: " goes before it), or empty
-  std::string strErrorReport;   // lines for standard error before strError (a failing check's report)
+  std::string strOut;          // for standard output
+  int nStatus = ZO_EXIT_OK;    // exit status
+  std::string strError;        // for standard error ("zoundata: " goes before it), or empty
+  std::string strErrorReport;  // lines for standard error before strError (a failing check's report)
 };
 
 // A change of values: set or add.

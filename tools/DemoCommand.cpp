@@ -110,7 +110,8 @@ SToolResult gfnCmdDemo(const std::string& strDirArg) {
     // where it was run.
     const std::string strPrefix = gfnTempFolder() + "/zoundata-demo-";
     strDir = gfnMakeTempFolder(strPrefix);
-    if (strDir.empty()) throw CToolError(ZO_EXIT_FAILED, strPrefix + "XXXXXX", "could not make a folder for the demo there");
+    if (strDir.empty())
+      throw CToolError(ZO_EXIT_FAILED, strPrefix + "XXXXXX", "could not make a folder for the demo there");
   }
   while (strDir.size() > 1 && strDir.back() == '/') strDir.pop_back();
   gfnCheckToolPath(strDir);

@@ -28,7 +28,9 @@ struct SSignature {
   const char* pszLooks;  // what the file then looks like
 };
 const SSignature s_aSignatures[] = {
-    {"\x7F" "ELF", 4, "an ELF executable"},
+    {"\x7F"
+     "ELF",
+     4, "an ELF executable"},
     {"SQLite format 3\0", 16, "an SQLite database"},
     {"\x1F\x8B", 2, "gzip-compressed data"},
     {"PK\x03\x04", 4, "a zip archive"},
@@ -36,7 +38,9 @@ const SSignature s_aSignatures[] = {
     {"\x89PNG\r\n\x1A\n", 8, "a PNG image"},
     {"\xFF\xD8\xFF", 3, "a JPEG image"},
     {"7z\xBC\xAF\x27\x1C", 6, "a 7z archive"},
-    {"\xFD" "7zXZ\0", 6, "xz-compressed data"},
+    {"\xFD"
+     "7zXZ\0",
+     6, "xz-compressed data"},
     {"BZh", 3, "bzip2-compressed data"},
 };
 
@@ -62,7 +66,7 @@ SFileKind gfnExamineFile(const std::string& strPath) {
   kind.bText = true;
   char achBlock[65536];
   unsigned long long nOffset = 0;
-  size_t nLine = 0;  // length of the line being read so far
+  size_t nLine = 0;     // length of the line being read so far
   std::string strHead;  // the first bytes, for the signatures
   for (;;) {
     const ssize_t n = read(fd, achBlock, sizeof achBlock);
@@ -83,7 +87,8 @@ SFileKind gfnExamineFile(const std::string& strPath) {
       const char ch = achBlock[i];
       if (ch == '\0') {
         kind.bText = false;
-        kind.strLooks = "binary data (a NUL byte at offset " + std::to_string(nOffset + static_cast<unsigned long long>(i)) + ")";
+        kind.strLooks =
+            "binary data (a NUL byte at offset " + std::to_string(nOffset + static_cast<unsigned long long>(i)) + ")";
       } else if (ch == '\n' || ch == '\r') {
         nLine = 0;
       } else if (++nLine > INI_LINE_MAX) {
@@ -97,7 +102,8 @@ SFileKind gfnExamineFile(const std::string& strPath) {
   close(fd);
   // A known signature says what the file is, even when its bytes could be text.
   for (const SSignature& sig : s_aSignatures) {
-    if (kind.bContainer || strHead.size() < sig.nBytes || memcmp(strHead.data(), sig.pszBytes, sig.nBytes) != 0) continue;
+    if (kind.bContainer || strHead.size() < sig.nBytes || memcmp(strHead.data(), sig.pszBytes, sig.nBytes) != 0)
+      continue;
     kind.bText = false;
     kind.strLooks = sig.pszLooks;
     break;
@@ -125,8 +131,7 @@ EBackEnd gfnResolveBackEnd(const std::string& strPath, EBackEnd eAsked, bool bMu
     // A damaged container is named as such, whatever was asked.
     ISSFile* pFile = NULL;
     const int nResult = ssFileOpen(strPath.c_str(), SSFILE_ACCESS, 0, SSFILE_MODE_READ, &pFile);
-    if (nResult < 0)
-      throw CToolError(gfnOpenErrorStatus(nResult), strPath, gfnOpenErrorText(nResult));
+    if (nResult < 0) throw CToolError(gfnOpenErrorStatus(nResult), strPath, gfnOpenErrorText(nResult));
     pFile->Release();
     if (eAsked == BACKEND_INI)
       throw CToolError(ZO_EXIT_UNREADABLE, strPath, "is a container file, not an INI file (leave out --ini)");

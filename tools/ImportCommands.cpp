@@ -64,7 +64,9 @@ std::vector<SToolChange> fnChangesFromJson(const std::string& strText, const std
     const std::string& strKey = it.key();
     if (strKey == "file" || strKey == "backend" || strKey == "size") continue;  // what the dump was made from
     const int nKind = gfnKindFromName(strKey);
-    if (nKind < 0) throw CToolError(ZO_EXIT_FAILED, strInput, "unknown member \"" + strKey + "\" (not int, string, int-list or string-list)");
+    if (nKind < 0)
+      throw CToolError(ZO_EXIT_FAILED, strInput,
+                       "unknown member \"" + strKey + "\" (not int, string, int-list or string-list)");
     if (!it.value().is_array()) throw CToolError(ZO_EXIT_FAILED, strInput, "\"" + strKey + "\" is not an array");
     for (size_t i = 0; i < it.value().size(); i++) {
       const nlohmann::ordered_json& e = it.value()[i];
@@ -125,7 +127,8 @@ class CProgress {
 
 SToolResult gfnCmdImport(const std::string& strFile, EBackEnd eBackEnd, const std::string& strInput) {
   gfnCheckToolPath(strFile);
-  if (strFile == "-") throw CToolError(ZO_EXIT_USAGE, "FILE is the store to change; - (standard input) can only be INPUT");
+  if (strFile == "-")
+    throw CToolError(ZO_EXIT_USAGE, "FILE is the store to change; - (standard input) can only be INPUT");
   std::string strText, strWhy;
   if (strInput == "-") {
     if (!gfnReadStdin(strText, strWhy)) throw CToolError(ZO_EXIT_FAILED, strWhy);
@@ -175,6 +178,7 @@ SToolResult gfnCmdCompact(const std::string& strFile, EBackEnd eBackEnd) {
   const char* pszWhat = eFound == BACKEND_INI ? (arrStale.size() == 1 ? " stale key" : " stale keys")
                                               : (arrStale.size() == 1 ? " stale entry" : " stale entries");
   result.strOut = strFile + ": " + std::to_string(arrStale.size()) + pszWhat + " dropped (" + std::to_string(nBytes) +
-                  " bytes); " + std::to_string(layout.nFileSize) + " -> " + std::to_string(gfnFileSize(strFile)) + " bytes\n";
+                  " bytes); " + std::to_string(layout.nFileSize) + " -> " + std::to_string(gfnFileSize(strFile)) +
+                  " bytes\n";
   return result;
 }

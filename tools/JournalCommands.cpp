@@ -160,11 +160,13 @@ class CJournalFeed {
       m_bTooLong = false;
       return;
     }
-    if (strLine.find('\r') != std::string::npos) return fnRefuse("holds a carriage return (CR), which would split it in the file");
+    if (strLine.find('\r') != std::string::npos)
+      return fnRefuse("holds a carriage return (CR), which would split it in the file");
     if (strLine.find('\0') != std::string::npos) return fnRefuse("holds a NUL byte, which would cut it short");
     if (m_journal.fnAddBombString(CTime::GetCurrentTime(), gfnToCString(strLine)) < 0) {
       const std::string strWhy = gfnLastFailureText();
-      return fnRefuse("was refused: the batch before it could not be written" + (strWhy.empty() ? "" : " (" + strWhy + ")"));
+      return fnRefuse("was refused: the batch before it could not be written" +
+                      (strWhy.empty() ? "" : " (" + strWhy + ")"));
     }
     m_nAdded++;
     m_journal.pumpTimeBomb(0);
@@ -190,9 +192,9 @@ class CJournalFeed {
     m_strPartial.clear();
   }
 
-  long long m_nLine = 0;       // lines read
-  long long m_nAdded = 0;      // lines handed to the journal
-  std::string m_strRefusals;   // one message per refused line
+  long long m_nLine = 0;      // lines read
+  long long m_nAdded = 0;     // lines handed to the journal
+  std::string m_strRefusals;  // one message per refused line
 
  private:
   void fnRefuse(const std::string& strWhy) {
@@ -232,8 +234,8 @@ SToolResult gfnCmdJournal(const std::string& strFolderArg, const std::string& st
   if (!journal.initTimeBomb(gfnToCString(strFolder), gfnToCString(strName), nDelay))
     throw CToolError(ZO_EXIT_FAILED, strPath, "the journal could not be opened");
 
-  // SIGINT and SIGTERM end the input, not the process: what was read is
-  // written before the command ends.
+    // SIGINT and SIGTERM end the input, not the process: what was read is
+    // written before the command ends.
 #ifdef _WIN32
   signal(SIGINT, fnOnStopSignal);
   signal(SIGTERM, fnOnStopSignal);
@@ -347,8 +349,8 @@ SToolResult gfnCmdJournal(const std::string& strFolderArg, const std::string& st
     result.strError = strPath + ": " + strReadError;
   } else if (!feed.m_strRefusals.empty()) {
     result.nStatus = ZO_EXIT_FAILED;
-    result.strError = strPath + ": " + std::to_string(feed.m_nLine - feed.m_nAdded) + " of " + std::to_string(feed.m_nLine) +
-                      " lines were left out";
+    result.strError = strPath + ": " + std::to_string(feed.m_nLine - feed.m_nAdded) + " of " +
+                      std::to_string(feed.m_nLine) + " lines were left out";
   }
   return result;
 }

@@ -65,10 +65,13 @@ std::vector<std::unordered_set<std::string>> fnLiveKeys(const SLayout& layout, b
       const int nIndex = static_cast<int>(i);
       arrLive[nKind].insert(gfnUndefKeyText(UNDEF_NAME_KEY, NULL, 0, nIndex));
       arrLive[nKind].insert(gfnUndefKeyText(nKind < KIND_INTARRAY ? UNDEF_VALUE_KEY : UNDEF_SIZE_KEY, NULL, 0, nIndex));
-      const size_t nElements = nKind == 2 ? arrEntries[i].arrInts.size() : nKind == 3 ? arrEntries[i].arrStrings.size() : 0;
+      const size_t nElements = nKind == 2   ? arrEntries[i].arrInts.size()
+                               : nKind == 3 ? arrEntries[i].arrStrings.size()
+                                            : 0;
       for (size_t j = 0; j < nElements; j++) {
         const std::string& strList = arrEntries[i].strName;
-        const std::string strKey = gfnUndefKeyText(UNDEF_ELEMENT_KEYS[nKind], strList.data(), strList.size(), static_cast<int>(j));
+        const std::string strKey =
+            gfnUndefKeyText(UNDEF_ELEMENT_KEYS[nKind], strList.data(), strList.size(), static_cast<int>(j));
         arrLive[nKind].insert(bIni ? gfnLowerAscii(strKey) : strKey);
       }
     }
@@ -86,7 +89,8 @@ bool fnStorePattern(int nKind, const std::string& strKey, bool bIni) {
 // the caller's batch.
 std::vector<std::string> fnIniKeys(const std::string& strPath, const std::string& strSection, size_t nRoom) {
   std::vector<char> buffer(nRoom);
-  GetPrivateProfileStringA(strSection.c_str(), NULL, "", buffer.data(), static_cast<DWORD>(buffer.size()), strPath.c_str());
+  GetPrivateProfileStringA(strSection.c_str(), NULL, "", buffer.data(), static_cast<DWORD>(buffer.size()),
+                           strPath.c_str());
   std::vector<std::string> arrKeys;
   for (const char* psz = buffer.data(); *psz; psz += strlen(psz) + 1) arrKeys.push_back(psz);
   return arrKeys;
@@ -165,7 +169,8 @@ void gfnDropStale(const std::string& strPath, const SLayout& layout, const std::
       WritePrivateProfileStringA(stale.strSection.c_str(), stale.strKey.c_str(), NULL, strPath.c_str());
     if (!batch.Commit()) {
       const std::string strWhy = gfnLastFailureText();
-      throw CToolError(ZO_EXIT_FAILED, strPath, "could not be written" + (strWhy.empty() ? "" : ": " + strWhy) + "; the file is unchanged");
+      throw CToolError(ZO_EXIT_FAILED, strPath,
+                       "could not be written" + (strWhy.empty() ? "" : ": " + strWhy) + "; the file is unchanged");
     }
     return;
   }
@@ -174,11 +179,13 @@ void gfnDropStale(const std::string& strPath, const SLayout& layout, const std::
   // the file under the command's lock.
   std::unordered_set<std::string> setStale;
   for (const SStaleKey& stale : arrStale) setStale.insert(stale.strSection + stale.strKey);
-  const std::vector<SContainerEntry> arrEntries = fnContainerEntries(strPath, std::string(lock.fnData(), lock.fnSize()));
+  const std::vector<SContainerEntry> arrEntries =
+      fnContainerEntries(strPath, std::string(lock.fnData(), lock.fnSize()));
   // The storage library takes names as zero-terminated texts.
   for (const SContainerEntry& entry : arrEntries) {
     if (entry.strName.find('\0') != std::string::npos)
-      throw CToolError(ZO_EXIT_FAILED, strPath, "an entry's name holds a NUL byte, so it cannot be copied; the file is unchanged");
+      throw CToolError(ZO_EXIT_FAILED, strPath,
+                       "an entry's name holds a NUL byte, so it cannot be copied; the file is unchanged");
   }
   const std::string strPrefix = gfnTempFolder() + "/zoundata-compact-";
   const std::string strFolder = gfnMakeTempFolder(strPrefix);
@@ -204,5 +211,6 @@ void gfnDropStale(const std::string& strPath, const SLayout& layout, const std::
   unlink(strScratch.c_str());
   rmdir(strFolder.c_str());
   if (strWhy.empty() && lock.fnCommit(strImage) != ZO_FILE_OK) strWhy = gfnLastFailureText();
-  if (!strWhy.empty()) throw CToolError(ZO_EXIT_FAILED, strPath, "could not be written: " + strWhy + "; the file is unchanged");
+  if (!strWhy.empty())
+    throw CToolError(ZO_EXIT_FAILED, strPath, "could not be written: " + strWhy + "; the file is unchanged");
 }

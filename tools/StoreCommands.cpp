@@ -25,7 +25,8 @@ std::string fnCountText(size_t nCount, const char* pszOne, const char* pszMany) 
 
 int fnKindOrUsage(const std::string& strKind) {
   const int nKind = gfnKindFromName(strKind);
-  if (nKind < 0) throw CToolError(ZO_EXIT_USAGE, "KIND must be int, string, int-list or string-list, not " + gfnQuote(strKind));
+  if (nKind < 0)
+    throw CToolError(ZO_EXIT_USAGE, "KIND must be int, string, int-list or string-list, not " + gfnQuote(strKind));
   return nKind;
 }
 
@@ -36,8 +37,8 @@ void fnCheckConvertible(const std::string& strSource, const SLayout& layout, EBa
     const std::vector<SLayoutEntry>& arrEntries = layout.arrKinds[nKind];
     for (size_t i = 0; i < arrEntries.size(); i++) {
       const SLayoutEntry& entry = arrEntries[i];
-      const std::string strWhere =
-          std::string(s_apszKindSingular[nKind]) + " at position " + std::to_string(i) + " (" + gfnQuote(entry.strName) + ")";
+      const std::string strWhere = std::string(s_apszKindSingular[nKind]) + " at position " + std::to_string(i) + " (" +
+                                   gfnQuote(entry.strName) + ")";
       if (nKind >= 2) {
         for (size_t k = 0; k < i; k++) {
           const std::string& strOther = arrEntries[k].strName;
@@ -51,7 +52,8 @@ void fnCheckConvertible(const std::string& strSource, const SLayout& layout, EBa
       }
       if (eTarget != BACKEND_INI) continue;
       std::string strWhy = gfnIniCannotCarry(entry.strName, nKind >= 2);
-      if (!strWhy.empty()) throw CToolError(ZO_EXIT_FAILED, strSource, "cannot convert the " + strWhere + ": its name " + strWhy);
+      if (!strWhy.empty())
+        throw CToolError(ZO_EXIT_FAILED, strSource, "cannot convert the " + strWhere + ": its name " + strWhy);
       if (nKind == 1) strWhy = gfnIniCannotCarry(entry.strValue, false);
       for (size_t j = 0; strWhy.empty() && nKind == 3 && j < entry.arrStrings.size(); j++) {
         strWhy = gfnIniCannotCarry(entry.arrStrings[j], false);
@@ -81,15 +83,18 @@ std::vector<std::pair<std::string, std::string>> fnTakePairs(const std::vector<s
       if (!strLine.empty() && strLine.back() == '\r') strLine.pop_back();
       const size_t nTab = strLine.find('\t');
       if (nTab == std::string::npos)
-        throw CToolError(ZO_EXIT_USAGE, "standard input, line " + std::to_string(nLine) + ": no tab between NAME and VALUE");
+        throw CToolError(ZO_EXIT_USAGE,
+                         "standard input, line " + std::to_string(nLine) + ": no tab between NAME and VALUE");
       arrPairs.push_back({strLine.substr(0, nTab), strLine.substr(nTab + 1)});
     }
     if (arrPairs.empty()) throw CToolError(ZO_EXIT_USAGE, "standard input holds no NAME<tab>VALUE pair");
     return arrPairs;
   }
-  if (arrArgs.empty()) throw CToolError(ZO_EXIT_USAGE, "NAME VALUE pairs are required (or - to read them from standard input)");
+  if (arrArgs.empty())
+    throw CToolError(ZO_EXIT_USAGE, "NAME VALUE pairs are required (or - to read them from standard input)");
   if (arrArgs.size() % 2 != 0)
-    throw CToolError(ZO_EXIT_USAGE, "NAME " + gfnQuote(arrArgs.back()) + " has no VALUE (the arguments come in NAME VALUE pairs)");
+    throw CToolError(ZO_EXIT_USAGE,
+                     "NAME " + gfnQuote(arrArgs.back()) + " has no VALUE (the arguments come in NAME VALUE pairs)");
   for (size_t i = 0; i < arrArgs.size(); i += 2) arrPairs.push_back({arrArgs[i], arrArgs[i + 1]});
   return arrPairs;
 }
@@ -139,8 +144,9 @@ SToolResult gfnCmdGet(const std::string& strFile, EBackEnd eBackEnd, const std::
   } else {
     const int nSize = nKind == 2 ? store.fnGetSizeOfIntArray(strKey) : store.fnGetSizeOfStringArray(strKey);
     if (options.bHasIndex && (options.nIndex < 0 || options.nIndex >= nSize))
-      throw CToolError(ZO_EXIT_FAILED, strFile,
-                       strWhat + " has " + std::to_string(nSize) + " elements, none at index " + std::to_string(options.nIndex));
+      throw CToolError(
+          ZO_EXIT_FAILED, strFile,
+          strWhat + " has " + std::to_string(nSize) + " elements, none at index " + std::to_string(options.nIndex));
     for (int j = options.bHasIndex ? options.nIndex : 0; j < (options.bHasIndex ? options.nIndex + 1 : nSize); j++) {
       if (nKind == 2) {
         int n = 0;
@@ -159,7 +165,8 @@ SToolResult gfnCmdGet(const std::string& strFile, EBackEnd eBackEnd, const std::
   const size_t nCount = bInts ? arrInts.size() : arrTexts.size();
   if (options.eFormat == GET_JSON) {
     nlohmann::ordered_json arr = nlohmann::ordered_json::array();
-    for (size_t i = 0; i < nCount; i++) arr.push_back(bInts ? nlohmann::ordered_json(arrInts[i]) : gfnJsonText(arrTexts[i]));
+    for (size_t i = 0; i < nCount; i++)
+      arr.push_back(bInts ? nlohmann::ordered_json(arrInts[i]) : gfnJsonText(arrTexts[i]));
     const bool bOne = nKind < 2 || options.bHasIndex;
     result.strOut = (bOne ? arr[0] : arr).dump() + "\n";
     return result;
@@ -173,7 +180,8 @@ SToolResult gfnCmdChange(EValueOp eOp, const std::string& strFile, EBackEnd eBac
                          const std::vector<std::string>& arrArgs) {
   const int nKind = fnKindOrUsage(strKind);
   const bool bList = nKind >= 2;
-  if (eOp == OP_SET && bList) throw CToolError(ZO_EXIT_USAGE, "set changes an int or a string; append to a list with add");
+  if (eOp == OP_SET && bList)
+    throw CToolError(ZO_EXIT_USAGE, "set changes an int or a string; append to a list with add");
   if (eOp == OP_ADD && !bList) throw CToolError(ZO_EXIT_USAGE, "add appends to an int-list or a string-list; use set");
   gfnCheckToolPath(strFile);
   const std::vector<std::pair<std::string, std::string>> arrPairs = fnTakePairs(arrArgs);
@@ -185,7 +193,8 @@ SToolResult gfnCmdChange(EValueOp eOp, const std::string& strFile, EBackEnd eBac
     if (nKind == 0 || nKind == 2) {
       int nValue = 0;
       if (!gfnParseInt(pair.second, nValue))
-        throw CToolError(ZO_EXIT_USAGE, "VALUE " + gfnQuote(pair.second) + " of " + gfnQuote(pair.first) + " is not a 32-bit int");
+        throw CToolError(ZO_EXIT_USAGE,
+                         "VALUE " + gfnQuote(pair.second) + " of " + gfnQuote(pair.first) + " is not a 32-bit int");
       change.arrInts.push_back(nValue);
     } else {
       change.arrTexts.push_back(pair.second);
@@ -233,19 +242,21 @@ SToolResult gfnCmdCheck(const std::string& strFile, EBackEnd eBackEnd) {
     throw CToolError(ZO_EXIT_UNREADABLE, strFile,
                      "not a store: an INI file whose section [m] holds none of the store's four counts");
   SToolResult result;
-  std::string strReport = strFile + ": loads as " + (eFound == BACKEND_INI ? "an INI" : "a container") + " file (" +
-                          std::to_string(layout.nFileSize) + " bytes): " +
-                          fnCountText(static_cast<size_t>(store.fnGetCount(0)), "int entry", "int entries") + ", " +
-                          fnCountText(static_cast<size_t>(store.fnGetCount(1)), "string entry", "string entries") + ", " +
-                          fnCountText(static_cast<size_t>(store.fnGetCount(2)), "int list", "int lists") + ", " +
-                          fnCountText(static_cast<size_t>(store.fnGetCount(3)), "string list", "string lists") + "\n";
+  std::string strReport =
+      strFile + ": loads as " + (eFound == BACKEND_INI ? "an INI" : "a container") + " file (" +
+      std::to_string(layout.nFileSize) +
+      " bytes): " + fnCountText(static_cast<size_t>(store.fnGetCount(0)), "int entry", "int entries") + ", " +
+      fnCountText(static_cast<size_t>(store.fnGetCount(1)), "string entry", "string entries") + ", " +
+      fnCountText(static_cast<size_t>(store.fnGetCount(2)), "int list", "int lists") + ", " +
+      fnCountText(static_cast<size_t>(store.fnGetCount(3)), "string list", "string lists") + "\n";
   // Keys that removed entries left are no fault: compact drops them.
   const std::vector<SStaleKey> arrStale = gfnFindStale(strFile, layout);
   if (!arrStale.empty()) {
     size_t nBytes = 0;
     for (const SStaleKey& stale : arrStale) nBytes += stale.nBytes;
-    strReport += "  stale: " + fnCountText(arrStale.size(), eFound == BACKEND_INI ? "key" : "entry",
-                                           eFound == BACKEND_INI ? "keys" : "entries") +
+    strReport += "  stale: " +
+                 fnCountText(arrStale.size(), eFound == BACKEND_INI ? "key" : "entry",
+                             eFound == BACKEND_INI ? "keys" : "entries") +
                  " that no entry uses, " + std::to_string(nBytes) + " bytes (zoundata compact drops them)";
     for (size_t i = 0; i < arrStale.size() && i < 5; i++)
       strReport += std::string(i == 0 ? ": " : ", ") + arrStale[i].strSection + "/" + gfnQuote(arrStale[i].strKey);
@@ -262,8 +273,8 @@ SToolResult gfnCmdCheck(const std::string& strFile, EBackEnd eBackEnd) {
   // A failing check says so on standard error: the report, then its verdict.
   result.nStatus = ZO_EXIT_FAILED;
   result.strErrorReport = strReport;
-  result.strError = strFile + ": loads, but " +
-                    fnCountText(layout.arrProblems.size(), "fault was", "faults were") + " found";
+  result.strError =
+      strFile + ": loads, but " + fnCountText(layout.arrProblems.size(), "fault was", "faults were") + " found";
   return result;
 }
 
@@ -311,8 +322,8 @@ SToolResult gfnCmdConvert(const std::string& strSource, EBackEnd eSourceBackEnd,
   }
   unlink(strTemp.c_str());
   SToolResult result;
-  const size_t nEntries = layout.arrKinds[0].size() + layout.arrKinds[1].size() + layout.arrKinds[2].size() +
-                          layout.arrKinds[3].size();
+  const size_t nEntries =
+      layout.arrKinds[0].size() + layout.arrKinds[1].size() + layout.arrKinds[2].size() + layout.arrKinds[3].size();
   result.strOut = strSource + " (" + gfnBackEndName(eFound) + ") -> " + strTarget + " (" +
                   gfnBackEndName(eTargetBackEnd) + "): " + fnCountText(nEntries, "entry", "entries") + "\n";
   return result;

@@ -138,9 +138,9 @@ class CLoadBudget {
   }
 
  private:
-  std::string m_strPath;   // the file, for the message
-  long long m_nFileSize;   // its size
-  long long m_nLeft;       // bytes still allowed
+  std::string m_strPath;  // the file, for the message
+  long long m_nFileSize;  // its size
+  long long m_nLeft;      // bytes still allowed
 };
 
 // The fewest bytes an entry's two keys ("n0" and "v0" or "c0") take.
@@ -150,13 +150,15 @@ void fnReadKinds(const std::string& strPath, CLayoutSource& source, SLayout& lay
   CLoadBudget budget(strPath, layout.nFileSize);
   bool bAnyCount = false;
   const std::string strCounts = UNDEF_COUNT_SECTION;
-  for (int nKind = 0; nKind < KIND_COUNT; nKind++) bAnyCount = bAnyCount || source.fnHas(strCounts, UNDEF_COUNT_KEYS[nKind]);
+  for (int nKind = 0; nKind < KIND_COUNT; nKind++)
+    bAnyCount = bAnyCount || source.fnHas(strCounts, UNDEF_COUNT_KEYS[nKind]);
   layout.bNoCounts = !bAnyCount;
   // Notes one fault of an int as stored, naming where it is.
   auto fnCheckInt = [&](const std::string& strSection, const std::string& strKey, const std::string& strWhere) {
     const std::string strFault = source.fnIntFault(strSection, strKey);
     if (!strFault.empty())
-      layout.arrProblems.push_back(strWhere + ": the key \"" + strKey + "\" of section \"" + strSection + "\": " + strFault);
+      layout.arrProblems.push_back(strWhere + ": the key \"" + strKey + "\" of section \"" + strSection +
+                                   "\": " + strFault);
   };
   for (int nKind = 0; nKind < 4; nKind++) {
     const std::string strSection = UNDEF_SECTIONS[nKind];
@@ -165,7 +167,8 @@ void fnReadKinds(const std::string& strPath, CLayoutSource& source, SLayout& lay
                                    strCounts + "\" is missing");
     const int nCount = source.fnReadInt(strCounts, UNDEF_COUNT_KEYS[nKind]);
     budget.fnCount(nCount, ENTRY_KEYS_MIN, std::string("the count \"") + UNDEF_COUNT_KEYS[nKind] + "\"");
-    const std::string strCountName = std::string("the count \"") + UNDEF_COUNT_KEYS[nKind] + "\" of section \"" + strCounts + "\"";
+    const std::string strCountName =
+        std::string("the count \"") + UNDEF_COUNT_KEYS[nKind] + "\" of section \"" + strCounts + "\"";
     fnCheckInt(strCounts, UNDEF_COUNT_KEYS[nKind], strCountName);
     if (nCount < 0)
       layout.arrProblems.push_back(strCountName + " is " + std::to_string(nCount) + " (the store reads no entries)");
@@ -187,8 +190,9 @@ void fnReadKinds(const std::string& strPath, CLayoutSource& source, SLayout& lay
       // The store finds the first entry of a name; a later one is out of reach.
       const auto itFirst = mapFirst.emplace(entry.strName, i).first;
       if (itFirst->second != i)
-        layout.arrProblems.push_back(strWhere + " (" + gfnQuote(entry.strName) + ") has the name of the one at position " +
-                                     std::to_string(itFirst->second) + ", which is all the store finds");
+        layout.arrProblems.push_back(strWhere + " (" + gfnQuote(entry.strName) +
+                                     ") has the name of the one at position " + std::to_string(itFirst->second) +
+                                     ", which is all the store finds");
       if (nKind != 1) fnCheckInt(strSection, strValueKey, strWhere);
       if (nKind == 0) {
         entry.nValue = source.fnReadInt(strSection, strValueKey);
@@ -212,7 +216,8 @@ void fnReadKinds(const std::string& strPath, CLayoutSource& source, SLayout& lay
           budget.fnCharge(strKey.size());
           if (source.fnHas(strSection, strKey)) nPresent++;
           if (nKind == 2) {
-            fnCheckInt(strSection, strKey, strWhere + " (" + gfnQuote(entry.strName) + "), element " + std::to_string(j));
+            fnCheckInt(strSection, strKey,
+                       strWhere + " (" + gfnQuote(entry.strName) + "), element " + std::to_string(j));
             entry.arrInts.push_back(source.fnReadInt(strSection, strKey));
           } else {
             entry.arrStrings.push_back(source.fnReadString(strSection, strKey));
@@ -220,9 +225,8 @@ void fnReadKinds(const std::string& strPath, CLayoutSource& source, SLayout& lay
           }
         }
         if (nPresent < nElements)
-          layout.arrProblems.push_back(strWhere + " (" + gfnQuote(entry.strName) + "): " +
-                                       std::to_string(nElements) + " elements counted, keys present for " +
-                                       std::to_string(nPresent));
+          layout.arrProblems.push_back(strWhere + " (" + gfnQuote(entry.strName) + "): " + std::to_string(nElements) +
+                                       " elements counted, keys present for " + std::to_string(nPresent));
       }
       layout.arrKinds[nKind].push_back(entry);
     }
@@ -232,20 +236,26 @@ void fnReadKinds(const std::string& strPath, CLayoutSource& source, SLayout& lay
 }  // namespace
 
 int gfnOpenErrorStatus(int nResult) {
-  return nResult == SSFILE_E_NOTFOUND || nResult == SSFILE_E_FOREIGN || nResult == SSFILE_E_DAMAGED
-             ? ZO_EXIT_UNREADABLE
-             : ZO_EXIT_FAILED;
+  return nResult == SSFILE_E_NOTFOUND || nResult == SSFILE_E_FOREIGN || nResult == SSFILE_E_DAMAGED ? ZO_EXIT_UNREADABLE
+                                                                                                    : ZO_EXIT_FAILED;
 }
 
 std::string gfnOpenErrorText(int nResult) {
   switch (nResult) {
-    case SSFILE_E_NOTFOUND: return "no such file";
-    case SSFILE_E_FOREIGN: return "not a container file of ours";
-    case SSFILE_E_DAMAGED: return "a damaged container file (its lengths, version or checksum do not check out)";
-    case SSFILE_E_BUSY: return "another program is writing it";
-    case SSFILE_E_IO: return "cannot be read";
-    case SSFILE_E_NOMEM: return "out of memory while reading it";
-    default: return "the storage library cannot open it (error " + std::to_string(nResult) + ")";
+    case SSFILE_E_NOTFOUND:
+      return "no such file";
+    case SSFILE_E_FOREIGN:
+      return "not a container file of ours";
+    case SSFILE_E_DAMAGED:
+      return "a damaged container file (its lengths, version or checksum do not check out)";
+    case SSFILE_E_BUSY:
+      return "another program is writing it";
+    case SSFILE_E_IO:
+      return "cannot be read";
+    case SSFILE_E_NOMEM:
+      return "out of memory while reading it";
+    default:
+      return "the storage library cannot open it (error " + std::to_string(nResult) + ")";
   }
 }
 
@@ -278,8 +288,8 @@ SLayout gfnReadLayout(const std::string& strPath, EBackEnd eBackEnd) {
 }
 
 std::string gfnLayoutTable(const std::string& strPath, const SLayout& layout) {
-  std::string strOut = strPath + " (" + gfnBackEndName(layout.eBackEnd) + " file, " +
-                       std::to_string(layout.nFileSize) + " bytes)\n";
+  std::string strOut =
+      strPath + " (" + gfnBackEndName(layout.eBackEnd) + " file, " + std::to_string(layout.nFileSize) + " bytes)\n";
   for (int nKind = 0; nKind < 4; nKind++) {
     const std::vector<SLayoutEntry>& arrEntries = layout.arrKinds[nKind];
     strOut += std::string(s_apszKindTitles[nKind]) + ": " + std::to_string(arrEntries.size()) + "\n";

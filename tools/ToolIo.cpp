@@ -99,7 +99,8 @@ void CStdinFile::fnCopy() {
   std::string strTemplate = gfnTempFolder() + "/zoundata-stdin-XXXXXX";
   const int fd = mkstemp(&strTemplate[0]);
   if (fd < 0)
-    throw CToolError(ZO_EXIT_FAILED, std::string("standard input: no temporary file to copy it into: ") + strerror(errno));
+    throw CToolError(ZO_EXIT_FAILED,
+                     std::string("standard input: no temporary file to copy it into: ") + strerror(errno));
   m_strPath = strTemplate;
   char achBuffer[65536];
   for (;;) {

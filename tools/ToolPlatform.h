@@ -52,8 +52,8 @@ inline int gfnNameNew(const char* pszFrom, const char* pszTo) {
   if (MoveFileExA(pszFrom, pszTo, MOVEFILE_WRITE_THROUGH)) return 0;
   const DWORD dwError = GetLastError();
   errno = (dwError == ERROR_ALREADY_EXISTS || dwError == ERROR_FILE_EXISTS) ? EEXIST
-          : dwError == ERROR_ACCESS_DENIED                                 ? EACCES
-                                                                           : EIO;
+          : dwError == ERROR_ACCESS_DENIED                                  ? EACCES
+                                                                            : EIO;
   return -1;
 #else
   return link(pszFrom, pszTo);

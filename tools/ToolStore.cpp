@@ -37,8 +37,9 @@ void CzoToolStore::fnOpenAndLoad(const std::string& strFile, EBackEnd eBackEnd) 
   // names them. When it finds none, the file itself is sound and the load
   // failed for a passing cause.
   gfnReadLayout(strFile, eBackEnd);
-  throw CToolError(ZO_EXIT_FAILED, strFile,
-                   "the store could not load it, though it reads as a store (out of memory, or busy); nothing was changed");
+  throw CToolError(
+      ZO_EXIT_FAILED, strFile,
+      "the store could not load it, though it reads as a store (out of memory, or busy); nothing was changed");
 }
 
 void CzoToolStore::fnApply(const std::string& strFile, EBackEnd eBackEnd, const SToolChange& change) {
@@ -54,7 +55,8 @@ void CzoToolStore::fnApply(const std::string& strFile, EBackEnd eBackEnd, const 
       const std::string strText = gfnIniCannotCarry(change.arrTexts[j], false);
       if (!strText.empty()) strWhy = (nKind == 3 ? "the element " : "its value ") + strText;
     }
-    if (!strWhy.empty()) throw CToolError(ZO_EXIT_FAILED, strFile, "the INI back end cannot carry the " + strWhat + ": " + strWhy);
+    if (!strWhy.empty())
+      throw CToolError(ZO_EXIT_FAILED, strFile, "the INI back end cannot carry the " + strWhat + ": " + strWhy);
   }
   BOOL bDone = TRUE;
   if (nKind == 0) {
@@ -66,7 +68,8 @@ void CzoToolStore::fnApply(const std::string& strFile, EBackEnd eBackEnd, const 
       bDone = nKind == 2 ? fnRemoveIntArray(strKey) : fnRemoveStringArray(strKey);
     const size_t nElements = nKind == 2 ? change.arrInts.size() : change.arrTexts.size();
     for (size_t j = 0; bDone && j < nElements; j++)
-      bDone = nKind == 2 ? fnArrayAddInt(strKey, change.arrInts[j]) : fnArrayAddString(strKey, gfnToCString(change.arrTexts[j]));
+      bDone = nKind == 2 ? fnArrayAddInt(strKey, change.arrInts[j])
+                         : fnArrayAddString(strKey, gfnToCString(change.arrTexts[j]));
   }
   if (bDone) return;
   // What is left for the INI back end to refuse is a list name that another
@@ -75,13 +78,15 @@ void CzoToolStore::fnApply(const std::string& strFile, EBackEnd eBackEnd, const 
     throw CToolError(ZO_EXIT_FAILED, strFile,
                      "the INI back end cannot carry the " + strWhat + ": another " + g_apszKindNames[nKind] +
                          "'s name differs from it only in letter case, and an INI file's keys ignore case");
-  throw CToolError(ZO_EXIT_FAILED, strFile, "could not change the " + strWhat + ": out of memory; the file is unchanged");
+  throw CToolError(ZO_EXIT_FAILED, strFile,
+                   "could not change the " + strWhat + ": out of memory; the file is unchanged");
 }
 
 void CzoToolStore::fnSaveOrThrow(const std::string& strFile) {
   if (fnSave()) return;
   const std::string strWhy = gfnLastFailureText();
-  throw CToolError(ZO_EXIT_FAILED, strFile, "could not be written" + (strWhy.empty() ? "" : ": " + strWhy) + "; the file is unchanged");
+  throw CToolError(ZO_EXIT_FAILED, strFile,
+                   "could not be written" + (strWhy.empty() ? "" : ": " + strWhy) + "; the file is unchanged");
 }
 
 BOOL CzoToolStore::fnHasEntry(int nKind, const CString& strName) { return fnFindIndex(nKind, strName) >= 0; }
@@ -109,18 +114,25 @@ void CzoToolFileLock::fnTake(const std::string& strFile, bool bMakeFolders) {
   if (nResult == ZO_FILE_OK) throw CToolError(ZO_EXIT_FAILED, strFile, "out of memory; nothing was changed");
   if (nResult == ZO_FILE_ISDIR) throw CToolError(ZO_EXIT_UNREADABLE, strFile, "is a folder, not a file");
   const std::string strWhy = gfnLastFailureText();
-  throw CToolError(ZO_EXIT_FAILED, strFile,
-                   "cannot be locked: " + (strWhy.empty() ? gfnFileResultText(nResult) : strWhy) + "; nothing was changed");
+  throw CToolError(
+      ZO_EXIT_FAILED, strFile,
+      "cannot be locked: " + (strWhy.empty() ? gfnFileResultText(nResult) : strWhy) + "; nothing was changed");
 }
 
 std::string gfnFileResultText(int nResult) {
   switch (nResult) {
-    case ZO_FILE_BUSY: return "busy: another process holds it";
-    case ZO_FILE_ACCESS: return "permission denied";
-    case ZO_FILE_NOFOLDER: return "its folder does not exist";
-    case ZO_FILE_NOMEM: return "out of memory";
-    case ZO_FILE_ISDIR: return "it is a folder";
-    default: return "an input/output error";
+    case ZO_FILE_BUSY:
+      return "busy: another process holds it";
+    case ZO_FILE_ACCESS:
+      return "permission denied";
+    case ZO_FILE_NOFOLDER:
+      return "its folder does not exist";
+    case ZO_FILE_NOMEM:
+      return "out of memory";
+    case ZO_FILE_ISDIR:
+      return "it is a folder";
+    default:
+      return "an input/output error";
   }
 }
 
@@ -132,20 +144,39 @@ std::string gfnLastFailureText() {
   std::string strWhy;
   switch (nErrno) {
     case EACCES:
-    case EPERM: strWhy = "permission denied"; break;
-    case ENOSPC: strWhy = "no space left on device"; break;
+    case EPERM:
+      strWhy = "permission denied";
+      break;
+    case ENOSPC:
+      strWhy = "no space left on device";
+      break;
 #ifdef EDQUOT
-    case EDQUOT: strWhy = "disk quota exceeded"; break;
+    case EDQUOT:
+      strWhy = "disk quota exceeded";
+      break;
 #endif
-    case EWOULDBLOCK: strWhy = "busy: another process holds it"; break;
-    case ENOMEM: strWhy = "out of memory"; break;
-    case EFBIG: strWhy = "too large"; break;
-    case EROFS: strWhy = "read-only file system"; break;
-    case ENOENT: strWhy = "no such file or folder"; break;
-    default: strWhy = strerror(nErrno); break;
+    case EWOULDBLOCK:
+      strWhy = "busy: another process holds it";
+      break;
+    case ENOMEM:
+      strWhy = "out of memory";
+      break;
+    case EFBIG:
+      strWhy = "too large";
+      break;
+    case EROFS:
+      strWhy = "read-only file system";
+      break;
+    case ENOENT:
+      strWhy = "no such file or folder";
+      break;
+    default:
+      strWhy = strerror(nErrno);
+      break;
   }
   // The call and the path say where, when a call failed.
   if (pszCall != NULL && *pszCall != '\0')
-    strWhy += std::string(" (") + pszCall + (pszPath != NULL && *pszPath != '\0' ? std::string(" ") + pszPath : "") + ")";
+    strWhy +=
+        std::string(" (") + pszCall + (pszPath != NULL && *pszPath != '\0' ? std::string(" ") + pszPath : "") + ")";
   return strWhy;
 }

@@ -31,11 +31,11 @@ void gfnMakeFolders(const std::string& strPath);
 // One change a command makes: a value set, elements appended, or (import)
 // a list replaced whole.
 struct SToolChange {
-  int nKind = 0;                       // kind number
-  std::string strName;                 // the entry's name
-  std::vector<int> arrInts;            // kinds 0 and 2: the value or the elements
-  std::vector<std::string> arrTexts;   // kinds 1 and 3: the value or the elements
-  bool bReplaceList = false;           // a list: removed first, so it holds exactly these elements
+  int nKind = 0;                      // kind number
+  std::string strName;                // the entry's name
+  std::vector<int> arrInts;           // kinds 0 and 2: the value or the elements
+  std::vector<std::string> arrTexts;  // kinds 1 and 3: the value or the elements
+  bool bReplaceList = false;          // a list: removed first, so it holds exactly these elements
 };
 
 class CzoToolStore : public CzoUndefData {

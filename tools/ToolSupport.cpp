@@ -26,11 +26,21 @@ std::string gfnQuote(const std::string& str) {
   std::string strOut = "\"";
   for (unsigned char ch : str) {
     switch (ch) {
-      case '"': strOut += "\\\""; break;
-      case '\\': strOut += "\\\\"; break;
-      case '\n': strOut += "\\n"; break;
-      case '\r': strOut += "\\r"; break;
-      case '\t': strOut += "\\t"; break;
+      case '"':
+        strOut += "\\\"";
+        break;
+      case '\\':
+        strOut += "\\\\";
+        break;
+      case '\n':
+        strOut += "\\n";
+        break;
+      case '\r':
+        strOut += "\\r";
+        break;
+      case '\t':
+        strOut += "\\t";
+        break;
       default:
         if (ch < 0x20 || ch == 0x7F) {
           char szHex[8];
@@ -53,11 +63,21 @@ static bool fnIsUtf8(const std::string& str) {
     unsigned char ch = static_cast<unsigned char>(str[n]);
     size_t nMore;
     unsigned int uCode;
-    if (ch < 0x80) { n++; continue; }
-    if (ch >= 0xC2 && ch <= 0xDF) { nMore = 1; uCode = ch & 0x1F; }
-    else if (ch >= 0xE0 && ch <= 0xEF) { nMore = 2; uCode = ch & 0x0F; }
-    else if (ch >= 0xF0 && ch <= 0xF4) { nMore = 3; uCode = ch & 0x07; }
-    else return false;
+    if (ch < 0x80) {
+      n++;
+      continue;
+    }
+    if (ch >= 0xC2 && ch <= 0xDF) {
+      nMore = 1;
+      uCode = ch & 0x1F;
+    } else if (ch >= 0xE0 && ch <= 0xEF) {
+      nMore = 2;
+      uCode = ch & 0x0F;
+    } else if (ch >= 0xF0 && ch <= 0xF4) {
+      nMore = 3;
+      uCode = ch & 0x07;
+    } else
+      return false;
     if (nLen - n <= nMore) return false;
     for (size_t k = 1; k <= nMore; k++) {
       unsigned char chNext = static_cast<unsigned char>(str[n + k]);
@@ -110,11 +130,16 @@ std::string gfnLowerAscii(std::string str) {
 
 std::string gfnIniCannotCarry(const std::string& strText, bool bListName) {
   switch (gfnIniCarryFault(strText.data(), strText.size())) {
-    case INI_LINE_BREAK: return "holds a line break";
-    case INI_NUL: return "holds a NUL byte";
-    case INI_BLANK_END: return "begins or ends with a blank, which an INI file trims";
-    case INI_QUOTED: return "is wrapped in quotes, which an INI file strips";
-    default: break;
+    case INI_LINE_BREAK:
+      return "holds a line break";
+    case INI_NUL:
+      return "holds a NUL byte";
+    case INI_BLANK_END:
+      return "begins or ends with a blank, which an INI file trims";
+    case INI_QUOTED:
+      return "is wrapped in quotes, which an INI file strips";
+    default:
+      break;
   }
   if (bListName && strText.find('=') != std::string::npos) return "holds '=', which a key cannot";
   return std::string();

@@ -81,7 +81,7 @@ void fnAddBackEndFlags(CLI::App* pCommand, SBackEndFlags& flags) {
 }
 
 // The subcommands, for the closest match of a misspelt one.
-const char* const s_apszCommands[] = {"dump",    "get",   "set",     "add",     "remove",       "import",
+const char* const s_apszCommands[] = {"dump",    "get",     "set",   "add",     "remove",       "import",
                                       "compact", "convert", "check", "journal", "journal-show", "demo"};
 
 // Edit distance (insertions, deletions, substitutions, swaps of neighbours).
@@ -93,7 +93,8 @@ size_t fnDistance(const std::string& a, const std::string& b) {
     for (size_t j = 1; j <= b.size(); j++) {
       const size_t nCost = a[i - 1] == b[j - 1] ? 0 : 1;
       d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + nCost});
-      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
     }
   }
   return d[a.size()][b.size()];
@@ -175,14 +176,16 @@ int fnMain(int argc, char** argv) {
   }
   const std::string strSeeHelp = " (see zoundata " + (strCommand.empty() ? "" : strCommand + " ") + "--help)";
 
-  CLI::App app{"zoundata: looks into and changes the data files and journals of zoUnData.\n"
-               "Exit status: 0 success, 1 the operation failed or the name is absent, 2 usage,\n"
-               "3 the file cannot be read as a store (missing, damaged, not a store)."};
+  CLI::App app{
+      "zoundata: looks into and changes the data files and journals of zoUnData.\n"
+      "Exit status: 0 success, 1 the operation failed or the name is absent, 2 usage,\n"
+      "3 the file cannot be read as a store (missing, damaged, not a store)."};
   app.name("zoundata");
-  app.footer("Every command that takes a store FILE also takes --ini or --container; without them the back end\n"
-             "is found from the file's content, and a new file's from its name (.ini: INI, anything else: a\n"
-             "container). A FILE that is only read may be - for standard input. A command that changes a file\n"
-             "holds its lock from its load to its save. See zoundata COMMAND --help for each command.");
+  app.footer(
+      "Every command that takes a store FILE also takes --ini or --container; without them the back end\n"
+      "is found from the file's content, and a new file's from its name (.ini: INI, anything else: a\n"
+      "container). A FILE that is only read may be - for standard input. A command that changes a file\n"
+      "holds its lock from its load to its save. See zoundata COMMAND --help for each command.");
   app.require_subcommand(1, 1);
   bool bVersion = false;
   app.add_flag("--version", bVersion, "print the version and exit");
@@ -235,7 +238,9 @@ int fnMain(int argc, char** argv) {
 
   CLI::App* pRemove = app.add_subcommand("remove", "remove an entry of any kind");
   pRemove->add_option("FILE", strFile, "the store's data file")->required();
-  pRemove->add_option("KIND", strKind, "int, string, int-list or string-list")->required()->check(CLI::IsMember(arrKinds));
+  pRemove->add_option("KIND", strKind, "int, string, int-list or string-list")
+      ->required()
+      ->check(CLI::IsMember(arrKinds));
   pRemove->add_option("NAME", strName, "the entry's name")->required();
   fnAddBackEndFlags(pRemove, flags);
 
@@ -245,7 +250,8 @@ int fnMain(int argc, char** argv) {
   pImport->add_flag("--json", bJson, "INPUT is JSON (the only form there is)");
   fnAddBackEndFlags(pImport, flags);
 
-  CLI::App* pCompact = app.add_subcommand("compact", "rewrite a store file without the stale keys that removed entries left, atomically");
+  CLI::App* pCompact = app.add_subcommand(
+      "compact", "rewrite a store file without the stale keys that removed entries left, atomically");
   pCompact->add_option("FILE", strFile, "the store's data file")->required();
   fnAddBackEndFlags(pCompact, flags);
 
@@ -259,7 +265,8 @@ int fnMain(int argc, char** argv) {
   pCheck->add_option("FILE", strFile, pszFile)->required();
   fnAddBackEndFlags(pCheck, flags);
 
-  CLI::App* pJournal = app.add_subcommand("journal", "add the lines of standard input to a journal, with the current time");
+  CLI::App* pJournal =
+      app.add_subcommand("journal", "add the lines of standard input to a journal, with the current time");
   pJournal->add_option("FOLDER", strFolder, "the journal's folder (made when missing)")->required();
   pJournal->add_option("NAME", strName, "the journal's name: the file is FOLDER/NNAME")->required();
   pJournal->add_option("--delay", nDelay, "seconds a batch may wait before it is written (default 10)");
@@ -275,7 +282,8 @@ int fnMain(int argc, char** argv) {
   // --version stands on its own, without a subcommand.
   for (int i = 1; i < argc; i++) {
     if (strcmp(argv[i], "--version") != 0) continue;
-    return fnReport(SToolResult{std::string("zoundata ") + zoUnDataVersion() + "\n", ZO_EXIT_OK, std::string(), std::string()});
+    return fnReport(
+        SToolResult{std::string("zoundata ") + zoUnDataVersion() + "\n", ZO_EXIT_OK, std::string(), std::string()});
   }
 
   // Everything after "--" is a NAME or VALUE even when it begins with '-'.
@@ -306,13 +314,15 @@ int fnMain(int argc, char** argv) {
       if (strArg == "--") break;
       if (strArg.size() < 2 || strArg[0] != '-' || strArg == "-0") continue;
       bool bOption = false;
-      for (const CLI::Option* pOption : pCommand->get_options()) bOption = bOption || pOption->check_name(strArg.substr(0, strArg.find('=')));
+      for (const CLI::Option* pOption : pCommand->get_options())
+        bOption = bOption || pOption->check_name(strArg.substr(0, strArg.find('=')));
       if (bOption) continue;
       strHint = "; a NAME or VALUE that begins with '-' goes after --, as in: zoundata " + strCommand +
                 " FILE KIND -- " + strArg;
       break;
     }
-    gfnWriteStderr("zoundata: " + (strCommand.empty() ? "" : strCommand + ": ") + e.what() + strHint + strSeeHelp + "\n");
+    gfnWriteStderr("zoundata: " + (strCommand.empty() ? "" : strCommand + ": ") + e.what() + strHint + strSeeHelp +
+                   "\n");
     return ZO_EXIT_USAGE;
   }
   arrPairs.insert(arrPairs.end(), arrAfterMark.begin(), arrAfterMark.end());
@@ -325,7 +335,8 @@ int fnMain(int argc, char** argv) {
       if (pDump->parsed()) {
         result = gfnCmdDump(input.fnOpen(), flags.fnGet(), bJson);
       } else if (pGet->parsed()) {
-        if (pGetJson->count() > 0 && pGetNul->count() > 0) throw CToolError(ZO_EXIT_USAGE, "--json and -0 exclude each other");
+        if (pGetJson->count() > 0 && pGetNul->count() > 0)
+          throw CToolError(ZO_EXIT_USAGE, "--json and -0 exclude each other");
         SGetOptions options;
         options.bHasIndex = pGet->count("--index") > 0;
         options.nIndex = nIndex;
@@ -338,7 +349,8 @@ int fnMain(int argc, char** argv) {
       } else if (pCompact->parsed()) {
         result = gfnCmdCompact(strFile, flags.fnGet());
       } else if (pConvert->parsed()) {
-        result = gfnCmdConvert(input.fnOpen(), flags.fnGet(), strTarget, strTo == "ini" ? BACKEND_INI : BACKEND_CONTAINER);
+        result =
+            gfnCmdConvert(input.fnOpen(), flags.fnGet(), strTarget, strTo == "ini" ? BACKEND_INI : BACKEND_CONTAINER);
       } else if (pCheck->parsed()) {
         result = gfnCmdCheck(input.fnOpen(), flags.fnGet());
       } else if (pJournal->parsed()) {

@@ -55,12 +55,19 @@ inline bool FnWriteDurable(const std::string& strPath, const char* pData, size_t
   while (nDone < nSize) {
     ssize_t n = write(fd, pData + nDone, nSize - nDone);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) { close(fd); unlink(strTemp.c_str()); return false; }
+    if (n <= 0) {
+      close(fd);
+      unlink(strTemp.c_str());
+      return false;
+    }
     nDone += static_cast<size_t>(n);
   }
   bool bOk = fsync(fd) == 0;
   bOk = close(fd) == 0 && bOk;
-  if (!bOk || rename(strTemp.c_str(), strPath.c_str()) != 0) { unlink(strTemp.c_str()); return false; }
+  if (!bOk || rename(strTemp.c_str(), strPath.c_str()) != 0) {
+    unlink(strTemp.c_str());
+    return false;
+  }
   return FnSyncFolder(strPath);
 }
 
@@ -73,7 +80,10 @@ inline bool FnReadFile(const std::string& strPath, std::string& str) {
   int fd = open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st;
-  if (fstat(fd, &st) != 0) { close(fd); return false; }
+  if (fstat(fd, &st) != 0) {
+    close(fd);
+    return false;
+  }
   str.resize(static_cast<size_t>(st.st_size));
   size_t nDone = 0;
   while (nDone < str.size()) {

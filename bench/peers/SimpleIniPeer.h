@@ -35,7 +35,10 @@ struct CDigest {
 // What a complete read of the layout must give.
 inline CDigest FnExpectedDigest(const std::vector<CKeyValue>& arrLayout) {
   CDigest d;
-  for (const CKeyValue& kv : arrLayout) { ++d.m_nFound; d.m_nBytes += kv.m_strText.size(); }
+  for (const CKeyValue& kv : arrLayout) {
+    ++d.m_nFound;
+    d.m_nBytes += kv.m_strText.size();
+  }
   return d;
 }
 

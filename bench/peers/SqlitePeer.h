@@ -26,7 +26,10 @@ inline bool FnSqliteExec(sqlite3* pDb, const char* pszSql) {
 
 inline bool FnSqliteSave(const std::vector<CKeyValue>& arrLayout, const std::string& strPath) {
   sqlite3* pDb = NULL;
-  if (sqlite3_open(strPath.c_str(), &pDb) != SQLITE_OK) { sqlite3_close(pDb); return false; }
+  if (sqlite3_open(strPath.c_str(), &pDb) != SQLITE_OK) {
+    sqlite3_close(pDb);
+    return false;
+  }
   bool bOk = FnSqliteExec(pDb, "PRAGMA synchronous=FULL") &&
              FnSqliteExec(pDb, "CREATE TABLE IF NOT EXISTS kv(k TEXT PRIMARY KEY, v) WITHOUT ROWID") &&
              FnSqliteExec(pDb, "BEGIN");

@@ -25,7 +25,7 @@ int main() {
       fprintf(stderr, "host-data/Nsettings.ini: cannot be read; left as it is\n");
       return 1;
     }
-    if (!settings.fnSave()) {                       // the destructor would save too, silently
+    if (!settings.fnSave()) {  // the destructor would save too, silently
       fprintf(stderr, "host-data/Nsettings.ini: not saved\n");
       return 1;
     }
@@ -33,7 +33,7 @@ int main() {
   CzoTimeBombData journal;
   journal.initTimeBomb("host-data/", "events.ini", 30);  // batches wait up to 30 s
   journal.fnAddBombString(CTime::GetCurrentTime(), "host started");
-  journal.fnUpdateData();                                 // written now; also on destruction
+  journal.fnUpdateData();  // written now; also on destruction
   printf("run %d\n", nRuns + 1);
   return 0;
 }

@@ -32,8 +32,8 @@ std::string fnRead(const std::string& strFile, const char* pszSection, const cha
 // The file's section names, in file order.
 std::vector<std::string> fnSections(const std::string& strFile) {
   std::vector<char> buffer(4096);
-  DWORD nCopied = GetPrivateProfileStringA(NULL, NULL, "", buffer.data(), static_cast<DWORD>(buffer.size()),
-                                           strFile.c_str());
+  DWORD nCopied =
+      GetPrivateProfileStringA(NULL, NULL, "", buffer.data(), static_cast<DWORD>(buffer.size()), strFile.c_str());
   std::vector<std::string> arrNames;
   for (DWORD i = 0; i < nCopied;) {
     std::string strName(&buffer[i]);
@@ -109,8 +109,7 @@ int main(int argc, char** argv) {
   const char* const apszKeys[] = {"0000", "0001", "0002", "0000", "0001", "0002"};
   for (size_t i = 0; i < 6; i++) {
     const char* pszSection = i < 3 ? "101500" : "110000";
-    fnCheck(fnRead(strFile, pszSection, apszKeys[i]) == aLines[i].pszText,
-            std::string(pszSection) + " " + apszKeys[i]);
+    fnCheck(fnRead(strFile, pszSection, apszKeys[i]) == aLines[i].pszText, std::string(pszSection) + " " + apszKeys[i]);
   }
   fnCheck(fnBytes(strFile) ==
               "[101500]\r\ncount=3\r\n0000=hour one, first line\r\n0001=hour one, second line\r\n"

@@ -24,8 +24,8 @@ static const char* const kNames[] = {"alpha", "beta", "gamma"};
 static bool fnWrite(const CString& strFolder, BOOL bUseProfile) {
   CHostStore store(bUseProfile);
   store.fnLoad(strFolder, bUseProfile ? "store.ini" : "store.dat");
-  bool bOk = store.fnSetInt("answer", 42) && store.fnSetInt("negative", -7) &&
-             store.fnSetString("greeting", "hello, world");
+  bool bOk =
+      store.fnSetInt("answer", 42) && store.fnSetInt("negative", -7) && store.fnSetString("greeting", "hello, world");
   for (int i = 0; i < 3; i++) {
     bOk = bOk && store.fnArrayAddInt("primes", i == 0 ? 2 : (i == 1 ? 3 : 5));
     bOk = bOk && store.fnArrayAddString("names", kNames[i]);

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <new>
 
-
 namespace {
 
 // Size of an arena block; a longer text gets a block of its own.
@@ -19,12 +18,12 @@ const size_t g_arrEolLength[] = {0, 1, 2, 1};
 // Room for one more element, growing the vector geometrically (reserve
 // alone would grow it by one each time).
 template <class T>
-void fnReserveOne(std::vector<T>& arr) {
+void sfnReserveOne(std::vector<T>& arr) {
   if (arr.size() == arr.capacity()) arr.reserve(arr.capacity() < 8 ? 8 : arr.capacity() * 2);
 }
 
 // TRUE when the active code page has double-byte characters.
-bool fnHasLeadBytes() {
+bool sfnHasLeadBytes() {
   for (unsigned c = 0x80; c <= 0xFF; ++c)
     if (_ismbblead(c)) return true;
   return false;
@@ -38,13 +37,19 @@ using zoini::fnLineEnd;
 using zoini::fnLoad;
 
 CIniModel::CIniModel()
-    : m_pText(""), m_nCodePage(_getmbcp()), m_iLastSection(0), m_nParsedLines(0), m_nEol(2), m_nBytes(0), m_bModified(false) {
-  const bool bLeadBytes = fnHasLeadBytes();
+    : m_pText(""),
+      m_nCodePage(_getmbcp()),
+      m_iLastSection(0),
+      m_nParsedLines(0),
+      m_nEol(2),
+      m_nBytes(0),
+      m_bModified(false) {
+  const bool bLeadBytes = sfnHasLeadBytes();
   m_hash.fnSetLeadBytes(bLeadBytes);
   m_eq.m_bLeadBytes = bLeadBytes;
 }
 
-void CIniModel::Parse(const char* p, size_t n) {
+void CIniModel::fnParse(const char* p, size_t n) {
   m_pText = p;
   m_arena = CArena();
   m_arrEdited.clear();
@@ -56,7 +61,7 @@ void CIniModel::Parse(const char* p, size_t n) {
   m_nBytes = n;
   m_bModified = false;
   m_nCodePage = _getmbcp();
-  const bool bLeadBytes = fnHasLeadBytes();
+  const bool bLeadBytes = sfnHasLeadBytes();
   m_hash.fnSetLeadBytes(bLeadBytes);
   m_eq.m_bLeadBytes = bLeadBytes;
   // Offsets are 32 bits: a larger file does not fit the line records.
@@ -70,7 +75,8 @@ void CIniModel::Parse(const char* p, size_t n) {
 
   // One pass splits the lines and finds the headers, each line's first
   // byte looked at while it is at hand.
-  m_arrSections.push_back(CSection{kNoLine, 0, 0, 0, std::string_view(), {}, kNoLine, false, false, false, {}, false, kNoLine});
+  m_arrSections.push_back(
+      CSection{kNoLine, 0, 0, 0, std::string_view(), {}, kNoLine, false, false, false, {}, false, kNoLine});
   const char* pEnd = p + n;
   const char* q = p;
   while (q < pEnd) {
@@ -101,12 +107,13 @@ void CIniModel::Parse(const char* p, size_t n) {
     // A byte-order mark is text like any other: a header behind it on the
     // first line is none.
     unsigned char c = nLength > 0 ? static_cast<unsigned char>(b[0]) : ' ';
-    if (c != '[' && !IsBlank(c)) continue;
+    if (c != '[' && !fnIsBlank(c)) continue;
     std::string_view svName;
     if (fnIsHeader(line, &svName)) {
       m_arrSections.back().m_iEnd = static_cast<uint32_t>(iLine);
       uint32_t iNext = static_cast<uint32_t>(iLine + 1);
-      m_arrSections.push_back(CSection{static_cast<uint32_t>(iLine), iNext, iNext, 0, svName, {}, kNoLine, false, false, false, {}, false, kNoLine});
+      m_arrSections.push_back(CSection{
+          static_cast<uint32_t>(iLine), iNext, iNext, 0, svName, {}, kNoLine, false, false, false, {}, false, kNoLine});
     }
   }
   m_nParsedLines = m_arrLines.size();
@@ -133,7 +140,7 @@ void CIniModel::fnForgetKeys(CSection& section) {
 
 void CIniModel::fnReindex() {
   m_nCodePage = _getmbcp();
-  const bool bLeadBytes = fnHasLeadBytes();
+  const bool bLeadBytes = sfnHasLeadBytes();
   m_hash.fnSetLeadBytes(bLeadBytes);
   m_eq.m_bLeadBytes = bLeadBytes;
   m_iLastSection = 0;
@@ -151,17 +158,16 @@ void CIniModel::fnReindex() {
 bool CIniModel::fnIsHeader(const CLine& line, std::string_view* psvName) const {
   const char* pText = fnText(line);
   size_t b = 0, n = fnLength(line);
-  while (b < n && IsBlank(static_cast<unsigned char>(pText[b]))) ++b;
+  while (b < n && fnIsBlank(static_cast<unsigned char>(pText[b]))) ++b;
   if (b >= n || pText[b] != '[') return false;
   // The name ends at the first ']'; a header needs none.
   const char* pClose = static_cast<const char*>(memchr(pText + b + 1, ']', n - b - 1));
   const size_t e = pClose != NULL ? static_cast<size_t>(pClose - pText) : n;
-  *psvName = Trim(std::string_view(pText + b + 1, e - (b + 1)));
+  *psvName = fnTrim(std::string_view(pText + b + 1, e - (b + 1)));
   return true;
 }
 
-bool CIniModel::fnSplitKey(const CLine& line, std::string_view* psvName,
-                           std::string_view* psvRaw) const {
+bool CIniModel::fnSplitKey(const CLine& line, std::string_view* psvName, std::string_view* psvRaw) const {
   if (fnDeleted(line)) return false;
   const char* pBegin = fnText(line);
   size_t n = fnLength(line);
@@ -169,21 +175,20 @@ bool CIniModel::fnSplitKey(const CLine& line, std::string_view* psvName,
   if (pEq == NULL) return false;
   // A comment: its first non-blank byte is ';'.
   const char* pFirst = pBegin;
-  while (pFirst < pEq && IsBlank(static_cast<unsigned char>(*pFirst))) ++pFirst;
+  while (pFirst < pEq && fnIsBlank(static_cast<unsigned char>(*pFirst))) ++pFirst;
   if (pFirst < pEq && *pFirst == ';') return false;
-  *psvName = Trim(std::string_view(pBegin, static_cast<size_t>(pEq - pBegin)));
+  *psvName = fnTrim(std::string_view(pBegin, static_cast<size_t>(pEq - pBegin)));
   *psvRaw = std::string_view(pEq + 1, static_cast<size_t>(pBegin + n - (pEq + 1)));
   return true;
 }
 
 CIniModel::CSection* CIniModel::fnFindSection(std::string_view svSection) {
-  if (!svSection.empty() && (svSection[0] == ' ' || svSection.back() == ' ')) svSection = TrimSpaces(svSection);
+  if (!svSection.empty() && (svSection[0] == ' ' || svSection.back() == ' ')) svSection = fnTrimSpaces(svSection);
   // Calls come in runs on one section: the last one found is tried first
   // (it is the first of its name until a section is deleted).
   if (m_iLastSection != 0) {
     std::string_view svLast = m_arrSections[m_iLastSection].m_svName;
-    if (svLast.size() == svSection.size() &&
-        (svLast.data() == svSection.data() || m_eq(svLast, svSection)))
+    if (svLast.size() == svSection.size() && (svLast.data() == svSection.data() || m_eq(svLast, svSection)))
       return &m_arrSections[m_iLastSection];
   }
   const uint32_t iSection = fnFindSectionIndex(svSection, NULL);
@@ -193,23 +198,26 @@ CIniModel::CSection* CIniModel::fnFindSection(std::string_view svSection) {
 }
 
 uint32_t CIniModel::fnFindSectionIndex(std::string_view svSection, size_t* piSlot) const {
-  return m_sections.fnFind(fnHash(svSection),
-                           [&](uint32_t i) { return m_eq(m_arrSections[i].m_svName, svSection); }, piSlot);
+  return m_sections.fnFind(
+      fnHash(svSection), [&](uint32_t i) { return m_eq(m_arrSections[i].m_svName, svSection); }, piSlot);
 }
 
-uint32_t CIniModel::fnFindKey(const CSection& section, std::string_view svKey, uint32_t nHash,
-                              size_t* piSlot, std::string_view* psvRaw) const {
+uint32_t CIniModel::fnFindKey(const CSection& section, std::string_view svKey, uint32_t nHash, size_t* piSlot,
+                              std::string_view* psvRaw) const {
   std::string_view svName, svRaw;
-  const uint32_t iLine = section.m_keys.fnFind(nHash, [&](uint32_t i) {
-    const CLine& line = m_arrLines[i];
-    // Most lines spell the key exactly, from their first byte to the '=';
-    // svKey is trimmed, so then it is the line's name when it holds no '='.
-    if (fnSpellsKey(line, svKey)) {
-      svRaw = std::string_view(fnText(line) + svKey.size() + 1, fnLength(line) - svKey.size() - 1);
-      return true;
-    }
-    return fnSplitKey(line, &svName, &svRaw) && m_eq(svName, svKey);
-  }, piSlot);
+  const uint32_t iLine = section.m_keys.fnFind(
+      nHash,
+      [&](uint32_t i) {
+        const CLine& line = m_arrLines[i];
+        // Most lines spell the key exactly, from their first byte to the '=';
+        // svKey is trimmed, so then it is the line's name when it holds no '='.
+        if (fnSpellsKey(line, svKey)) {
+          svRaw = std::string_view(fnText(line) + svKey.size() + 1, fnLength(line) - svKey.size() - 1);
+          return true;
+        }
+        return fnSplitKey(line, &svName, &svRaw) && m_eq(svName, svKey);
+      },
+      piSlot);
   if (iLine == CNameIndex::kNone) return kNoLine;
   if (psvRaw != NULL) *psvRaw = svRaw;
   return iLine;
@@ -218,8 +226,8 @@ uint32_t CIniModel::fnFindKey(const CSection& section, std::string_view svKey, u
 bool CIniModel::fnSpellsKey(const CLine& line, std::string_view svKey) const {
   if (fnDeleted(line) || fnLength(line) <= svKey.size()) return false;
   // A name has no blank at either end and does not begin a comment.
-  if (!svKey.empty() && (IsBlank(static_cast<unsigned char>(svKey[0])) || svKey[0] == ';' ||
-                         IsBlank(static_cast<unsigned char>(svKey.back()))))
+  if (!svKey.empty() && (fnIsBlank(static_cast<unsigned char>(svKey[0])) || svKey[0] == ';' ||
+                         fnIsBlank(static_cast<unsigned char>(svKey.back()))))
     return false;
   const char* pText = fnText(line);
   return pText[svKey.size()] == '=' && memcmp(pText, svKey.data(), svKey.size()) == 0 &&
@@ -311,8 +319,7 @@ uint32_t CIniModel::fnLookup(size_t iSection, std::string_view svKey, std::strin
   return iLine;
 }
 
-void CIniModel::fnInsertKey(CSection& section, uint32_t iLine, std::string_view svName,
-                            uint32_t nHash) {
+void CIniModel::fnInsertKey(CSection& section, uint32_t iLine, std::string_view svName, uint32_t nHash) {
   // One probe finds the name (a later duplicate, never found) or the free slot.
   std::string_view svOther, svRaw;
   if (!section.m_keys.fnInsert(iLine, nHash, [&](uint32_t i) {
@@ -335,7 +342,7 @@ void CIniModel::fnIndex(CSection& section) {
 char* CIniModel::fnArenaAlloc(size_t n) {
   if (n > m_arena.m_nRoom) {
     size_t nBlock = n > kArenaBlock ? n : kArenaBlock;
-    fnReserveOne(m_arena.m_arrBlocks);
+    sfnReserveOne(m_arena.m_arrBlocks);
     m_arena.m_arrBlocks.emplace_back(new char[nBlock]);
     m_arena.m_pNext = m_arena.m_arrBlocks.back().get();
     m_arena.m_nRoom = nBlock;
@@ -360,25 +367,23 @@ uint32_t CIniModel::fnAddLine(const char* pText, size_t nLength) {
   return static_cast<uint32_t>(m_arrLines.size() - 1);
 }
 
-bool CIniModel::FindValue(std::string_view svSection, std::string_view svKey,
-                          std::string_view* psvValue) {
+bool CIniModel::fnFindValue(std::string_view svSection, std::string_view svKey, std::string_view* psvValue) {
   fnSyncCodePage();
   CSection* pSection = fnFindSection(svSection);
   if (pSection == NULL) return false;
-  if (!svKey.empty() && (svKey[0] == ' ' || svKey.back() == ' ')) svKey = TrimSpaces(svKey);
+  if (!svKey.empty() && (svKey[0] == ' ' || svKey.back() == ' ')) svKey = fnTrimSpaces(svKey);
   std::string_view svRaw;
-  if (fnLookup(static_cast<size_t>(pSection - m_arrSections.data()), svKey, &svRaw) == kNoLine)
-    return false;
+  if (fnLookup(static_cast<size_t>(pSection - m_arrSections.data()), svKey, &svRaw) == kNoLine) return false;
   const void* pNul = memchr(svRaw.data(), '\0', svRaw.size());
   if (pNul != NULL) svRaw = svRaw.substr(0, static_cast<const char*>(pNul) - svRaw.data());
-  svRaw = Trim(svRaw);
+  svRaw = fnTrim(svRaw);
   if (svRaw.size() >= 2 && (svRaw[0] == '"' || svRaw[0] == '\'') && svRaw.back() == svRaw[0])
     svRaw = svRaw.substr(1, svRaw.size() - 2);
   *psvValue = svRaw;
   return true;
 }
 
-void CIniModel::ListSections(std::string* pstrList) {
+void CIniModel::fnListSections(std::string* pstrList) {
   for (size_t i = 1; i < m_arrSections.size(); ++i) {
     const CSection& section = m_arrSections[i];
     if (section.m_bDeleted) continue;
@@ -387,7 +392,7 @@ void CIniModel::ListSections(std::string* pstrList) {
   }
 }
 
-void CIniModel::ListKeys(std::string_view svSection, std::string* pstrList) {
+void CIniModel::fnListKeys(std::string_view svSection, std::string* pstrList) {
   fnSyncCodePage();
   CSection* pSection = fnFindSection(svSection);
   if (pSection == NULL) return;
@@ -420,11 +425,10 @@ uint32_t CIniModel::fnInsertAfter(CSection& section) const {
   return p;
 }
 
-bool CIniModel::SetValue(std::string_view svSection, std::string_view svKey,
-                         std::string_view svValue) {
+bool CIniModel::fnSetValue(std::string_view svSection, std::string_view svKey, std::string_view svValue) {
   fnSyncCodePage();
-  svSection = TrimSpaces(svSection);
-  svKey = TrimSpaces(svKey);
+  svSection = fnTrimSpaces(svSection);
+  svKey = fnTrimSpaces(svKey);
   if (svKey.size() + svValue.size() + 1 > kMaxLength || svSection.size() + 2 > kMaxLength ||
       m_arrLines.size() + 2 >= kNoLine)
     throw std::bad_alloc();  // beyond the line records' reach
@@ -436,13 +440,13 @@ bool CIniModel::SetValue(std::string_view svSection, std::string_view svKey,
     pHeader[0] = '[';
     memcpy(pHeader + 1, svSection.data(), svSection.size());
     pHeader[svSection.size() + 1] = ']';
-    fnReserveOne(m_arrSections);
-    fnReserveOne(m_arrLines);
-    fnReserveOne(m_arrEdited);
+    sfnReserveOne(m_arrSections);
+    sfnReserveOne(m_arrLines);
+    sfnReserveOne(m_arrEdited);
     // The name a read of the header gives: a tab at an end of the name
     // passed in is written, and trimmed by the read. Then it may name a
     // section there is already, of which this one is a later duplicate.
-    const std::string_view svName = Trim(std::string_view(pHeader + 1, svSection.size()));
+    const std::string_view svName = fnTrim(std::string_view(pHeader + 1, svSection.size()));
     m_sections.fnReserve(m_sections.fnGetCount() + 1);
     const uint32_t nHash = fnHash(svName);
     uint32_t iHeader = fnAddLine(pHeader, svSection.size() + 2);
@@ -462,13 +466,13 @@ bool CIniModel::SetValue(std::string_view svSection, std::string_view svKey,
     line.m_nBits |= kWritten;
     // Nothing to change when the line holds the value, or reads as it and
     // it has no blanks that the read would trim.
-    if (svRaw == svValue || (Trim(svRaw) == svValue && Trim(svValue) == svValue)) return bChanged;
+    if (svRaw == svValue || (fnTrim(svRaw) == svValue && fnTrim(svValue) == svValue)) return bChanged;
     // Everything up to the '=' stays as it was: indentation, spelling, case.
     const char* pOld = fnText(line);
     size_t nPrefix = static_cast<size_t>(svRaw.data() - pOld);
     if (nPrefix + svValue.size() > kMaxLength) throw std::bad_alloc();
     char* pText = fnArenaAlloc(nPrefix + svValue.size());
-    fnReserveOne(m_arrEdited);
+    sfnReserveOne(m_arrEdited);
     memcpy(pText, pOld, nPrefix);
     if (!svValue.empty()) memcpy(pText + nPrefix, svValue.data(), svValue.size());
     m_nBytes += nPrefix + svValue.size() + 2;
@@ -480,7 +484,7 @@ bool CIniModel::SetValue(std::string_view svSection, std::string_view svKey,
   }
   // The line's name as a read gives it (a tab at an end is written, and
   // trimmed by the read).
-  const std::string_view svName = Trim(svKey);
+  const std::string_view svName = fnTrim(svKey);
   uint32_t nHash = fnHash(svName);
   // Room for every record first, so that nothing fails once the line is in.
   size_t nText = svKey.size() + 1 + svValue.size();
@@ -489,9 +493,9 @@ bool CIniModel::SetValue(std::string_view svSection, std::string_view svKey,
   pText[svKey.size()] = '=';
   if (!svValue.empty()) memcpy(pText + svKey.size() + 1, svValue.data(), svValue.size());
   const uint32_t nAfter = fnInsertAfter(*pSection);
-  fnReserveOne(pSection->m_arrAdded);
-  fnReserveOne(m_arrLines);
-  fnReserveOne(m_arrEdited);
+  sfnReserveOne(pSection->m_arrAdded);
+  sfnReserveOne(m_arrLines);
+  sfnReserveOne(m_arrEdited);
   pSection->m_keys.fnReserve(pSection->m_keys.fnGetCount() + 1);
   uint32_t iLine = fnAddLine(pText, nText);
   m_arrLines[iLine].m_nBits |= kWritten;
@@ -505,17 +509,17 @@ bool CIniModel::SetValue(std::string_view svSection, std::string_view svKey,
         arrAdded.begin(), arrAdded.end(), nAfter, [](uint32_t n, const CAdded& added) { return n < added.m_nAfter; });
     arrAdded.insert(it, CAdded{nAfter, iLine});  // room reserved: no allocation
   }
-  fnInsertKey(*pSection, iLine, Trim(std::string_view(pText, svKey.size())), nHash);
+  fnInsertKey(*pSection, iLine, fnTrim(std::string_view(pText, svKey.size())), nHash);
   m_bModified = true;
   return true;
 }
 
-bool CIniModel::DeleteKey(std::string_view svSection, std::string_view svKey) {
+bool CIniModel::fnDeleteKey(std::string_view svSection, std::string_view svKey) {
   fnSyncCodePage();
   CSection* pSection = fnFindSection(svSection);
   if (pSection == NULL) return false;
   fnIndex(*pSection);
-  svKey = TrimSpaces(svKey);
+  svKey = fnTrimSpaces(svKey);
   uint32_t nHash = fnHash(svKey);
   size_t iSlot = 0;
   uint32_t iDeleted = fnFindKey(*pSection, svKey, nHash, &iSlot);
@@ -539,9 +543,9 @@ bool CIniModel::DeleteKey(std::string_view svSection, std::string_view svKey) {
   return true;
 }
 
-bool CIniModel::DeleteSection(std::string_view svSection) {
+bool CIniModel::fnDeleteSection(std::string_view svSection) {
   fnSyncCodePage();
-  svSection = TrimSpaces(svSection);
+  svSection = fnTrimSpaces(svSection);
   size_t iSlot = 0;
   const uint32_t iDeleted = fnFindSectionIndex(svSection, &iSlot);
   if (iDeleted == CNameIndex::kNone) return false;
@@ -561,8 +565,8 @@ bool CIniModel::DeleteSection(std::string_view svSection) {
   return true;
 }
 
-bool CIniModel::DropUnwritten(std::string_view svSection, bool (*fnOwn)(std::string_view svName, void* pContext),
-                              void* pContext) {
+bool CIniModel::fnDropUnwritten(std::string_view svSection, bool (*fnOwn)(std::string_view svName, void* pContext),
+                                void* pContext) {
   fnSyncCodePage();
   CSection* pSection = fnFindSection(svSection);
   if (pSection == NULL) return false;
@@ -585,7 +589,7 @@ bool CIniModel::DropUnwritten(std::string_view svSection, bool (*fnOwn)(std::str
     return !bKeys;
   });
   if (!bKeys && pSection->m_iHeader != kNoLine) {
-    DeleteSection(pSection->m_svName);
+    fnDeleteSection(pSection->m_svName);
     return true;
   }
   // The key table and the checks of repeats are built anew when needed.
@@ -594,7 +598,7 @@ bool CIniModel::DropUnwritten(std::string_view svSection, bool (*fnOwn)(std::str
   return true;
 }
 
-void CIniModel::Serialize(std::string* pstrOut) const {
+void CIniModel::fnSerialize(std::string* pstrOut) const {
   // m_nBytes bounds the text (every line the file or an edit ever held, each
   // added line with two bytes of line end) and the line end that the last
   // line of the file may lack: the text is copied into place line by line.

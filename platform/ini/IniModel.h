@@ -14,8 +14,8 @@
 // repeats, once a walk in order passes 32 of its lines). Edits change the
 // model in place (replace one line, add one after the last key of a
 // section, add a section at the end, drop lines) in O(1) amortised each;
-// Serialize() writes the whole file back in one linear pass, every line not
-// edited byte for byte. The bytes given to Parse() are not copied: they must
+// fnSerialize() writes the whole file back in one linear pass, every line not
+// edited byte for byte. The bytes given to fnParse() are not copied: they must
 // stay unchanged while the model is used. Not thread-safe: one owner at a
 // time.
 //
@@ -48,20 +48,20 @@ class CIniModel {
   // 4 GiB or more, or a line of 128 MiB or more, beyond its line records)
   // or CMemoryException* (a name table); so may every call below but
   // IsModified.
-  void Parse(const char* p, size_t n);
+  void fnParse(const char* p, size_t n);
 
   // The readable value of key svKey in section svSection (the first section
   // and the first key of the name): the text after the key's first '=', cut
   // at a NUL byte, trimmed, and without one pair of matching quotes that
   // wraps it, as a view into the model (valid until the next edit or
   // Parse). FALSE when the section or the key is missing.
-  bool FindValue(std::string_view svSection, std::string_view svKey, std::string_view* psvValue);
+  bool fnFindValue(std::string_view svSection, std::string_view svKey, std::string_view* psvValue);
   // Appends the name of each section, zero-terminated, to *pstrList, as
   // often as the section stands in the file.
-  void ListSections(std::string* pstrList);
+  void fnListSections(std::string* pstrList);
   // Appends the name of each key line of section svSection, zero-
   // terminated, to *pstrList, repeats included.
-  void ListKeys(std::string_view svSection, std::string* pstrList);
+  void fnListKeys(std::string_view svSection, std::string* pstrList);
 
   // Sets the key to svValue, as given, in the line of the key (everything up
   // to its '=' kept; a last line without a line end gets one) or in a new
@@ -69,37 +69,35 @@ class CIniModel {
   // keep their order), adding the section at the end of the file when it is
   // missing. The key's line counts as written, changed or not (see
   // DropUnwritten). Returns whether the model changed.
-  bool SetValue(std::string_view svSection, std::string_view svKey, std::string_view svValue);
+  bool fnSetValue(std::string_view svSection, std::string_view svKey, std::string_view svValue);
   // Drops the key's line; returns whether there was one.
-  bool DeleteKey(std::string_view svSection, std::string_view svKey);
+  bool fnDeleteKey(std::string_view svSection, std::string_view svKey);
   // Drops the section's header and its key lines; its comments, blank lines
   // and other lines stay where they are. Returns whether it existed.
-  bool DeleteSection(std::string_view svSection);
+  bool fnDeleteSection(std::string_view svSection);
   // Drops each key line of section svSection that no SetValue since Parse
   // wrote and whose name fnOwn(svName, pContext) claims; a section that
   // this leaves without keys goes as DeleteSection drops it. Returns
   // whether the model changed.
-  bool DropUnwritten(std::string_view svSection, bool (*fnOwn)(std::string_view svName, void* pContext),
-                     void* pContext);
+  bool fnDropUnwritten(std::string_view svSection, bool (*fnOwn)(std::string_view svName, void* pContext),
+                       void* pContext);
 
-  // TRUE once an edit changed the model since Parse().
-  bool IsModified() const { return m_bModified; }
+  // TRUE once an edit changed the model since fnParse().
+  bool fnIsModified() const { return m_bModified; }
   // The file's bytes as the model now holds them. Throws std::bad_alloc.
-  void Serialize(std::string* pstrOut) const;
+  void fnSerialize(std::string* pstrOut) const;
 
   // The bytes trimmed around names and values in the file: blank, tab, VT,
   // FF and 0x1A (LF and CR end lines, so no line holds them).
-  static bool IsBlank(unsigned char c) {
-    return c == ' ' || c == '\t' || (c >= 0x0A && c <= 0x0D) || c == 0x1A;
-  }
-  static std::string_view Trim(std::string_view sv) {
+  static bool fnIsBlank(unsigned char c) { return c == ' ' || c == '\t' || (c >= 0x0A && c <= 0x0D) || c == 0x1A; }
+  static std::string_view fnTrim(std::string_view sv) {
     size_t b = 0, e = sv.size();
-    while (b < e && IsBlank(static_cast<unsigned char>(sv[b]))) ++b;
-    while (e > b && IsBlank(static_cast<unsigned char>(sv[e - 1]))) --e;
+    while (b < e && fnIsBlank(static_cast<unsigned char>(sv[b]))) ++b;
+    while (e > b && fnIsBlank(static_cast<unsigned char>(sv[e - 1]))) --e;
     return sv.substr(b, e - b);
   }
   // A name passed in without the spaces (0x20 only) at either end.
-  static std::string_view TrimSpaces(std::string_view sv) {
+  static std::string_view fnTrimSpaces(std::string_view sv) {
     size_t b = 0, e = sv.size();
     while (b < e && sv[b] == ' ') ++b;
     while (e > b && sv[e - 1] == ' ') --e;
@@ -122,19 +120,19 @@ class CIniModel {
     uint32_t m_iLine;
   };
   struct CSection {
-    uint32_t m_iHeader;               // line number of the header; kNoLine for the lines before any
-    uint32_t m_iFirst;                // first parsed line of the body
-    uint32_t m_iEnd;                  // end of the parsed lines of the body (they are contiguous)
-    uint32_t m_nRun;                  // position among the parsed lines of the line a look-up tries first
-    std::string_view m_svName;        // the trimmed name
-    std::vector<CAdded> m_arrAdded;   // the lines added, by m_nAfter, each group in the order added
-    uint32_t m_nInsertAfter;          // m_nAfter of the next key added (after the last key); kNoLine: not known
-    bool m_bDeleted;                  // dropped with all its lines
-    bool m_bIndexed;                  // m_keys has been built
-    bool m_bDuplicates;               // a key name occurs on more than one line
-    CNameIndex m_keys;                // first line of each key name, once indexed
-    bool m_bChecked;                  // m_nFirstRepeat has been found
-    uint32_t m_nFirstRepeat;          // position of the first parsed line named as a line before it; kNoLine for none
+    uint32_t m_iHeader;              // line number of the header; kNoLine for the lines before any
+    uint32_t m_iFirst;               // first parsed line of the body
+    uint32_t m_iEnd;                 // end of the parsed lines of the body (they are contiguous)
+    uint32_t m_nRun;                 // position among the parsed lines of the line a look-up tries first
+    std::string_view m_svName;       // the trimmed name
+    std::vector<CAdded> m_arrAdded;  // the lines added, by m_nAfter, each group in the order added
+    uint32_t m_nInsertAfter;         // m_nAfter of the next key added (after the last key); kNoLine: not known
+    bool m_bDeleted;                 // dropped with all its lines
+    bool m_bIndexed;                 // m_keys has been built
+    bool m_bDuplicates;              // a key name occurs on more than one line
+    CNameIndex m_keys;               // first line of each key name, once indexed
+    bool m_bChecked;                 // m_nFirstRepeat has been found
+    uint32_t m_nFirstRepeat;         // position of the first parsed line named as a line before it; kNoLine for none
   };
   // Texts of lines added or edited, in blocks that never move.
   struct CArena {
@@ -203,8 +201,8 @@ class CIniModel {
   // Line number of the first key svKey (trimmed, of hash nHash) of the
   // indexed section, or kNoLine; *piSlot gets its slot, *psvRaw the text
   // after its '='.
-  uint32_t fnFindKey(const CSection& section, std::string_view svKey, uint32_t nHash,
-                     size_t* piSlot, std::string_view* psvRaw = NULL) const;
+  uint32_t fnFindKey(const CSection& section, std::string_view svKey, uint32_t nHash, size_t* piSlot,
+                     std::string_view* psvRaw = NULL) const;
   // Line number of the first key svKey (trimmed) of section
   // m_arrSections[iSection], or kNoLine; *psvRaw gets the text after its '='.
   // The line after the last one found is tried first, as callers mostly go
@@ -233,20 +231,20 @@ class CIniModel {
   // Points line at the nLength bytes at pText (in the arena); m_arrEdited has room.
   void fnSetText(CLine& line, const char* pText, size_t nLength);
 
-  const char* m_pText;               // the bytes parsed (not owned), never changed
-  CArena m_arena;                    // texts of lines added or edited
+  const char* m_pText;                   // the bytes parsed (not owned), never changed
+  CArena m_arena;                        // texts of lines added or edited
   std::vector<const char*> m_arrEdited;  // the texts of the edited and added lines, in the arena
-  std::vector<CLine> m_arrLines;     // every line, in file order, then those added
-  std::vector<CSection> m_arrSections;  // the lines before any header, then each section
-  zoini::CIniFoldHash m_hash;        // the keyed hash of names
-  zoini::CIniFoldEq m_eq;            // the equality of names, under the same code page
-  int m_nCodePage;                   // the code page m_hash, m_eq and the tables follow
-  CNameIndex m_sections;             // first section of each name
-  size_t m_iLastSection;             // the section fnFindSection found last; 0 for none
-  size_t m_nParsedLines;             // lines that came from the bytes parsed
-  uint8_t m_nEol;                    // line end for the lines added
-  size_t m_nBytes;                   // bound of the serialised size (less the 2 bytes of a missing last line end)
-  bool m_bModified;                  // an edit changed the model
+  std::vector<CLine> m_arrLines;         // every line, in file order, then those added
+  std::vector<CSection> m_arrSections;   // the lines before any header, then each section
+  zoini::CIniFoldHash m_hash;            // the keyed hash of names
+  zoini::CIniFoldEq m_eq;                // the equality of names, under the same code page
+  int m_nCodePage;                       // the code page m_hash, m_eq and the tables follow
+  CNameIndex m_sections;                 // first section of each name
+  size_t m_iLastSection;                 // the section fnFindSection found last; 0 for none
+  size_t m_nParsedLines;                 // lines that came from the bytes parsed
+  uint8_t m_nEol;                        // line end for the lines added
+  size_t m_nBytes;                       // bound of the serialised size (less the 2 bytes of a missing last line end)
+  bool m_bModified;                      // an edit changed the model
 };
 
 #endif  // ZOUNDATA_PLATFORM_INI_INIMODEL_H_

@@ -61,8 +61,7 @@ inline uint64_t fnLoadPlain(const char* p, size_t n) {
 // The eight bytes of x, each folded.
 inline uint64_t fnFold8Plain(uint64_t x) {
   uint64_t y = 0;
-  for (int i = 0; i < 8; ++i)
-    y |= static_cast<uint64_t>(fnFold(static_cast<unsigned char>(x >> (8 * i)))) << (8 * i);
+  for (int i = 0; i < 8; ++i) y |= static_cast<uint64_t>(fnFold(static_cast<unsigned char>(x >> (8 * i)))) << (8 * i);
   return y;
 }
 
@@ -74,10 +73,10 @@ const uint64_t kHighs = 0x8080808080808080ULL;
 // fnFold8Plain without a loop: five word operations fold eight bytes.
 inline uint64_t fnFold8(uint64_t x) {
   uint64_t nLow7 = x & ~kHighs;
-  uint64_t nAtLeastA = nLow7 + (0x80 - 'A') * kOnes;      // high bit: byte >= 'A'
-  uint64_t nAboveZ = nLow7 + (0x80 - 'Z' - 1) * kOnes;    // high bit: byte > 'Z'
-  uint64_t nUpper = nAtLeastA & ~nAboveZ & ~x & kHighs;   // ASCII A-Z only
-  return x | (nUpper >> 2);                               // 0x80 >> 2 is 0x20
+  uint64_t nAtLeastA = nLow7 + (0x80 - 'A') * kOnes;     // high bit: byte >= 'A'
+  uint64_t nAboveZ = nLow7 + (0x80 - 'Z' - 1) * kOnes;   // high bit: byte > 'Z'
+  uint64_t nUpper = nAtLeastA & ~nAboveZ & ~x & kHighs;  // ASCII A-Z only
+  return x | (nUpper >> 2);                              // 0x80 >> 2 is 0x20
 }
 
 // fnLoadPlain with whole loads only (two overlapping ones for 4 to 7
@@ -150,7 +149,8 @@ inline const char* fnLineEnd(const char* p, const char* pEnd) {
   const __m128i vLf = _mm_set1_epi8('\n'), vCr = _mm_set1_epi8('\r');
   while (pEnd - p >= 16) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    unsigned nHits = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, vLf), _mm_cmpeq_epi8(v, vCr))));
+    unsigned nHits =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, vLf), _mm_cmpeq_epi8(v, vCr))));
     if (nHits != 0) return p + __builtin_ctz(nHits);
     p += 16;
   }
@@ -225,8 +225,7 @@ struct CIniFoldEq {
     if (memcmp(a.data(), b.data(), a.size()) == 0) return true;
     if (m_bLeadBytes) return zoMbcsEqualNoCase(a.data(), a.size(), b.data(), b.size()) != FALSE;
     for (size_t i = 0; i < a.size(); ++i)
-      if (fnFold(static_cast<unsigned char>(a[i])) != fnFold(static_cast<unsigned char>(b[i])))
-        return false;
+      if (fnFold(static_cast<unsigned char>(a[i])) != fnFold(static_cast<unsigned char>(b[i]))) return false;
     return true;
   }
 };

@@ -6,7 +6,7 @@
 
 #include "IniWide.h"
 
-void CIniText::Load(const char* p, size_t n) {
+void CIniText::fnLoad(const char* p, size_t n) {
   m_strDecoded.clear();
   m_bMarkOnly = false;
   m_bWritable = true;
@@ -39,7 +39,7 @@ void CIniText::Load(const char* p, size_t n) {
   m_nText = m_strDecoded.size();
 }
 
-bool CIniText::Encode(std::string* pstrText) const {
+bool CIniText::fnEncode(std::string* pstrText) const {
   if (!m_bWritable) return false;
   if (m_nKind == kAnsi) return true;
   std::string strText = (m_bMarkOnly && !pstrText->empty()) ? "\r\n" + *pstrText : *pstrText;

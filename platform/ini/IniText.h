@@ -30,26 +30,26 @@ class CIniText {
   // Takes the n bytes of a file at p; 8-bit text is kept in place (the bytes
   // must outlive this object's use), UTF-16 text converted. Throws
   // std::bad_alloc.
-  void Load(const char* p, size_t n);
+  void fnLoad(const char* p, size_t n);
   // The text the model parses.
-  const char* GetData() const { return m_pText; }
-  size_t GetSize() const { return m_nText; }
+  const char* fnGetData() const { return m_pText; }
+  size_t fnGetSize() const { return m_nText; }
   // FALSE when no write may go into this file.
-  bool IsWritable() const { return m_bWritable; }
+  bool fnIsWritable() const { return m_bWritable; }
   // Turns the model's text in *pstrText into the file's bytes: nothing to do
   // for 8-bit text. FALSE (and *pstrText unchanged) when the text cannot be
   // written into this file. Throws std::bad_alloc.
-  bool Encode(std::string* pstrText) const;
+  bool fnEncode(std::string* pstrText) const;
 
  private:
   enum { kAnsi, kUtf16Le, kUtf16Be };
 
-  int m_nKind;                // what the file's first bytes say it is
-  const char* m_pText;        // the text: the file's bytes, or m_strDecoded
-  size_t m_nText;             // its length
-  std::string m_strDecoded;   // UTF-16 text in the active code page
-  bool m_bWritable;           // writes may go into the file
-  bool m_bMarkOnly;           // a UTF-16 file holding only its mark
+  int m_nKind;               // what the file's first bytes say it is
+  const char* m_pText;       // the text: the file's bytes, or m_strDecoded
+  size_t m_nText;            // its length
+  std::string m_strDecoded;  // UTF-16 text in the active code page
+  bool m_bWritable;          // writes may go into the file
+  bool m_bMarkOnly;          // a UTF-16 file holding only its mark
 };
 
 #endif  // ZOUNDATA_PLATFORM_INI_INITEXT_H_

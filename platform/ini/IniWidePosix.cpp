@@ -8,14 +8,20 @@
 namespace {
 
 // iconv's name of the active code page.
-const char* fnCodePageName() {
+const char* sfnCodePageName() {
   switch (_getmbcp()) {
-    case 1252: return "CP1252";
-    case 932: return "CP932";
-    case 936: return "CP936";
-    case 949: return "CP949";
-    case 950: return "CP950";
-    default: return "UTF-8";
+    case 1252:
+      return "CP1252";
+    case 932:
+      return "CP932";
+    case 936:
+      return "CP936";
+    case 949:
+      return "CP949";
+    case 950:
+      return "CP950";
+    default:
+      return "UTF-8";
   }
 }
 
@@ -81,11 +87,11 @@ class CConverter {
 }  // namespace
 
 bool zoIniToWide(const char* p, size_t n, std::string* pstrWide) {
-  CConverter converter("UTF-16LE", fnCodePageName());
+  CConverter converter("UTF-16LE", sfnCodePageName());
   return converter.Convert(p, n, false, 1, pstrWide);
 }
 
 bool zoIniFromWide(const char* p, size_t n, std::string* pstrText) {
-  CConverter converter(fnCodePageName(), "UTF-16LE");
+  CConverter converter(sfnCodePageName(), "UTF-16LE");
   return converter.Convert(p, n, true, 2, pstrText);
 }

@@ -169,9 +169,12 @@ TEST(CArrayFaultTest, FailedGrowthLeavesArrayAsItWas) {
   auto fnFull = [](IntArray& a) {
     for (int i = 0; i < 5; i++) a.Add(i + 1);  // room 5: full
   };
-  WalkAllocFaults<IntArray>("int add", fnFull, [](IntArray& a) { a.Add(9); }, SnapInts);
-  WalkAllocFaults<IntArray>("int set size", fnFull, [](IntArray& a) { a.SetSize(1000); }, SnapInts);
-  WalkAllocFaults<IntArray>("int first add", [](IntArray&) {}, [](IntArray& a) { a.Add(1); }, SnapInts);
+  WalkAllocFaults<IntArray>(
+      "int add", fnFull, [](IntArray& a) { a.Add(9); }, SnapInts);
+  WalkAllocFaults<IntArray>(
+      "int set size", fnFull, [](IntArray& a) { a.SetSize(1000); }, SnapInts);
+  WalkAllocFaults<IntArray>(
+      "int first add", [](IntArray&) {}, [](IntArray& a) { a.Add(1); }, SnapInts);
 }
 
 TEST(CStringArrayFaultTest, FailedGrowthOrCopyLeavesArrayAsItWas) {
@@ -183,15 +186,17 @@ TEST(CStringArrayFaultTest, FailedGrowthOrCopyLeavesArrayAsItWas) {
     a.SetSize(1);  // room 4, one element
     a[0] = "x";
   };
-  WalkAllocFaults<CStringArray>("string add", fnFull, [](CStringArray& a) { a.Add("new"); }, SnapStrings);
-  WalkAllocFaults<CStringArray>("string add CString", fnFull, [](CStringArray& a) { a.Add(CString("new")); },
-                                SnapStrings);
+  WalkAllocFaults<CStringArray>(
+      "string add", fnFull, [](CStringArray& a) { a.Add("new"); }, SnapStrings);
+  WalkAllocFaults<CStringArray>(
+      "string add CString", fnFull, [](CStringArray& a) { a.Add(CString("new")); }, SnapStrings);
   // The copy of a text past a CString's inner room allocates.
-  WalkAllocFaults<CStringArray>("string add with room", fnRoom,
-                                [](CStringArray& a) { a.Add("a new element past the inner room"); }, SnapStrings);
-  WalkAllocFaults<CStringArray>("string set at grow", fnFull, [](CStringArray& a) { a.SetAtGrow(40, "far"); },
-                                SnapStrings);
-  WalkAllocFaults<CStringArray>("string set size", fnFull, [](CStringArray& a) { a.SetSize(64); }, SnapStrings);
+  WalkAllocFaults<CStringArray>(
+      "string add with room", fnRoom, [](CStringArray& a) { a.Add("a new element past the inner room"); }, SnapStrings);
+  WalkAllocFaults<CStringArray>(
+      "string set at grow", fnFull, [](CStringArray& a) { a.SetAtGrow(40, "far"); }, SnapStrings);
+  WalkAllocFaults<CStringArray>(
+      "string set size", fnFull, [](CStringArray& a) { a.SetSize(64); }, SnapStrings);
 }
 
 }  // namespace

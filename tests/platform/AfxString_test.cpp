@@ -95,8 +95,8 @@ TEST_F(CStringTest, SubstringsAreClamped) {
     int nFirst, nCount;
     const char* pszMid;
   };
-  const Case cases[] = {{0, 3, "abc"}, {1, 1, "b"},  {-5, 2, "ab"}, {1, -1, ""},
-                        {2, 99, "cdef"}, {6, 1, ""}, {99, 1, ""},   {0, 0x7FFFFFFF, "abcdef"}};
+  const Case cases[] = {{0, 3, "abc"},   {1, 1, "b"}, {-5, 2, "ab"}, {1, -1, ""},
+                        {2, 99, "cdef"}, {6, 1, ""},  {99, 1, ""},   {0, 0x7FFFFFFF, "abcdef"}};
   CString str("abcdef");
   for (const Case& c : cases) EXPECT_STREQ(c.pszMid, str.Mid(c.nFirst, c.nCount)) << c.nFirst << "," << c.nCount;
   EXPECT_STREQ("def", str.Mid(3));
@@ -130,9 +130,9 @@ TEST_F(CStringTest, FindAndReverseFindSingleByte) {
 // the backslash's value; it must never be found or replaced as one.
 struct MbcsCase {
   const char* pszValue;
-  int nFind;          // Find('\\')
-  int nReverseFind;   // ReverseFind('\\')
-  int nFindSub;       // Find("\\x")
+  int nFind;                // Find('\\')
+  int nReverseFind;         // ReverseFind('\\')
+  int nFindSub;             // Find("\\x")
   const char* pszReplaced;  // Replace('\\', '/')
   int nReplaced;
 };
@@ -143,7 +143,7 @@ const MbcsCase kMbcsCases[] = {
     {"a\\\x83\\x", 1, 1, -1, "a/\x83\\x", 1},
     {"\x83\\\\x", 2, 2, 2, "\x83\\/x", 1},
     {"\x83\\\x83\\\\", 4, 4, -1, "\x83\\\x83\\/", 1},
-    {"\\\x83", 0, 0, -1, "/\x83", 1},  // a lead byte at the end stands alone
+    {"\\\x83", 0, 0, -1, "/\x83", 1},   // a lead byte at the end stands alone
     {"\xB1\\x", 1, 1, 1, "\xB1/x", 1},  // half-width katakana is single-byte
 };
 
@@ -181,15 +181,9 @@ TEST_F(CStringTest, ReplaceSubstrings) {
     const char* pszResult;
   };
   const Case cases[] = {
-      {"a*b*c", "*", "_", 2, "a_b_c"},
-      {"aaaa", "aa", "b", 2, "bb"},
-      {"aaa", "aa", "xyz", 1, "xyza"},
-      {"abc", "abc", "", 1, ""},
-      {"abc", "", "x", 0, "abc"},
-      {"abc", "d", "x", 0, "abc"},
-      {"abab", "b", nullptr, 2, "aa"},
-      {"", "a", "b", 0, ""},
-      {"x/y/z", "/", "\\\\", 2, "x\\\\y\\\\z"},
+      {"a*b*c", "*", "_", 2, "a_b_c"}, {"aaaa", "aa", "b", 2, "bb"}, {"aaa", "aa", "xyz", 1, "xyza"},
+      {"abc", "abc", "", 1, ""},       {"abc", "", "x", 0, "abc"},   {"abc", "d", "x", 0, "abc"},
+      {"abab", "b", nullptr, 2, "aa"}, {"", "a", "b", 0, ""},        {"x/y/z", "/", "\\\\", 2, "x\\\\y\\\\z"},
   };
   for (const Case& c : cases) {
     CString str(c.pszValue);
@@ -219,8 +213,8 @@ TEST_F(CStringTest, FormatMeasuresThenWrites) {
 // exactly; every other format goes to the C library.
 TEST_F(CStringTest, FormatMatchesPrintf) {
   const int arrInts[] = {0, 1, -1, 7, 9, 10, -10, 99, 100, 1234, -1234, 99999, 123456789, INT_MAX, INT_MIN};
-  const char* const arrIntFormats[] = {"%d", "n%d", "v%d", "c%d", "%02d", "%04d", "%5d", "%-3d",
-                                       "%+d", "% d", "%x", "%u", "[%010d]", "%%%d%%", "%d%%d"};
+  const char* const arrIntFormats[] = {"%d",  "n%d", "v%d", "c%d", "%02d",    "%04d",   "%5d",  "%-3d",
+                                       "%+d", "% d", "%x",  "%u",  "[%010d]", "%%%d%%", "%d%%d"};
   char szExpected[512];
   for (const char* pszFormat : arrIntFormats) {
     for (int n : arrInts) {
@@ -313,19 +307,28 @@ TEST_F(CStringTest, FailedAllocationLeavesStringAsItWas) {
   auto fnHeap = [](CString& s) { s = kHeapText.c_str(); };
   auto fnShort = [](CString& s) { s = "abc"; };
   std::string strLong(300, 'L');
-  WalkAllocFaults("append to empty", fnEmpty, [](CString& s) { s += kHeapText2.c_str(); }, kHeapText2);
-  WalkAllocFaults("append", fnHeap, [&](CString& s) { s += strLong.c_str(); }, kHeapText + strLong);
-  WalkAllocFaults("append to a short text", fnShort, [&](CString& s) { s += strLong.c_str(); }, "abc" + strLong);
-  WalkAllocFaults("append char", fnHeap, [](CString& s) { s += 'd'; }, kHeapText + "d");
-  WalkAllocFaults("append CString", fnHeap, [](CString& s) { s += CString("12345"); }, kHeapText + "12345");
-  WalkAllocFaults("assign", fnShort, [&](CString& s) { s = strLong.c_str(); }, strLong);
-  WalkAllocFaults("assign CString", fnShort, [&](CString& s) { s = CString(strLong.c_str()); }, strLong);
-  WalkAllocFaults("format", fnShort, [](CString& s) { s.Format("%s-%04d", "a longer key", 42); },
-                  "a longer key-0042");
-  WalkAllocFaults("replace", fnHeap, [](CString& s) { s.Replace("b", "BBB"); }, "aBBBc, then more than fifteen");
-  WalkAllocFaults("concatenate", fnShort, [](CString& s) { s = s + "!" + kHeapText.c_str() + s; },
-                  "abc!" + kHeapText + "abc");
-  WalkAllocFaults("buffer", fnShort, [](CString& s) { s.GetBuffer(100); }, "abc");
+  WalkAllocFaults(
+      "append to empty", fnEmpty, [](CString& s) { s += kHeapText2.c_str(); }, kHeapText2);
+  WalkAllocFaults(
+      "append", fnHeap, [&](CString& s) { s += strLong.c_str(); }, kHeapText + strLong);
+  WalkAllocFaults(
+      "append to a short text", fnShort, [&](CString& s) { s += strLong.c_str(); }, "abc" + strLong);
+  WalkAllocFaults(
+      "append char", fnHeap, [](CString& s) { s += 'd'; }, kHeapText + "d");
+  WalkAllocFaults(
+      "append CString", fnHeap, [](CString& s) { s += CString("12345"); }, kHeapText + "12345");
+  WalkAllocFaults(
+      "assign", fnShort, [&](CString& s) { s = strLong.c_str(); }, strLong);
+  WalkAllocFaults(
+      "assign CString", fnShort, [&](CString& s) { s = CString(strLong.c_str()); }, strLong);
+  WalkAllocFaults(
+      "format", fnShort, [](CString& s) { s.Format("%s-%04d", "a longer key", 42); }, "a longer key-0042");
+  WalkAllocFaults(
+      "replace", fnHeap, [](CString& s) { s.Replace("b", "BBB"); }, "aBBBc, then more than fifteen");
+  WalkAllocFaults(
+      "concatenate", fnShort, [](CString& s) { s = s + "!" + kHeapText.c_str() + s; }, "abc!" + kHeapText + "abc");
+  WalkAllocFaults(
+      "buffer", fnShort, [](CString& s) { s.GetBuffer(100); }, "abc");
 }
 
 // Texts of up to 15 bytes live inside the object: making, copying, growing

@@ -115,7 +115,7 @@ TEST_F(CTimeTest, LocalConstructorWithPlatformDecidingDst) {
       {kCet, 1999, 1, 1, 1, 1, 1, -1, 915148861},
       {kJst, 1999, 1, 1, 1, 1, 1, -1, 915120061},
       {kUtc, 1999, 1, 1, 1, 1, 1, -1, 915152461},
-      {kCet, 1999, 7, 1, 1, 1, 1, -1, 930783661},      // summer time applies
+      {kCet, 1999, 7, 1, 1, 1, 1, -1, 930783661},        // summer time applies
       {kCet, 1999, 7, 1, 1, 1, 1, 0, 930783661 + 3600},  // forced standard time
       {kCet, 1999, 1, 1, 1, 1, 1, 1, 915148861 - 3600},  // forced summer time
       {kJst, 1999, 1, 1, 1, 1, 1, 0, 915120061},

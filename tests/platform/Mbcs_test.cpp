@@ -63,13 +63,13 @@ TEST_F(MbcsTest, CompareIsUnsignedByteOrderWithoutLeadBytes) {
     int nSign;
   };
   const Case cases[] = {
-      {"", "", 0},         {"abc", "abc", 0},   {"abc", "abd", -1}, {"abd", "abc", 1},
-      {"ab", "abc", -1},   {"abc", "ab", 1},    {"A", "a", -1},     {"\xE9", "z", 1},
-      {"\x81", "\x7F", 1}, {"a\xFF", "a\x01", 1},
+      {"", "", 0},      {"abc", "abc", 0}, {"abc", "abd", -1}, {"abd", "abc", 1},   {"ab", "abc", -1},
+      {"abc", "ab", 1}, {"A", "a", -1},    {"\xE9", "z", 1},   {"\x81", "\x7F", 1}, {"a\xFF", "a\x01", 1},
   };
   for (int nCodePage : {65001, 1252}) {
     ASSERT_EQ(0, _setmbcp(nCodePage));
-    for (const Case& c : cases) EXPECT_EQ(c.nSign, Cmp(c.s1, c.s2)) << nCodePage << " '" << c.s1 << "' '" << c.s2 << "'";
+    for (const Case& c : cases)
+      EXPECT_EQ(c.nSign, Cmp(c.s1, c.s2)) << nCodePage << " '" << c.s1 << "' '" << c.s2 << "'";
   }
   EXPECT_EQ(0, Cmp(nullptr, ""));
   EXPECT_EQ(-1, Cmp(nullptr, "a"));
@@ -80,7 +80,10 @@ TEST_F(MbcsTest, CompareIsUnsignedByteOrderWithoutLeadBytes) {
 // sorts after the single-byte 0xA1 although its first byte is smaller.
 TEST_F(MbcsTest, CompareByCharactersUnderDoubleBytePage) {
   ASSERT_EQ(0, _setmbcp(932));
-  EXPECT_EQ(0, Cmp("\x83\x5C" "a", "\x83\x5C" "a"));
+  EXPECT_EQ(0, Cmp("\x83\x5C"
+                   "a",
+                   "\x83\x5C"
+                   "a"));
   EXPECT_EQ(1, Cmp("\x81\x40", "\xA1"));
   EXPECT_EQ(-1, Cmp("\x83\x5C", "\x83\x5D"));
   EXPECT_EQ(1, Cmp("\x83\x5C", "\x83"));  // a lone lead byte before the end

@@ -56,8 +56,6 @@ TEST_P(PathMapTest, TranslatesBackslashesAtCharacterStarts) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, PathMapTest, ::testing::ValuesIn(kCases));
 
-TEST(PathMapNullTest, NullIsEmpty) {
-  EXPECT_TRUE(zoTranslatePath(nullptr).IsEmpty());
-}
+TEST(PathMapNullTest, NullIsEmpty) { EXPECT_TRUE(zoTranslatePath(nullptr).IsEmpty()); }
 
 }  // namespace

@@ -46,9 +46,9 @@ TEST_F(SysCallsTest, MkdirCreatesOneFolder) {
   EXPECT_EQ(0, _mkdir(Win("a\\b").c_str()));
   EXPECT_TRUE(IsDir(Posix("a/b")));
   EXPECT_EQ(0, _mkdir(Posix("a/c").c_str()));  // forward slashes pass through
-  EXPECT_EQ(-1, _mkdir(Win("a").c_str()));      // exists
+  EXPECT_EQ(-1, _mkdir(Win("a").c_str()));     // exists
   EXPECT_EQ(EEXIST, errno);
-  EXPECT_EQ(-1, _mkdir(Win("x\\y").c_str()));   // parent missing
+  EXPECT_EQ(-1, _mkdir(Win("x\\y").c_str()));  // parent missing
   EXPECT_EQ(ENOENT, errno);
   EXPECT_EQ(-1, _mkdir(""));
   EXPECT_EQ(-1, _mkdir(nullptr));
@@ -127,9 +127,9 @@ TEST_F(SysCallsTest, FaultForGoodUntilReset) {
 
 // What the hook saw: kinds and paths.
 struct HookLog {
-  std::vector<int> vecKinds;         // the kinds, in call order
+  std::vector<int> vecKinds;          // the kinds, in call order
   std::vector<std::string> vecPaths;  // the paths ("" for none)
-  std::string strFailPath;           // a path the hook fails with EACCES
+  std::string strFailPath;            // a path the hook fails with EACCES
 };
 
 [[maybe_unused]] int RecordingHook(int nKind, const char* pszPath, void* pContext) {

@@ -39,7 +39,7 @@ class CIniTempDir : public ::testing::Test {
   std::vector<std::string> List() const { return m_dir.Names(); }
 
   zotest::CTempDir m_dir;                       // a fresh folder for each test, removed after it
-  const std::string m_strDir = m_dir.Path();  // its path
+  const std::string m_strDir = m_dir.Path();    // its path
   std::string m_strFile = m_dir.File("t.ini");  // the INI file in it (a test may point it elsewhere)
 };
 

@@ -30,11 +30,11 @@ using zotest::WriteBytes;
 // One operation that a child performs on the data file in a folder, from the
 // file's old bytes to its new ones.
 struct Operation {
-  std::string strName;                           // for messages
-  std::string strFile;                           // the data file's name in the folder
-  std::function<void(const std::string&)> Seed;  // writes the old file (folder with trailing '/')
-  std::function<int(const std::string&)> Run;    // the change; 1 when it reported success
-  std::function<bool(const std::string&)> Loads; // the file loads (old or new alike)
+  std::string strName;                            // for messages
+  std::string strFile;                            // the data file's name in the folder
+  std::function<void(const std::string&)> Seed;   // writes the old file (folder with trailing '/')
+  std::function<int(const std::string&)> Run;     // the change; 1 when it reported success
+  std::function<bool(const std::string&)> Loads;  // the file loads (old or new alike)
 };
 
 const int kStoreValues = 4000;
@@ -93,9 +93,7 @@ Operation SingleWrite() {
   Operation op;
   op.strName = "one profile write";
   op.strFile = "Np.ini";
-  op.Seed = [](const std::string& strDir) {
-    WriteBytes(strDir + "Np.ini", "; kept\r\n[a]\r\nk=old\r\nother=1\r\n");
-  };
+  op.Seed = [](const std::string& strDir) { WriteBytes(strDir + "Np.ini", "; kept\r\n[a]\r\nk=old\r\nother=1\r\n"); };
   op.Run = [](const std::string& strDir) {
     return WritePrivateProfileStringA("a", "k", "new", (strDir + "Np.ini").c_str()) ? 1 : 0;
   };
@@ -193,8 +191,8 @@ TEST_F(CrashTest, KillAtRandomMomentLeavesOldOrNewFile) {
 // call, for k = 1, 2, ... until a run completes: every step of the lock, the
 // read, the temporary file, its flush, the rename and the folder flush.
 struct CStopAt {
-  long nCalls = 0;  // calls seen
-  long nStopAt = 0; // the call before which the process ends
+  long nCalls = 0;   // calls seen
+  long nStopAt = 0;  // the call before which the process ends
 };
 [[maybe_unused]] int fnStopHook(int, const char*, void* pContext) {
   CStopAt* p = static_cast<CStopAt*>(pContext);
@@ -205,8 +203,8 @@ struct CStopAt {
 // The walk's kind: arming names the call the next child stops before; the
 // run tells whether its child was cut (exit code 77) or completed.
 struct CPowerCut {
-  long nStopAt = 0;  // the call the next child stops before
-  bool bCut = false; // the last child was cut
+  long nStopAt = 0;   // the call the next child stops before
+  bool bCut = false;  // the last child was cut
 };
 [[maybe_unused]] zotest::CFaultKind PowerCutFault(CPowerCut& cut) {
   return zotest::CFaultKind{"power cut before file-system call",
@@ -258,10 +256,10 @@ TEST_F(CrashTest, PowerCutBeforeEachCallLeavesOldOrNewFile) {
 // every rename of a file whose last write was not flushed, and every commit
 // that returns before the folder flush that follows its rename.
 struct CDurability {
-  bool bTempOpen = false;    // a file is being written
-  bool bFlushed = true;      // the file written last has been flushed since its last write
-  bool bRenamePending = false; // a rename has not been followed by a folder flush yet
-  int nRenames = 0;          // renames seen
+  bool bTempOpen = false;              // a file is being written
+  bool bFlushed = true;                // the file written last has been flushed since its last write
+  bool bRenamePending = false;         // a rename has not been followed by a folder flush yet
+  int nRenames = 0;                    // renames seen
   std::vector<std::string> arrFaults;  // what would be lost by a power cut
 };
 int fnDurabilityHook(int nKind, const char* pszPath, void* pContext) {
@@ -273,11 +271,16 @@ int fnDurabilityHook(int nKind, const char* pszPath, void* pContext) {
         p->bFlushed = true;
       }
       break;
-    case ZO_SYS_WRITE: p->bFlushed = false; break;
-    case ZO_SYS_FSYNC: p->bFlushed = true; break;
+    case ZO_SYS_WRITE:
+      p->bFlushed = false;
+      break;
+    case ZO_SYS_FSYNC:
+      p->bFlushed = true;
+      break;
     case ZO_SYS_RENAME:
       p->nRenames++;
-      if (!p->bTempOpen || !p->bFlushed) p->arrFaults.push_back(std::string("rename of unflushed data onto ") + pszPath);
+      if (!p->bTempOpen || !p->bFlushed)
+        p->arrFaults.push_back(std::string("rename of unflushed data onto ") + pszPath);
 #ifdef _WIN32
       p->bRenamePending = false;  // MOVEFILE_WRITE_THROUGH: on disk when the move returns
 #else
@@ -285,8 +288,11 @@ int fnDurabilityHook(int nKind, const char* pszPath, void* pContext) {
 #endif
       p->bTempOpen = false;
       break;
-    case ZO_SYS_DIRSYNC: p->bRenamePending = false; break;
-    default: break;
+    case ZO_SYS_DIRSYNC:
+      p->bRenamePending = false;
+      break;
+    default:
+      break;
   }
   return 0;
 }

@@ -91,10 +91,14 @@ class CStoreOp : public CFaultOp {
       int n = 0;
       switch (m_kind) {
         case Set:
-        case Replace: return m_pStore->fnSetString(m_strName, m_strValue);
-        case Append: return m_pStore->fnArrayAddString(m_strName, m_strValue);
-        case Load: return m_pStore->fnGetInt(m_strName, n) && n == 1000003 + 1 ? 1 : 0;
-        default: return m_pStore->fnSave();
+        case Replace:
+          return m_pStore->fnSetString(m_strName, m_strValue);
+        case Append:
+          return m_pStore->fnArrayAddString(m_strName, m_strValue);
+        case Load:
+          return m_pStore->fnGetInt(m_strName, n) && n == 1000003 + 1 ? 1 : 0;
+        default:
+          return m_pStore->fnSave();
       }
     } catch (CException* e) {
       e->Delete();
@@ -121,8 +125,8 @@ class CStoreOp : public CFaultOp {
   Backend m_backend;
   Kind m_kind;
   std::unique_ptr<CTestStore> m_pStore;  // the object under test
-  CString m_strName;                    // the name Run passes
-  CString m_strValue;                   // the value Run passes
+  CString m_strName;                     // the name Run passes
+  CString m_strValue;                    // the value Run passes
 };
 
 // The journal: adding a line and flushing a batch.
@@ -156,7 +160,9 @@ class CJournalOp : public CFaultOp {
       return kThrown;
     }
   }
-  bool Allowed(int nResult) const override { return m_bFlush ? nResult == 1 || nResult == kThrown : nResult == 1 || nResult == -1; }
+  bool Allowed(int nResult) const override {
+    return m_bFlush ? nResult == 1 || nResult == kThrown : nResult == 1 || nResult == -1;
+  }
   bool Retry(int nResult) override {
     if (!m_bFlush && nResult != 1 && Run() != 1) return false;
     m_pJournal->fnUpdateData();
@@ -166,7 +172,7 @@ class CJournalOp : public CFaultOp {
   bool Writes() const override { return m_bFlush; }
 
  private:
-  bool m_bFlush;                               // flush, or add a line
+  bool m_bFlush;                                // flush, or add a line
   std::unique_ptr<CzoTimeBombData> m_pJournal;  // the object under test
   CString m_strLine;                            // the line Run adds
   CTime m_time;                                 // its time
@@ -241,8 +247,7 @@ TEST_F(FaultTest, EveryAllocationFailingInTurn) {
   for (const auto& pOp : AllOps(false)) {
     Learn(*pOp);
     if (HasFatalFailure()) return;
-    long nReached = zotest::WalkFaults(zotest::AllocFault(),
-                                       [&](zotest::CFaultRun& run) { Trial(*pOp, run, false); });
+    long nReached = zotest::WalkFaults(zotest::AllocFault(), [&](zotest::CFaultRun& run) { Trial(*pOp, run, false); });
     if (HasFatalFailure()) return;
     nFaults += nReached;
     EXPECT_GT(nReached, 0) << pOp->Name() << ": no allocation reached";
@@ -261,9 +266,8 @@ TEST_F(FaultTest, EveryFileCallFailingInTurn) {
     for (int nKind : nKinds)
       for (int nErrno : nErrnos)
         for (bool bForGood : {false, true}) {
-          nFaults += zotest::WalkFaults(zotest::SysFault(nKind, nErrno, bForGood), [&](zotest::CFaultRun& run) {
-            Trial(*pOp, run, nKind == ZO_SYS_UNLINK);
-          });
+          nFaults += zotest::WalkFaults(zotest::SysFault(nKind, nErrno, bForGood),
+                                        [&](zotest::CFaultRun& run) { Trial(*pOp, run, nKind == ZO_SYS_UNLINK); });
           if (HasFatalFailure()) return;
         }
   }

@@ -75,20 +75,22 @@ int StoreSave(Backend backend, const std::string& strFolder, const std::string& 
 }
 
 const SWriter kWriters[] = {
-    {"INI store save", [](const std::string& strFolder, const std::string& strName) {
-       return StoreSave(Backend::Ini, strFolder, strName);
-     }},
-    {"container store save", [](const std::string& strFolder, const std::string& strName) {
+    {"INI store save", [](const std::string& strFolder,
+                          const std::string& strName) { return StoreSave(Backend::Ini, strFolder, strName); }},
+    {"container store save",
+     [](const std::string& strFolder, const std::string& strName) {
        return StoreSave(Backend::Container, strFolder, strName);
      }},
-    {"journal flush", [](const std::string& strFolder, const std::string& strName) {
+    {"journal flush",
+     [](const std::string& strFolder, const std::string& strName) {
        CPeekJournal journal;
        journal.initTimeBomb(strFolder.c_str(), strName.c_str(), 60);
        journal.fnAddBombString(zorel::LineTime(9), ("line " + std::to_string(++g_nWrite)).c_str());
        journal.fnUpdateData();
        return journal.Pending() == 0 ? 1 : 0;
      }},
-    {"profile write", [](const std::string& strFolder, const std::string& strName) {
+    {"profile write",
+     [](const std::string& strFolder, const std::string& strName) {
        return static_cast<int>(WritePrivateProfileStringA("s", "k", std::to_string(++g_nWrite).c_str(),
                                                           (strFolder + "N" + strName).c_str()));
      }},
@@ -109,7 +111,7 @@ class HostileLinkTest : public testing::Test {
 TEST_F(HostileLinkTest, LinkInASharedFolderIsFollowedOnlyWhenItsOwnerMayBeTrusted) {
   const struct {
     const char* pszWhat;
-    mode_t nFolderMode;   // the folder holding the link
+    mode_t nFolderMode;  // the folder holding the link
     uid_t nFolderOwner;
     uid_t nLinkOwner;
     bool bFollowed;
@@ -280,8 +282,7 @@ TEST(HostileTempTest, StaleTemporaryFilesGoWithTheNextSave) {
     }
     EXPECT_EQ(1, StoreSave(backend, dir.Dir(), "store"));
     for (int fd : arrLocks) close(fd);
-    for (const auto& tc : cases)
-      EXPECT_EQ(!tc.bRemoved, zotest::FileExists(dir.File(tc.strName))) << tc.pszWhat;
+    for (const auto& tc : cases) EXPECT_EQ(!tc.bRemoved, zotest::FileExists(dir.File(tc.strName))) << tc.pszWhat;
     EXPECT_TRUE(zotest::FileExists(dir.File("Nstore")));
   }
 }

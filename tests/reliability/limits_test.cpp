@@ -48,7 +48,8 @@ TEST_P(LimitsTest, ManyValuesSaveAndLoad) {
       },
       &nRssKb);
   EXPECT_EQ(0, nCode);
-  zorel::Figure(std::string("peak KiB, ") + std::to_string(nValues) + " values, " + zotest::BackendName(backend), nRssKb);
+  zorel::Figure(std::string("peak KiB, ") + std::to_string(nValues) + " values, " + zotest::BackendName(backend),
+                nRssKb);
 #endif
 }
 

@@ -22,9 +22,11 @@ TEST(ReliabilityRegression, IniLoadSaveKeepsQuotedText) {
   // Texts a read gives with quotes or blanks at their ends, the longest one
   // filling the read's first buffer of 1024 bytes.
   std::string strLong = "'" + std::string(1021, 'x') + "'";
-  zotest::WriteBytes(dir.File("Nd"),
-                     "[m]\r\ni_c=0\r\ns_c=4\r\nia_c=0\r\nsa_c=0\r\n[s_v]\r\nn0=s\r\nv0=\"'q'\"\r\nn1=t\r\nv1=\"\"x\"\"\r\n"
-                     "n2=\" u \"\r\nv2=\"  padded \"\r\nn3=w\r\nv3=\"" + strLong + "\"\r\n");
+  zotest::WriteBytes(
+      dir.File("Nd"),
+      "[m]\r\ni_c=0\r\ns_c=4\r\nia_c=0\r\nsa_c=0\r\n[s_v]\r\nn0=s\r\nv0=\"'q'\"\r\nn1=t\r\nv1=\"\"x\"\"\r\n"
+      "n2=\" u \"\r\nv2=\"  padded \"\r\nn3=w\r\nv3=\"" +
+          strLong + "\"\r\n");
   std::string strFirst;
   {
     CTestStore store(Backend::Ini);

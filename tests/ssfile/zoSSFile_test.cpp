@@ -124,8 +124,7 @@ class SSFileTest : public ::testing::Test {
       if (!pFile->Exists(entry.first.c_str())) {
         ASSERT_TRUE(pFile->Create(entry.first.c_str()));
       }
-      ASSERT_TRUE(pFile->Write(entry.first.c_str(), entry.second.data(),
-                               static_cast<DWORD>(entry.second.size())));
+      ASSERT_TRUE(pFile->Write(entry.first.c_str(), entry.second.data(), static_cast<DWORD>(entry.second.size())));
     }
     ASSERT_TRUE(pFile->Commit());
   }
@@ -144,8 +143,8 @@ class SSFileTest : public ::testing::Test {
 
   zotest::CTempDir m_dir;                     // a fresh folder for each test, removed after it
   const std::string m_strDir = m_dir.Path();  // its path
-  std::string m_strPath;  // the container's path in it
-  int m_nOldWait = 0;     // the lock wait before the test
+  std::string m_strPath;                      // the container's path in it
+  int m_nOldWait = 0;                         // the lock wait before the test
 };
 
 // --- Round trips ----------------------------------------------------------
@@ -242,13 +241,10 @@ TEST_F(SSFileTest, NamesInOneReusedBufferFindTheirOwnEntries) {
 TEST_F(SSFileTest, WritesTheDocumentedImage) {
   fnSave({{"answer", std::string("\x2A\0\0\0", 4)}, {"greeting", "hello"}, {"empty", ""}});
   static const unsigned char s_abExpected[] = {
-      0x5a, 0x4f, 0x53, 0x53, 0x46, 0x49, 0x4c, 0x45, 0x01, 0x00, 0x00, 0x00,
-      0x03, 0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00, 0x61, 0x6e, 0x73, 0x77,
-      0x65, 0x72, 0x04, 0x00, 0x00, 0x00, 0x2a, 0x00, 0x00, 0x00, 0x08, 0x00,
-      0x00, 0x00, 0x67, 0x72, 0x65, 0x65, 0x74, 0x69, 0x6e, 0x67, 0x05, 0x00,
-      0x00, 0x00, 0x68, 0x65, 0x6c, 0x6c, 0x6f, 0x05, 0x00, 0x00, 0x00, 0x65,
-      0x6d, 0x70, 0x74, 0x79, 0x00, 0x00, 0x00, 0x00, 0x0f, 0x4e, 0xd4, 0xb4,
-      0x4a, 0x2f, 0xbd, 0xd5};
+      0x5a, 0x4f, 0x53, 0x53, 0x46, 0x49, 0x4c, 0x45, 0x01, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 0x06, 0x00, 0x00,
+      0x00, 0x61, 0x6e, 0x73, 0x77, 0x65, 0x72, 0x04, 0x00, 0x00, 0x00, 0x2a, 0x00, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00,
+      0x67, 0x72, 0x65, 0x65, 0x74, 0x69, 0x6e, 0x67, 0x05, 0x00, 0x00, 0x00, 0x68, 0x65, 0x6c, 0x6c, 0x6f, 0x05, 0x00,
+      0x00, 0x00, 0x65, 0x6d, 0x70, 0x74, 0x79, 0x00, 0x00, 0x00, 0x00, 0x0f, 0x4e, 0xd4, 0xb4, 0x4a, 0x2f, 0xbd, 0xd5};
   EXPECT_EQ(zotest::ReadBytes(m_strPath),
             std::string(reinterpret_cast<const char*>(s_abExpected), sizeof s_abExpected));
 }
@@ -298,9 +294,9 @@ TEST_F(SSFileTest, ReadTakesCountBytesFromTheOffset) {
     DWORD dwCount, dwOffset;
     const char* pszExpected;  // NULL: the read fails
   } s_cases[] = {
-      {10, 0, "0123456789"}, {3, 0, "012"},    {3, 7, "789"},        {0, 10, ""},
-      {0, 0, ""},            {11, 0, NULL},    {1, 10, NULL},        {4, 7, NULL},
-      {0, 11, NULL},         {2, 0xFFFFFFFFu, NULL}, {0xFFFFFFFFu, 1, NULL},
+      {10, 0, "0123456789"},  {3, 0, "012"}, {3, 7, "789"}, {0, 10, ""},   {0, 0, ""},
+      {11, 0, NULL},          {1, 10, NULL}, {4, 7, NULL},  {0, 11, NULL}, {2, 0xFFFFFFFFu, NULL},
+      {0xFFFFFFFFu, 1, NULL},
   };
   for (const auto& c : s_cases) {
     std::string strBuffer(16, '#');
@@ -489,8 +485,7 @@ TEST_F(SSFileTest, BadArgumentsAreRefused) {
   };
   for (const auto& c : s_cases) {
     ISSFile* pFile = reinterpret_cast<ISSFile*>(&pszPath);  // not NULL before the call
-    EXPECT_EQ(ssFileOpen(c.pszPath, c.pszAccess, c.nReserved, c.nMode, &pFile), SSFILE_E_BADARG)
-        << c.pszName;
+    EXPECT_EQ(ssFileOpen(c.pszPath, c.pszAccess, c.nReserved, c.nMode, &pFile), SSFILE_E_BADARG) << c.pszName;
     EXPECT_EQ(pFile, nullptr) << c.pszName;
   }
   EXPECT_EQ(ssFileOpen(pszPath, SSFILE_ACCESS, 0, 17, NULL), SSFILE_E_BADARG);
@@ -612,9 +607,8 @@ class SSFileDamageTest : public SSFileTest {
   // Both modes refuse the image, with the result expected, and leave it.
   void fnExpectRefused(const std::string& strImage, const std::string& strCase) {
     zotest::WriteBytes(m_strPath, strImage);
-    int nExpected = strImage.size() >= 8 && strImage.compare(0, 8, "ZOSSFILE") == 0
-                        ? SSFILE_E_DAMAGED
-                        : SSFILE_E_FOREIGN;
+    int nExpected =
+        strImage.size() >= 8 && strImage.compare(0, 8, "ZOSSFILE") == 0 ? SSFILE_E_DAMAGED : SSFILE_E_FOREIGN;
     EXPECT_EQ(fnOpenResult(SSFILE_MODE_READ), nExpected) << strCase;
     EXPECT_EQ(fnOpenResult(SSFILE_MODE_WRITE), nExpected) << strCase;
     EXPECT_EQ(zotest::ReadBytes(m_strPath), strImage) << strCase;
@@ -624,8 +618,7 @@ class SSFileDamageTest : public SSFileTest {
 };
 
 TEST_F(SSFileDamageTest, EveryTruncationIsRefused) {
-  for (size_t n = 0; n < m_strGood.size(); n++)
-    fnExpectRefused(m_strGood.substr(0, n), "cut to " + std::to_string(n));
+  for (size_t n = 0; n < m_strGood.size(); n++) fnExpectRefused(m_strGood.substr(0, n), "cut to " + std::to_string(n));
 }
 
 TEST_F(SSFileDamageTest, EveryFlippedByteIsRefused) {
@@ -769,7 +762,10 @@ TEST_F(SSFileTest, LookUpsNeedNoMemory) {
     // New names until one needs an allocation (a record, the index), which fails.
     bool bRefused = false;
     for (int i = 0; i < 64 && !bRefused; i++) {
-      if (nKind == 0) g_nNewCountdown = 1; else zoFailAllocAfter(1);
+      if (nKind == 0)
+        g_nNewCountdown = 1;
+      else
+        zoFailAllocAfter(1);
       bRefused = !pFile->Create(("d" + std::to_string(i)).c_str());
       g_nNewCountdown = 0;
       zoFailAllocAfter(0);
@@ -852,9 +848,7 @@ TEST_F(SSFileTest, SecondWriterInAnotherThreadIsBusy) {
   ASSERT_TRUE(pFirst);
   int nResult = 0;
   ISSFile* pSecond = NULL;
-  std::thread thread([&] {
-    nResult = ssFileOpen(m_strPath.c_str(), SSFILE_ACCESS, 0, SSFILE_MODE_WRITE, &pSecond);
-  });
+  std::thread thread([&] { nResult = ssFileOpen(m_strPath.c_str(), SSFILE_ACCESS, 0, SSFILE_MODE_WRITE, &pSecond); });
   thread.join();
   EXPECT_EQ(nResult, SSFILE_E_BUSY);
   EXPECT_EQ(pSecond, nullptr);

@@ -24,7 +24,8 @@ namespace zotest {
 
 // One logged call.
 struct CSSCall {
-  std::string m_strOp;    // "Release", "Exists", "Create", "GetSize", "Read", "Write", "Commit", "GetFileSize" or "DropUnwritten"
+  std::string
+      m_strOp;  // "Release", "Exists", "Create", "GetSize", "Read", "Write", "Commit", "GetFileSize" or "DropUnwritten"
   std::string m_strName;  // the entry name as passed (up to its zero)
   std::string m_strData;  // Write: the bytes handed over
   DWORD m_dwCount;        // Read and Write: the count
@@ -38,17 +39,17 @@ class CFakeSSFile : public ISSFile {
 
   // --- the container's state and the canned behaviour ---
   std::map<std::string, std::string> m_mapEntries;  // entry name -> bytes
-  bool m_bFailCreate = false;                        // Create reports 0 and makes nothing
-  bool m_bFailGetSize = false;                       // GetSize reports 0
-  bool m_bCannedSize = false;                        // GetSize reports m_dwCannedSize, whatever the entry holds
-  DWORD m_dwCannedSize = 0;                          // the size reported when m_bCannedSize
-  bool m_bFailRead = false;                          // Read reports 0 after copying m_strPartial
-  std::string m_strPartial;                          // bytes a failing Read leaves in the buffer
-  bool m_bFailWrite = false;                         // Write reports 0 and changes nothing
-  int m_nCommitResult = 1;                           // what Commit reports
-  size_t m_nFileSize = 0;                            // what GetFileSize reports
-  std::vector<CSSCall> m_arrCalls;                   // every call, in order
-  int m_nReleases = 0;                               // number of Release calls
+  bool m_bFailCreate = false;                       // Create reports 0 and makes nothing
+  bool m_bFailGetSize = false;                      // GetSize reports 0
+  bool m_bCannedSize = false;                       // GetSize reports m_dwCannedSize, whatever the entry holds
+  DWORD m_dwCannedSize = 0;                         // the size reported when m_bCannedSize
+  bool m_bFailRead = false;                         // Read reports 0 after copying m_strPartial
+  std::string m_strPartial;                         // bytes a failing Read leaves in the buffer
+  bool m_bFailWrite = false;                        // Write reports 0 and changes nothing
+  int m_nCommitResult = 1;                          // what Commit reports
+  size_t m_nFileSize = 0;                           // what GetFileSize reports
+  std::vector<CSSCall> m_arrCalls;                  // every call, in order
+  int m_nReleases = 0;                              // number of Release calls
 
   // The operations called, in order.
   std::vector<std::string> Ops() const {

@@ -34,8 +34,8 @@ struct CFaultKind {
 // arming sets it to k, the call that takes it from 1 to 0 fails, and the
 // fault is pending while it is above 0.
 inline CFaultKind CountdownFault(const std::string& strName, std::atomic<long>& nCountdown) {
-  return CFaultKind{strName, [&nCountdown](long k) { nCountdown = k; },
-                    [&nCountdown] { return nCountdown.load() > 0; }, [&nCountdown] { nCountdown = 0; }};
+  return CFaultKind{strName, [&nCountdown](long k) { nCountdown = k; }, [&nCountdown] { return nCountdown.load() > 0; },
+                    [&nCountdown] { nCountdown = 0; }};
 }
 
 // One run of a walk, as its body sees it.

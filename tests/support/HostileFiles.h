@@ -166,7 +166,8 @@ inline std::vector<SHostileFile> HostileShapes(size_t nBytes) {
   {
     const size_t nNames = nBytes / 11;
     std::string strKeys = "[m]\r\ni_c=1\r\n[i_v]\r\n";
-    for (const std::string& strName : HostileCollidingNames(nNames, HostileNames::IniKey)) strKeys += strName + "=1\r\n";
+    for (const std::string& strName : HostileCollidingNames(nNames, HostileNames::IniKey))
+      strKeys += strName + "=1\r\n";
     strKeys += "n0=x\r\nv0=5\r\n";
     arr.push_back({"colliding INI keys", true, strKeys, true});
     std::string strSections = "[m]\r\ni_c=1\r\n";
@@ -193,10 +194,11 @@ inline std::vector<SHostileFile> HostileShapes(size_t nBytes) {
     const int nElements = static_cast<int>(nBytes / 12);
     const std::string strList = "[m]\r\nsa_c=1\r\n[sa_v]\r\nc0=" + std::to_string(nElements) + "\r\n;";
     arr.push_back({"most elements the bound allows", true, strList + std::string(nBytes - strList.size(), 'p'), true});
-    arr.push_back({"most elements the bound allows", false,
-                   HostileContainer({{"msa_c", HostileInt(1)}, {"sa_vc0", HostileInt(nElements)},
-                                     {"pad", std::string(nBytes, 'p')}}),
-                   true});
+    arr.push_back(
+        {"most elements the bound allows", false,
+         HostileContainer(
+             {{"msa_c", HostileInt(1)}, {"sa_vc0", HostileInt(nElements)}, {"pad", std::string(nBytes, 'p')}}),
+         true});
   }
   // Lines and sections as short as they come: what the INI engine keeps
   // per line and per section.

@@ -20,8 +20,8 @@ namespace zotest {
 
 // The platform allocator (zoAlloc): the k-th allocation throws CMemoryException*.
 inline CFaultKind AllocFault() {
-  return CFaultKind{"allocation", [](long k) { zoFailAllocAfter(k); },
-                    [] { return zoAllocFaultPending() != FALSE; }, [] { zoFailAllocAfter(0); }};
+  return CFaultKind{"allocation", [](long k) { zoFailAllocAfter(k); }, [] { return zoAllocFaultPending() != FALSE; },
+                    [] { zoFailAllocAfter(0); }};
 }
 
 // The name of a system-call kind of the seam: the call's own name
@@ -35,8 +35,8 @@ inline std::string SysKindName(int nKind) {
 // A system call of kind nKind (ZO_SYS_...) through the seam: the k-th one
 // fails with nErrno, and with bForGood every later one of the kind too.
 inline CFaultKind SysFault(int nKind, int nErrno = EIO, bool bForGood = false) {
-  std::string strName = SysKindName(nKind) + " failing " + (bForGood ? "for good" : "once") +
-                        " with " + strerror(nErrno);
+  std::string strName =
+      SysKindName(nKind) + " failing " + (bForGood ? "for good" : "once") + " with " + strerror(nErrno);
   return CFaultKind{strName, [=](long k) { zoFailSysCall(nKind, k, nErrno, bForGood ? TRUE : FALSE); },
                     [=] { return zoSysFaultPending(nKind) != FALSE; }, [] { zoResetSysFaults(); }};
 }

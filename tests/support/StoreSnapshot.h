@@ -24,8 +24,12 @@ inline std::string StoreSnapshot(CPtrArray* arrEntries) {
       CUndefItem* pItem = static_cast<CUndefItem*>(arrEntries[nKind].GetAt(i));
       str += SnapshotText(pItem->fnGetName()) + "=";
       switch (nKind) {
-        case 0: str += std::to_string(static_cast<CUndefIntItem*>(pItem)->fnGetValue()); break;
-        case 1: str += SnapshotText(static_cast<CUndefStringItem*>(pItem)->fnGetValue()); break;
+        case 0:
+          str += std::to_string(static_cast<CUndefIntItem*>(pItem)->fnGetValue());
+          break;
+        case 1:
+          str += SnapshotText(static_cast<CUndefStringItem*>(pItem)->fnGetValue());
+          break;
         case 2: {
           CUndefIntArrayItem* p = static_cast<CUndefIntArrayItem*>(pItem);
           for (int j = 0; j < p->fnGetSize(); j++) str += std::to_string(p->fnGetAt(j)) + ",";

@@ -20,8 +20,8 @@ void fnMakeContainer(const std::string& strPath, const std::vector<std::pair<std
 // An int as the container stores it.
 std::string fnInt(int n) {
   const unsigned int u = static_cast<unsigned int>(n);
-  return std::string{static_cast<char>(u & 0xFF), static_cast<char>((u >> 8) & 0xFF), static_cast<char>((u >> 16) & 0xFF),
-                     static_cast<char>(u >> 24)};
+  return std::string{static_cast<char>(u & 0xFF), static_cast<char>((u >> 8) & 0xFF),
+                     static_cast<char>((u >> 16) & 0xFF), static_cast<char>(u >> 24)};
 }
 
 TEST_F(ZoundataTest, CheckNamesWhatTheStoreWouldMisread) {
@@ -38,12 +38,15 @@ TEST_F(ZoundataTest, CheckNamesWhatTheStoreWouldMisread) {
     const char* pszFinding;
   } aCases[] = {
       {"text.ini", fnIni("1", "0", "[i_v]\nn0=a\nv0=12abc\n"),
-       "int entry at position 0: the key \"v0\" of section \"i_v\": its text \"12abc\" is not a 32-bit int (the store reads 12)"},
-      {"count.ini", fnIni("x", "0", ""), "the key \"i_c\" of section \"m\": its text \"x\" is not a 32-bit int (the store reads 0)"},
+       "int entry at position 0: the key \"v0\" of section \"i_v\": its text \"12abc\" is not a 32-bit int (the store "
+       "reads 12)"},
+      {"count.ini", fnIni("x", "0", ""),
+       "the key \"i_c\" of section \"m\": its text \"x\" is not a 32-bit int (the store reads 0)"},
       {"twice.ini", fnIni("2", "0", "[i_v]\nn0=a\nv0=1\nn1=a\nv1=2\n"),
        "int entry at position 1 (\"a\") has the name of the one at position 0, which is all the store finds"},
       {"negative.ini", fnIni("-3", "0", ""), "the count \"i_c\" of section \"m\" is -3 (the store reads no entries)"},
-      {"elements.ini", fnIni("0", "1", "[ia_v]\nn0=l\nc0=-2\n"), "int list at position 0 (\"l\"): its element count is -2"},
+      {"elements.ini", fnIni("0", "1", "[ia_v]\nn0=l\nc0=-2\n"),
+       "int list at position 0 (\"l\"): its element count is -2"},
       {"element.ini", fnIni("0", "1", "[ia_v]\nn0=l\nc0=1\niv_l_0=seven\n"),
        "int list at position 0 (\"l\"), element 0: the key \"iv_l_0\" of section \"ia_v\": its text \"seven\" is not"},
   };
@@ -53,21 +56,28 @@ TEST_F(ZoundataTest, CheckNamesWhatTheStoreWouldMisread) {
     EXPECT_EQ(run.nStatus, 1) << c.pszFile << "\n" << run.strErr;
     EXPECT_EQ(run.strOut, "") << c.pszFile;
     EXPECT_NE(run.strErr.find(c.pszFinding), std::string::npos) << c.pszFile << "\n" << run.strErr;
-    EXPECT_NE(run.strErr.find("zoundata: " + std::string(c.pszFile) + ": loads, but "), std::string::npos) << run.strErr;
+    EXPECT_NE(run.strErr.find("zoundata: " + std::string(c.pszFile) + ": loads, but "), std::string::npos)
+        << run.strErr;
   }
   // A container's int that is not 4 bytes.
-  fnMakeContainer(fnPath("short.dat"), {{"mi_c", fnInt(1)}, {"ms_c", fnInt(0)}, {"mia_c", fnInt(0)}, {"msa_c", fnInt(0)},
-                                        {"i_vn0", "a"}, {"i_vv0", "\x01\x02"}});
+  fnMakeContainer(fnPath("short.dat"), {{"mi_c", fnInt(1)},
+                                        {"ms_c", fnInt(0)},
+                                        {"mia_c", fnInt(0)},
+                                        {"msa_c", fnInt(0)},
+                                        {"i_vn0", "a"},
+                                        {"i_vv0", "\x01\x02"}});
   SRun run = fnRun({"check", "short.dat"});
   EXPECT_EQ(run.nStatus, 1);
-  EXPECT_NE(run.strErr.find("the key \"v0\" of section \"i_v\": it is 2 bytes, not 4 (the store reads 0)"), std::string::npos)
+  EXPECT_NE(run.strErr.find("the key \"v0\" of section \"i_v\": it is 2 bytes, not 4 (the store reads 0)"),
+            std::string::npos)
       << run.strErr;
 
   // Text without the store's counts is no store; an empty file is an empty one.
   zotest::WriteBytes(fnPath("plain.txt"), "hello\nworld\n");
   run = fnRun({"check", "plain.txt"});
   EXPECT_EQ(run.nStatus, 3);
-  EXPECT_EQ(run.strErr, "zoundata: plain.txt: not a store: an INI file whose section [m] holds none of the store's four counts\n");
+  EXPECT_EQ(run.strErr,
+            "zoundata: plain.txt: not a store: an INI file whose section [m] holds none of the store's four counts\n");
   zotest::WriteBytes(fnPath("empty.ini"), "");
   EXPECT_EQ(fnOk({"check", "empty.ini"}).rfind("empty.ini: loads as an INI file (0 bytes): 0 int entries", 0), 0u);
 }
@@ -111,11 +121,19 @@ INSTANTIATE_TEST_SUITE_P(BackEnds, ZoundataCompactTest, ::testing::Values("churn
                          });
 
 TEST_F(ZoundataTest, CompactKeepsEntriesOfOthers) {
-  fnMakeContainer(fnPath("mixed.dat"), {{"host-entry", "theirs"}, {"mi_c", fnInt(1)}, {"ms_c", fnInt(0)},
-                                        {"mia_c", fnInt(0)}, {"msa_c", fnInt(0)}, {"i_vn0", "a"}, {"i_vv0", fnInt(5)},
-                                        {"i_vn1", "gone"}, {"i_vv1", fnInt(6)}, {"i_vnote", "not the store's"}});
+  fnMakeContainer(fnPath("mixed.dat"), {{"host-entry", "theirs"},
+                                        {"mi_c", fnInt(1)},
+                                        {"ms_c", fnInt(0)},
+                                        {"mia_c", fnInt(0)},
+                                        {"msa_c", fnInt(0)},
+                                        {"i_vn0", "a"},
+                                        {"i_vv0", fnInt(5)},
+                                        {"i_vn1", "gone"},
+                                        {"i_vv1", fnInt(6)},
+                                        {"i_vnote", "not the store's"}});
   const std::string strCheck = fnOk({"check", "mixed.dat"});
-  EXPECT_NE(strCheck.find("stale: 2 entries that no entry uses, 34 bytes (zoundata compact drops them): i_v/\"n1\", i_v/\"v1\""),
+  EXPECT_NE(strCheck.find(
+                "stale: 2 entries that no entry uses, 34 bytes (zoundata compact drops them): i_v/\"n1\", i_v/\"v1\""),
             std::string::npos)
       << strCheck;
   EXPECT_EQ(fnOk({"compact", "mixed.dat"}), "mixed.dat: 2 stale entries dropped (34 bytes); 209 -> 175 bytes\n");

@@ -28,13 +28,18 @@ TEST_F(ZoundataTest, FilesThatAreNoStoresAreNamedAndNeverWritten) {
       {"first.dat", fnDamaged(strContainer, 0), "not a store: it looks like binary data (a NUL byte at offset"},
       {"length.dat", fnDamaged(strContainer, 17), "a damaged container file"},
       {"tail.dat", strContainer.substr(0, strContainer.size() - 3), "a damaged container file"},
-      {"blob.ini", std::string("[m]\r\ni_c=1\r\n\0\0", 14), "not a store: it looks like binary data (a NUL byte at offset 12)"},
+      {"blob.ini", std::string("[m]\r\ni_c=1\r\n\0\0", 14),
+       "not a store: it looks like binary data (a NUL byte at offset 12)"},
   };
   const std::vector<std::vector<std::string>> arrCommands = {
-      {"set", "FILE", "int", "a", "1"},       {"add", "FILE", "string-list", "l", "x"},
-      {"remove", "FILE", "int", "n"},          {"import", "FILE", "in.json"},
-      {"compact", "FILE"},                     {"dump", "FILE"},
-      {"check", "FILE"},                       {"get", "FILE", "int", "n"},
+      {"set", "FILE", "int", "a", "1"},
+      {"add", "FILE", "string-list", "l", "x"},
+      {"remove", "FILE", "int", "n"},
+      {"import", "FILE", "in.json"},
+      {"compact", "FILE"},
+      {"dump", "FILE"},
+      {"check", "FILE"},
+      {"get", "FILE", "int", "n"},
   };
   zotest::WriteBytes(fnPath("in.json"), "{\"int\": [{\"name\": \"a\", \"value\": 1}]}");
   for (const SCase& c : aCases) {
@@ -45,7 +50,8 @@ TEST_F(ZoundataTest, FilesThatAreNoStoresAreNamedAndNeverWritten) {
       EXPECT_EQ(run.nStatus, 3) << c.pszFile << " " << arr[0] << "\n" << run.strErr;
       EXPECT_EQ(run.strOut, "") << c.pszFile << " " << arr[0];
       EXPECT_NE(run.strErr.find(std::string(c.pszFile) + ": " + c.pszNamed), std::string::npos)
-          << c.pszFile << " " << arr[0] << "\n" << run.strErr;
+          << c.pszFile << " " << arr[0] << "\n"
+          << run.strErr;
     }
     EXPECT_EQ(zotest::ReadBytes(fnPath(c.pszFile)), c.strData) << c.pszFile;
   }
@@ -89,14 +95,17 @@ TEST_F(ZoundataTest, CommandLineConventions) {
   for (const auto& word : arrWords) {
     SRun run = fnRun({word.first, "x.dat"});
     EXPECT_EQ(run.nStatus, 2) << word.first;
-    EXPECT_EQ(run.strErr, "zoundata: \"" + word.first + "\" is not a zoundata command" + word.second +
-                              " (see zoundata --help)\n");
+    EXPECT_EQ(run.strErr,
+              "zoundata: \"" + word.first + "\" is not a zoundata command" + word.second + " (see zoundata --help)\n");
   }
 
   // Each subcommand's usage errors point to its own help.
   fnOk({"set", "s.dat", "int", "n", "1"});
-  for (const std::vector<std::string>& arr : std::vector<std::vector<std::string>>{
-           {"set", "s.dat", "int", "n", "abc"}, {"get", "s.dat", "float", "n"}, {"dump"}, {"journal", "j", "x", "--delay", "0"}}) {
+  for (const std::vector<std::string>& arr :
+       std::vector<std::vector<std::string>>{{"set", "s.dat", "int", "n", "abc"},
+                                             {"get", "s.dat", "float", "n"},
+                                             {"dump"},
+                                             {"journal", "j", "x", "--delay", "0"}}) {
     SRun run = fnRun(arr);
     EXPECT_EQ(run.nStatus, 2) << arr[0];
     EXPECT_NE(run.strErr.find("(see zoundata " + arr[0] + " --help)\n"), std::string::npos) << run.strErr;
@@ -162,7 +171,9 @@ TEST_F(ZoundataTest, DashReadsStandardInput) {
     EXPECT_EQ(fnOk({"check", "-"}, strData).rfind("-: loads as", 0), 0u) << pszFile;
     EXPECT_EQ(nlohmann::json::parse(fnOk({"dump", "-", "--json"}, strData))["file"], "-");
   }
-  SRun run = fnRun({"dump", "-"}, "\x7F" "ELF\x02\x01\x01");
+  SRun run = fnRun({"dump", "-"},
+                   "\x7F"
+                   "ELF\x02\x01\x01");
   EXPECT_EQ(run.nStatus, 3);
   EXPECT_EQ(run.strErr, "zoundata: -: not a store: it looks like an ELF executable; nothing was changed\n");
   fnOk({"convert", "-", "copy.ini", "--to", "ini"}, zotest::ReadBytes(fnPath("store.dat")));
@@ -201,7 +212,9 @@ TEST_F(ZoundataTest, PairsAreAppliedAllOrNothingWithTheReason) {
     int nStatus;
     std::string strNamed;
   } aCases[] = {
-      {{"set", "r.ini", "string", "ok", "fine", "pad", " padded"}, "", 1,
+      {{"set", "r.ini", "string", "ok", "fine", "pad", " padded"},
+       "",
+       1,
        "r.ini: the INI back end cannot carry the string \"pad\": its value begins or ends with a blank"},
       {{"set", "r.ini", "string", "q", "'quoted'"}, "", 1, "its value is wrapped in quotes"},
       {{"set", "r.ini", "int", " n", "1"}, "", 1, "the int \" n\": its name begins or ends with a blank"},
@@ -229,10 +242,13 @@ TEST_F(ZoundataTest, FailedWritesNameTheirCause) {
   // A file no one may write is not replaced, whoever asks: the message says why.
   for (const char* pszFile : {"ro.dat", "ro.ini"}) {
     fnOk({"set", pszFile, "int", "n", "1"});
-    std::filesystem::permissions(fnPath(pszFile), std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+    std::filesystem::permissions(fnPath(pszFile),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
     const std::string strBefore = zotest::ReadBytes(fnPath(pszFile));
-    for (const std::vector<std::string>& arr : std::vector<std::vector<std::string>>{
-             {"set", pszFile, "int", "n", "2"}, {"add", pszFile, "int-list", "l", "1"}, {"remove", pszFile, "int", "n"}}) {
+    for (const std::vector<std::string>& arr :
+         std::vector<std::vector<std::string>>{{"set", pszFile, "int", "n", "2"},
+                                               {"add", pszFile, "int-list", "l", "1"},
+                                               {"remove", pszFile, "int", "n"}}) {
       SRun run = fnRun(arr);
       EXPECT_EQ(run.nStatus, 1) << pszFile << " " << arr[0];
       EXPECT_EQ(run.strErr, std::string("zoundata: ") + pszFile + ": could not be written: permission denied (open " +
@@ -258,8 +274,8 @@ TEST_F(ZoundataTest, BashCompletionCompletesCommandsOptionsAndKinds) {
   };
   for (const auto& c : aCases) {
     const std::string strScript = "source " + fnShellQuote(ZO_COMPLETION_PATH) + "; COMP_WORDS=(" + c.strWords +
-                                  (c.strWords.back() == ' ' ? "''" : "") + "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); " +
-                                  "_zoundata; echo \"${COMPREPLY[*]}\"";
+                                  (c.strWords.back() == ' ' ? "''" : "") +
+                                  "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); " + "_zoundata; echo \"${COMPREPLY[*]}\"";
     zotest::WriteBytes(fnPath("complete.sh"), strScript);
     const std::string strOut = fnPath(".complete");
     ASSERT_EQ(system(("cd " + fnShellQuote(m_strDir) + " && bash complete.sh >" + fnShellQuote(strOut)).c_str()), 0);

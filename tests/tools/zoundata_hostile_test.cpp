@@ -18,7 +18,8 @@ TEST_F(ZoundataTest, CraftedFilesAreCheckedWithinTheBoundOrRefusedAtOnce) {
         // Keys the counts call for are missing from most shapes (check says
         // so), and a file without counts is no store.
         const bool bNoStore = run.nStatus == 3 && run.strErr.find("not a store") != std::string::npos;
-        EXPECT_TRUE(run.nStatus == 0 || run.nStatus == 1 || bNoStore) << pszCommand << ": " << run.nStatus << " " << run.strErr;
+        EXPECT_TRUE(run.nStatus == 0 || run.nStatus == 1 || bNoStore)
+            << pszCommand << ": " << run.nStatus << " " << run.strErr;
       } else {
         EXPECT_EQ(run.nStatus, 3) << pszCommand;
         EXPECT_NE(run.strErr.find("damaged"), std::string::npos) << run.strErr;

@@ -45,7 +45,9 @@ class CJournalProcess {
     if (m_fdIn >= 0) close(m_fdIn);
     if (m_pid > 0) fnWait();
   }
-  void fnWrite(const std::string& str) { EXPECT_EQ(write(m_fdIn, str.data(), str.size()), static_cast<ssize_t>(str.size())); }
+  void fnWrite(const std::string& str) {
+    EXPECT_EQ(write(m_fdIn, str.data(), str.size()), static_cast<ssize_t>(str.size()));
+  }
   void fnCloseInput() {
     close(m_fdIn);
     m_fdIn = -1;
@@ -106,7 +108,8 @@ TEST_F(ZoundataTest, JournalLeavesOutOnlyTheLinesItCannotHold) {
             "zoundata: j/Nk.ini: line 4 holds a NUL byte, which would cut it short; left out\n"
             "zoundata: j/Nk.ini: 2 of 5 lines were left out\n");
   const std::string strShow = fnOk({"journal-show", "j/Nk.ini"});
-  EXPECT_NE(strShow.find("3 lines\n  0000 \"first\"\n  0001 \"third\"\n  0002 \"last\"\n"), std::string::npos) << strShow;
+  EXPECT_NE(strShow.find("3 lines\n  0000 \"first\"\n  0001 \"third\"\n  0002 \"last\"\n"), std::string::npos)
+      << strShow;
 }
 
 TEST_F(ZoundataTest, JournalDelayRunsWhileInputIsIdle) {

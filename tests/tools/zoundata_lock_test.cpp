@@ -44,8 +44,7 @@ TEST_P(ZoundataLockTest, ParallelWritersLoseNothingTheyReported) {
     while (log >> nStatus >> strOp >> strWhat) {
       nLines++;
       const std::string strRound = strWhat.substr(strWhat.find_first_of("-_") + 1);
-      const std::string strErr =
-          zotest::ReadBytes(fnPath("err-" + strOp + "-" + std::to_string(i) + "-" + strRound));
+      const std::string strErr = zotest::ReadBytes(fnPath("err-" + strOp + "-" + std::to_string(i) + "-" + strRound));
       const bool bInFile = strOp == "add" ? setElements.count(strWhat) > 0
                                           : fnRun({"get", strFile, "int", strWhat}).strOut == strRound + "\n";
       if (nStatus == 0) {
@@ -53,7 +52,8 @@ TEST_P(ZoundataLockTest, ParallelWritersLoseNothingTheyReported) {
         EXPECT_EQ(strErr, "") << strOp << " " << strWhat;
       } else {
         EXPECT_EQ(nStatus, 1) << strOp << " " << strWhat << "\n" << strErr;
-        EXPECT_NE(strErr.find("busy: another process holds it"), std::string::npos) << strOp << " " << strWhat << "\n" << strErr;
+        EXPECT_NE(strErr.find("busy: another process holds it"), std::string::npos) << strOp << " " << strWhat << "\n"
+                                                                                    << strErr;
         EXPECT_FALSE(bInFile) << strOp << " " << strWhat << " failed but changed " << strFile;
       }
     }

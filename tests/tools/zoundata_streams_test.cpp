@@ -67,8 +67,9 @@ class ZoundataMemoryTest : public ZoundataTest {
     SCOPED_TRACE(walk.arrArgs[0]);
     long nReached = zotest::WalkFaults(kind, [&](zotest::CFaultRun& fault) {
       fault.Arm();
-      const std::string strEnv = "ZO_FAIL_MALLOC=" + std::to_string(nFailAt) + " ZO_FAIL_MALLOC_REPORT=" +
-                                 fnShellQuote(strReport) + " LD_PRELOAD=" + fnShellQuote(ZO_FAILMALLOC_PATH);
+      const std::string strEnv = "ZO_FAIL_MALLOC=" + std::to_string(nFailAt) +
+                                 " ZO_FAIL_MALLOC_REPORT=" + fnShellQuote(strReport) +
+                                 " LD_PRELOAD=" + fnShellQuote(ZO_FAILMALLOC_PATH);
       SRun run = fnRun(walk.arrArgs, "", "", strEnv);
       fault.Disarm();
       ASSERT_TRUE(run.nStatus == walk.nStatus || run.nStatus == 1) << "status " << run.nStatus << "\n" << run.strErr;

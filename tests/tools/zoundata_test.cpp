@@ -29,12 +29,12 @@ TEST_P(ZoundataBackEndTest, ValueCommandsGoThroughTheStore) {
   EXPECT_EQ(fnOk(fnArgs({"get", strFile, "string-list", "words"})), "one\n");
 
   // Names are case-sensitive; absent names and indexes fail with 1.
-  for (const std::vector<std::string>& arr : std::vector<std::vector<std::string>>{
-           {"get", strFile, "int", "N"},
-           {"get", strFile, "string-list", "ids"},
-           {"get", strFile, "int-list", "ids", "--index", "2"},
-           {"get", strFile, "int-list", "ids", "--index", "-1"},
-           {"remove", strFile, "int", "absent"}}) {
+  for (const std::vector<std::string>& arr :
+       std::vector<std::vector<std::string>>{{"get", strFile, "int", "N"},
+                                             {"get", strFile, "string-list", "ids"},
+                                             {"get", strFile, "int-list", "ids", "--index", "2"},
+                                             {"get", strFile, "int-list", "ids", "--index", "-1"},
+                                             {"remove", strFile, "int", "absent"}}) {
     SRun run = fnRun(fnArgs(arr));
     EXPECT_EQ(run.nStatus, 1) << arr[0] << " " << arr[3] << "\n" << run.strErr;
     EXPECT_EQ(run.strOut, "");
@@ -113,14 +113,14 @@ TEST_F(ZoundataTest, DamagedContainerIsReportedAndNeverWritten) {
   strData[strData.size() / 2] = static_cast<char>(strData[strData.size() / 2] ^ 0x40);
   zotest::WriteBytes(fnPath("store.dat"), strData);
 
-  for (const std::vector<std::string>& arr : std::vector<std::vector<std::string>>{
-           {"check", "store.dat"},
-           {"dump", "store.dat"},
-           {"dump", "store.dat", "--json"},
-           {"get", "store.dat", "int", "answer"},
-           {"set", "store.dat", "int", "answer", "1"},
-           {"set", "store.dat", "int", "answer", "1", "--ini"},
-           {"convert", "store.dat", "copy.ini", "--to", "ini"}}) {
+  for (const std::vector<std::string>& arr :
+       std::vector<std::vector<std::string>>{{"check", "store.dat"},
+                                             {"dump", "store.dat"},
+                                             {"dump", "store.dat", "--json"},
+                                             {"get", "store.dat", "int", "answer"},
+                                             {"set", "store.dat", "int", "answer", "1"},
+                                             {"set", "store.dat", "int", "answer", "1", "--ini"},
+                                             {"convert", "store.dat", "copy.ini", "--to", "ini"}}) {
     SRun run = fnRun(arr);
     EXPECT_EQ(run.nStatus, 3) << arr[0] << " " << arr.back();
     EXPECT_EQ(run.strOut, "");
@@ -164,7 +164,7 @@ TEST_F(ZoundataTest, CheckBoundsCountsAndNamesMissingKeys) {
     EXPECT_NE(run.strErr.find("huge.ini: damaged: the count \"i_c\" is 2000000000"), std::string::npos) << run.strErr;
   }
   zotest::WriteBytes(fnPath("elems.ini"),
-              "[m]\ni_c=0\ns_c=0\nia_c=1\nsa_c=0\n[ia_v]\nn0=ids\nc0=900000000\niv_ids_0=1\n");
+                     "[m]\ni_c=0\ns_c=0\nia_c=1\nsa_c=0\n[ia_v]\nn0=ids\nc0=900000000\niv_ids_0=1\n");
   EXPECT_EQ(fnRun({"check", "elems.ini"}).nStatus, 3);
 
   // More elements counted than keys present: it loads, with defaults.
@@ -209,10 +209,12 @@ TEST_F(ZoundataTest, ConvertRefusesWhatTheTargetCannotCarry) {
     const char* pszNamed;             // what the message must name
   };
   const SCase aCases[] = {
-      {{"set", "src.dat", "string", "note", "two\nlines"}, "string entry at position 0 (\"note\"): its value holds a line break"},
+      {{"set", "src.dat", "string", "note", "two\nlines"},
+       "string entry at position 0 (\"note\"): its value holds a line break"},
       {{"set", "src.dat", "string", "pad", " padded"}, "its value begins or ends with a blank"},
       {{"set", "src.dat", "string", "q", "\"quoted\""}, "its value is wrapped in quotes"},
-      {{"set", "src.dat", "int", "line\nbreak", "1"}, "int entry at position 0 (\"line\\nbreak\"): its name holds a line break"},
+      {{"set", "src.dat", "int", "line\nbreak", "1"},
+       "int entry at position 0 (\"line\\nbreak\"): its name holds a line break"},
       {{"add", "src.dat", "int-list", "a=b", "1"}, "int list at position 0 (\"a=b\"): its name holds '='"},
       {{"add", "src.dat", "string-list", "s", "x\r"}, "element 0 holds a line break"},
   };

@@ -1,4 +1,4 @@
-// tests/store/undef_layout_test.cpp — the keys of the store's layout, as the
+// tests/store/UndefLayout_test.cpp — the keys of the store's layout, as the
 // store, the tool and the benchmarks make them (every byte written: the
 // std::string form fills its room with '?' first).
 #include <limits.h>

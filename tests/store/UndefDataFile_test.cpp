@@ -1,4 +1,4 @@
-// tests/store/undef_data_file_test.cpp — the store's data-file layout and
+// tests/store/UndefDataFile_test.cpp — the store's data-file layout and
 // its load and save procedures: the exact bytes of both back ends, hand-made
 // files, element keys, counts, foreign data kept, allocation failure at
 // every step of a load and a save, and the all-or-nothing save.
@@ -19,13 +19,13 @@ namespace {
 
 using zotest::Backend;
 using zotest::ContainerView;
-using zotest::CTestStore;
 using zotest::Crlf;
+using zotest::CTempDir;
+using zotest::CTestStore;
 using zotest::FileExists;
 using zotest::IntBytes;
 using zotest::ReadBytes;
 using zotest::ReadEntries;
-using zotest::CTempDir;
 using zotest::WriteBytes;
 using zotest::WriteEntries;
 
@@ -55,11 +55,14 @@ class UndefDataFileTest : public testing::TestWithParam<Backend> {
     } else {
       std::vector<std::pair<std::string, std::string>> entries;
       for (const Key& key : keys)
-        entries.push_back({key.strSection + key.strKey, key.bInt ? IntBytes(atoi(key.strValue.c_str())) : key.strValue});
+        entries.push_back(
+            {key.strSection + key.strKey, key.bInt ? IntBytes(atoi(key.strValue.c_str())) : key.strValue});
       ASSERT_TRUE(WriteEntries(DataPath(), entries));
     }
   }
-  static Key I(const char* pszSection, const char* pszKey, int n) { return {pszSection, pszKey, std::to_string(n), true}; }
+  static Key I(const char* pszSection, const char* pszKey, int n) {
+    return {pszSection, pszKey, std::to_string(n), true};
+  }
   static Key S(const char* pszSection, const char* pszKey, const char* psz) { return {pszSection, pszKey, psz, false}; }
 
   // A store of all four kinds, two entries each.
@@ -166,9 +169,9 @@ TEST_P(UndefDataFileTest, ExactLayoutOfAllKinds) {
                    "[sa_v]\nn0=tags\nc0=1\nsv_tags_0=x\n"),
               ReadBytes(DataPath()));
   } else {
-    ContainerView view = ReadEntries(
-        DataPath(), {"mi_c", "ms_c", "mia_c", "msa_c", "i_vn0", "i_vv0", "s_vn0", "s_vv0", "ia_vn0", "ia_vc0",
-                     "ia_viv_ids_0", "ia_viv_ids_1", "sa_vn0", "sa_vc0", "sa_vsv_tags_0"});
+    ContainerView view =
+        ReadEntries(DataPath(), {"mi_c", "ms_c", "mia_c", "msa_c", "i_vn0", "i_vv0", "s_vn0", "s_vv0", "ia_vn0",
+                                 "ia_vc0", "ia_viv_ids_0", "ia_viv_ids_1", "sa_vn0", "sa_vc0", "sa_vsv_tags_0"});
     ASSERT_GE(view.nOpen, 0);
     ASSERT_EQ(15u, view.entries.size());
     EXPECT_EQ(IntBytes(1), view["mi_c"]);
@@ -210,8 +213,10 @@ TEST_P(UndefDataFileTest, ElementKeysOfAwkwardListNames) {
     for (int i = 0; i < 4; i++)
       for (int j = 0; j < 2; j++) {
         std::string strValue = std::to_string(i * 10 + j);
-        EXPECT_NE(std::string::npos, strText.find("\r\niv_" + std::string(pszNames[i]) + "_" + std::to_string(j) + "=" + strValue + "\r\n"));
-        EXPECT_NE(std::string::npos, strText.find("\r\nsv_" + std::string(pszNames[i]) + "_" + std::to_string(j) + "=" + strValue + "\r\n"));
+        EXPECT_NE(std::string::npos, strText.find("\r\niv_" + std::string(pszNames[i]) + "_" + std::to_string(j) + "=" +
+                                                  strValue + "\r\n"));
+        EXPECT_NE(std::string::npos, strText.find("\r\nsv_" + std::string(pszNames[i]) + "_" + std::to_string(j) + "=" +
+                                                  strValue + "\r\n"));
       }
     EXPECT_NE(std::string::npos, strText.find("\r\niv__0=30\r\n"));
   } else {
@@ -239,13 +244,13 @@ TEST_P(UndefDataFileTest, ElementKeysOfAwkwardListNames) {
 }
 
 TEST_P(UndefDataFileTest, HandMadeFileWithRepeatedNamesAndMissingPositions) {
-  WriteHandMade({I("m", "i_c", 4), I("m", "s_c", 2), I("m", "ia_c", 3), I("m", "sa_c", -1),
-                 S("i_v", "n0", "x"), I("i_v", "v0", 1), S("i_v", "n1", "y"), I("i_v", "v1", 2),
-                 S("i_v", "n2", "x"), I("i_v", "v2", 3),  // position 3 is missing
-                 S("s_v", "n1", "t"), S("s_v", "v1", "second"),
-                 S("ia_v", "n0", "l"), I("ia_v", "c0", 2), I("ia_v", "iv_l_0", 5),  // element 1 missing
-                 S("ia_v", "n1", "neg"), I("ia_v", "c1", -3), S("ia_v", "n2", "zero"), I("ia_v", "c2", 0),
-                 S("sa_v", "n0", "never"), I("sa_v", "c0", 1), S("sa_v", "sv_never_0", "q")});
+  WriteHandMade({I("m", "i_c", 4),         I("m", "s_c", 2),         I("m", "ia_c", 3),           I("m", "sa_c", -1),
+                 S("i_v", "n0", "x"),      I("i_v", "v0", 1),        S("i_v", "n1", "y"),         I("i_v", "v1", 2),
+                 S("i_v", "n2", "x"),      I("i_v", "v2", 3),  // position 3 is missing
+                 S("s_v", "n1", "t"),      S("s_v", "v1", "second"), S("ia_v", "n0", "l"),        I("ia_v", "c0", 2),
+                 I("ia_v", "iv_l_0", 5),  // element 1 missing
+                 S("ia_v", "n1", "neg"),   I("ia_v", "c1", -3),      S("ia_v", "n2", "zero"),     I("ia_v", "c2", 0),
+                 S("sa_v", "n0", "never"), I("sa_v", "c0", 1),       S("sa_v", "sv_never_0", "q")});
   CTestStore store(GetParam());
   Open(store);
   int n = 0;
@@ -311,8 +316,8 @@ TEST_P(UndefDataFileTest, ShorterSaveDropsStalePositions) {
     EXPECT_EQ(Crlf("[m]\ni_c=1\ns_c=0\nia_c=1\nsa_c=0\n[i_v]\nn0=c\nv0=1\n[ia_v]\nn0=l\nc0=1\niv_l_0=9\n"),
               ReadBytes(DataPath()));
   } else {
-    ContainerView view = ReadEntries(DataPath(), {"i_vn0", "i_vn1", "i_vv1", "i_vn2", "i_vv2", "ia_viv_l_0",
-                                                  "ia_viv_l_1", "ia_viv_l_2"});
+    ContainerView view = ReadEntries(
+        DataPath(), {"i_vn0", "i_vn1", "i_vv1", "i_vn2", "i_vv2", "ia_viv_l_0", "ia_viv_l_1", "ia_viv_l_2"});
     EXPECT_EQ("c", view["i_vn0"]);
     EXPECT_EQ(IntBytes(9), view["ia_viv_l_0"]);
     for (const char* psz : {"i_vn1", "i_vv1", "i_vn2", "i_vv2", "ia_viv_l_1", "ia_viv_l_2"})
@@ -395,16 +400,30 @@ TEST_P(UndefDataFileTest, ChurningListsLeaveTheFileTheSizeOfItsLiveStore) {
 // otherwise, an element key without a position), other container entries.
 TEST_P(UndefDataFileTest, ForeignKeysInTheStoresSectionsAreKept) {
   if (Ini()) {
-    WriteBytes(DataPath(), Crlf("[host]\nn5=host's\n[m]\ni_c=3\nia_c=1\nnote=m\n[i_v]\nn0=a\nv0=1\nn1=b\nv1=2\nn2=c\nv2=3\n"
-                                "note=kept\nn01=kept\nv-1=kept\nN7=stale\n; n9=a comment\n"
-                                "[ia_v]\nn0=l\nc0=2\niv_l_0=1\niv_l_1=2\niv_l=kept\niv_=kept\nIV_gone_0=stale\n"));
+    WriteBytes(DataPath(),
+               Crlf("[host]\nn5=host's\n[m]\ni_c=3\nia_c=1\nnote=m\n[i_v]\nn0=a\nv0=1\nn1=b\nv1=2\nn2=c\nv2=3\n"
+                    "note=kept\nn01=kept\nv-1=kept\nN7=stale\n; n9=a comment\n"
+                    "[ia_v]\nn0=l\nc0=2\niv_l_0=1\niv_l_1=2\niv_l=kept\niv_=kept\nIV_gone_0=stale\n"));
   } else {
-    ASSERT_TRUE(WriteEntries(DataPath(), {{"hostn5", "x"}, {"mi_c", IntBytes(3)}, {"mia_c", IntBytes(1)}, {"mnote", "m"},
-                                          {"i_vn0", "a"}, {"i_vv0", IntBytes(1)}, {"i_vn1", "b"}, {"i_vv1", IntBytes(2)},
-                                          {"i_vn2", "c"}, {"i_vv2", IntBytes(3)}, {"i_vnote", "kept"}, {"i_vn01", "kept"},
-                                          {"i_vN7", "kept"}, {"ia_vn0", "l"}, {"ia_vc0", IntBytes(2)},
-                                          {"ia_viv_l_0", IntBytes(1)}, {"ia_viv_l_1", IntBytes(2)},
-                                          {"ia_viv_l", "kept"}, {"ia_viv_gone_0", IntBytes(5)}}));
+    ASSERT_TRUE(WriteEntries(DataPath(), {{"hostn5", "x"},
+                                          {"mi_c", IntBytes(3)},
+                                          {"mia_c", IntBytes(1)},
+                                          {"mnote", "m"},
+                                          {"i_vn0", "a"},
+                                          {"i_vv0", IntBytes(1)},
+                                          {"i_vn1", "b"},
+                                          {"i_vv1", IntBytes(2)},
+                                          {"i_vn2", "c"},
+                                          {"i_vv2", IntBytes(3)},
+                                          {"i_vnote", "kept"},
+                                          {"i_vn01", "kept"},
+                                          {"i_vN7", "kept"},
+                                          {"ia_vn0", "l"},
+                                          {"ia_vc0", IntBytes(2)},
+                                          {"ia_viv_l_0", IntBytes(1)},
+                                          {"ia_viv_l_1", IntBytes(2)},
+                                          {"ia_viv_l", "kept"},
+                                          {"ia_viv_gone_0", IntBytes(5)}}));
   }
   {
     CTestStore store(GetParam());
@@ -443,8 +462,13 @@ TEST_P(UndefDataFileTest, DoubleByteListNamesDifferingInATrailByteStayTwo) {
     ASSERT_EQ(1, store.fnArrayAddInt("\x83\x41", 1));
     ASSERT_EQ(1, store.fnArrayAddInt("\x83\x61", 2));
     ASSERT_EQ(1, store.fnArrayAddInt("\x83\x61", 3));
-    ASSERT_EQ(1, store.fnArrayAddInt("\x83\x41" "A", 4));
-    EXPECT_EQ(Ini() ? 0 : 1, store.fnArrayAddInt("\x83\x41" "a", 5)) << "an ASCII letter beside them still folds";
+    ASSERT_EQ(1, store.fnArrayAddInt("\x83\x41"
+                                     "A",
+                                     4));
+    EXPECT_EQ(Ini() ? 0 : 1, store.fnArrayAddInt("\x83\x41"
+                                                 "a",
+                                                 5))
+        << "an ASCII letter beside them still folds";
   }
   CTestStore store(GetParam());
   Open(store);
@@ -633,7 +657,8 @@ TEST_P(UndefDataFileRegression, DamagedCountsFailTheLoad) {
 // the counts call for take at most the file's size (here 150 bytes of keys,
 // the padding making the file large enough for them).
 TEST_P(UndefDataFileRegression, CountsWithinTheFileSizeLoad) {
-  WriteHandMade({I("m", "i_c", 5), I("m", "ia_c", 1), I("ia_v", "c0", 20), S("pad", "p", std::string(130, 'x').c_str())});
+  WriteHandMade(
+      {I("m", "i_c", 5), I("m", "ia_c", 1), I("ia_v", "c0", 20), S("pad", "p", std::string(130, 'x').c_str())});
   CTestStore store(GetParam());
   Open(store);
   EXPECT_EQ(1, store.fnInternalLoad());

@@ -1,4 +1,4 @@
-// tests/store/undef_index_test.cpp — the store's look-ups by name give the
+// tests/store/UndefIndex_test.cpp — the store's look-ups by name give the
 // linear first-match scan's answer in every case: through the store's own
 // members (appends, removals, the load, fnRelease), through a derived class
 // that changes the entry lists with the arrays' own members, with names that
@@ -138,14 +138,18 @@ TEST_F(UndefIndexTest, LookUpsFollowEveryChange) {
       const CString& strName = arrNames[rng() % arrNames.size()];
       int nKind = static_cast<int>(rng() % 4);
       switch (rng() % 16) {
-        case 0: case 1: case 2: case 3:
+        case 0:
+        case 1:
+        case 2:
+        case 3:
           // Mostly growth, so that the lists pass the indexed size.
           if (nKind == 0) store.fnSetInt(strName, nStep);
           if (nKind == 1) store.fnSetString(strName, "v");
           if (nKind == 2) store.fnArrayAddInt(strName, nStep);
           if (nKind == 3) store.fnArrayAddString(strName, "e");
           break;
-        case 4: case 5:
+        case 4:
+        case 5:
           if (nKind == 0) store.fnRemoveInt(strName);
           if (nKind == 1) store.fnRemoveString(strName);
           if (nKind == 2) store.fnRemoveIntArray(strName);
@@ -293,12 +297,12 @@ struct FoldCase {
 const FoldCase kFoldCases[] = {
     {65001, "Ids", "iDS", FALSE},
     {65001, "Ids", "Ids2", TRUE},
-    {1252, "k\x83\x41", "k\x83\x61", FALSE},     // no lead bytes: 0x41 and 0x61 are letters
-    {932, "k\x83\x41", "k\x83\x61", TRUE},       // katakana: the trail bytes differ
-    {932, "K\x83\x41", "k\x83\x41", FALSE},      // the ASCII letter still folds
-    {932, "\x83\x41Z", "\x83\x41z", FALSE},      // and so does one after a double-byte character
-    {932, "a\x83", "A\x83", FALSE},              // a lead byte at the end stands alone
-    {936, "\x81\x5A", "\x81\x7A", TRUE},         // trail bytes 'Z' and 'z'
+    {1252, "k\x83\x41", "k\x83\x61", FALSE},  // no lead bytes: 0x41 and 0x61 are letters
+    {932, "k\x83\x41", "k\x83\x61", TRUE},    // katakana: the trail bytes differ
+    {932, "K\x83\x41", "k\x83\x41", FALSE},   // the ASCII letter still folds
+    {932, "\x83\x41Z", "\x83\x41z", FALSE},   // and so does one after a double-byte character
+    {932, "a\x83", "A\x83", FALSE},           // a lead byte at the end stands alone
+    {936, "\x81\x5A", "\x81\x7A", TRUE},      // trail bytes 'Z' and 'z'
     {949, "x\xB0\x41y", "X\xB0\x61Y", TRUE},
     {950, "x\xA4\x42y", "X\xA4\x42Y", FALSE},
 };

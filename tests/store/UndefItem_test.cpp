@@ -1,4 +1,4 @@
-// tests/store/undef_item_test.cpp — the store's entries: names and values
+// tests/store/UndefItem_test.cpp — the store's entries: names and values
 // kept, list growth and order, the guarded appends.
 #include <gtest/gtest.h>
 

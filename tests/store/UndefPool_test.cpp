@@ -1,4 +1,4 @@
-// tests/store/undef_pool_test.cpp — the entries' memory: objects of a size
+// tests/store/UndefPool_test.cpp — the entries' memory: objects of a size
 // come back to be handed out again, the pool knows its own objects from
 // others, a failed block leaves it as it was, and a store that keeps
 // creating and removing entries stops allocating once its pool has room.

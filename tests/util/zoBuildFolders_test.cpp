@@ -1,4 +1,4 @@
-// tests/util/build_folders_test.cpp — gfnBuildFolders: the folders it tries,
+// tests/util/zoBuildFolders_test.cpp — gfnBuildFolders: the folders it tries,
 // in order (seen through the system-call hook, where the paths are already
 // in POSIX form), and what it makes on a real disk.
 #include <errno.h>

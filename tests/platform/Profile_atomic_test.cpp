@@ -1,4 +1,4 @@
-// tests/platform/ini_atomic_test.cpp — a write made to fail at every step of
+// tests/platform/Profile_atomic_test.cpp — a write made to fail at every step of
 // the replacement leaves the old file byte-identical and no temporary file.
 #include <errno.h>
 #include <unistd.h>
@@ -14,7 +14,7 @@
 namespace {
 
 // The calls of a replacement, each made to fail in turn.
-const int g_arrKinds[] = {ZO_SYS_OPEN,   ZO_SYS_WRITE, ZO_SYS_FSYNC, ZO_SYS_RENAME,
+const int g_arrKinds[] = {ZO_SYS_OPEN,    ZO_SYS_WRITE, ZO_SYS_FSYNC, ZO_SYS_RENAME,
                           ZO_SYS_DIRSYNC, ZO_SYS_LOCK,  ZO_SYS_READ,  ZO_SYS_STAT};
 
 class IniAtomicTest : public CIniTempDir {
@@ -52,8 +52,7 @@ class IniAtomicTest : public CIniTempDir {
 
 TEST_F(IniAtomicTest, SingleWriteFailingAtAnyStep) {
   const char* pszFile = m_strFile.c_str();
-  EveryStep("; kept\r\n[s]\r\nk=old\r\n", true,
-            [&] { return WritePrivateProfileStringA("s", "k", "new", pszFile); });
+  EveryStep("; kept\r\n[s]\r\nk=old\r\n", true, [&] { return WritePrivateProfileStringA("s", "k", "new", pszFile); });
 }
 
 TEST_F(IniAtomicTest, NewFileFailingAtAnyStepIsNotMade) {
@@ -65,8 +64,7 @@ TEST_F(IniAtomicTest, BatchCommitFailingAtAnyStep) {
   const char* pszFile = m_strFile.c_str();
   EveryStep("[s]\nk=old\n", true, [&] {
     CProfileBatch batch(pszFile);
-    for (int i = 0; i < 20; ++i)
-      WritePrivateProfileStringA("s", ("k" + std::to_string(i)).c_str(), "v", pszFile);
+    for (int i = 0; i < 20; ++i) WritePrivateProfileStringA("s", ("k" + std::to_string(i)).c_str(), "v", pszFile);
     return batch.IsOpen() && batch.Commit();
   });
 }

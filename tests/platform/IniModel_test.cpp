@@ -1,4 +1,4 @@
-// tests/platform/ini_model_test.cpp — the INI model against a plain
+// tests/platform/IniModel_test.cpp — the INI model against a plain
 // reference model, over random files and random reads and edits.
 //
 // The reference keeps a list of lines per section and answers every
@@ -57,9 +57,12 @@ class CRefModel {
       while (e < strFile.size() && strFile[e] != '\n' && strFile[e] != '\r') ++e;
       CLine line{strFile.substr(i, e - i), 0, false, false};
       if (e < strFile.size()) {
-        if (strFile[e] == '\n') line.m_nEol = 1;
-        else if (e + 1 < strFile.size() && strFile[e + 1] == '\n') line.m_nEol = 2;
-        else line.m_nEol = 3;
+        if (strFile[e] == '\n')
+          line.m_nEol = 1;
+        else if (e + 1 < strFile.size() && strFile[e + 1] == '\n')
+          line.m_nEol = 2;
+        else
+          line.m_nEol = 3;
         if (m_nEol == 0) m_nEol = line.m_nEol;
       }
       i = e + (line.m_nEol == 2 ? 2 : line.m_nEol == 0 ? 0 : 1);
@@ -205,7 +208,7 @@ class CRefModel {
     std::string m_strText;  // without its line end
     int m_nEol;             // 0 none, 1 LF, 2 CRLF, 3 CR
     bool m_bDeleted;
-    bool m_bWritten;        // a SetValue wrote it
+    bool m_bWritten;  // a SetValue wrote it
   };
   struct CSection {
     int m_iHeader;  // -1 for the lines before any header
@@ -271,7 +274,9 @@ class CGenerator {
   int fnUniform(int nLow, int nHigh) { return std::uniform_int_distribution<int>(nLow, nHigh)(m_rng); }
   bool fnChance(int nPercent) { return fnUniform(0, 99) < nPercent; }
   template <class T>
-  const T& fnPick(const std::vector<T>& arr) { return arr[static_cast<size_t>(fnUniform(0, static_cast<int>(arr.size()) - 1))]; }
+  const T& fnPick(const std::vector<T>& arr) {
+    return arr[static_cast<size_t>(fnUniform(0, static_cast<int>(arr.size()) - 1))];
+  }
 
   // A name from a small pool, in a random letter case, now and then with
   // blanks around it: repeats are common.
@@ -284,8 +289,9 @@ class CGenerator {
     return str;
   }
   std::string fnValue() {
-    static const std::vector<std::string> s_arr = {"1", "", "text", " spaced ", "\"quoted\"", "'q'", "\"odd'",
-                                                   "a=b", std::string("nul\0cut", 7), "\"", "[not]", "x\x1A"};
+    static const std::vector<std::string> s_arr = {
+        "1",  "",      "text", " spaced ", "\"quoted\"", "'q'", "\"odd'", "a=b", std::string("nul\0cut", 7),
+        "\"", "[not]", "x\x1A"};
     return fnPick(s_arr);
   }
   std::string fnEol() {
@@ -306,7 +312,11 @@ class CGenerator {
     for (int i = 0; i < nSections; ++i) {
       const int nClose = fnUniform(0, 99);  // mostly "]", now and then a tail, another ']' or none
       str += (fnChance(10) ? " [" : "[") + fnName(arrSections) +
-             (nClose < 85 ? "]" : nClose < 90 ? "] tail" : nClose < 95 ? "][b]]" : "") + fnEol();
+             (nClose < 85   ? "]"
+              : nClose < 90 ? "] tail"
+              : nClose < 95 ? "][b]]"
+                            : "") +
+             fnEol();
       const int nLines = fnChance(50) ? fnUniform(0, 8) : fnUniform(20, nLongest);
       // Half the sections are keys only, as a store writes them, so that a
       // walk in order stays on the model's guess as long as it can.
@@ -316,7 +326,9 @@ class CGenerator {
         if (n100 < 80) {
           // Keys in order, now and then one of an earlier line, or of
           // another letter case.
-          std::string strKey = fnChance(bPlain ? nRepeatPercent : 8) && j > 0 ? "k" + std::to_string(fnUniform(0, j - 1)) : "k" + std::to_string(j);
+          std::string strKey = fnChance(bPlain ? nRepeatPercent : 8) && j > 0
+                                   ? "k" + std::to_string(fnUniform(0, j - 1))
+                                   : "k" + std::to_string(j);
           if (!bPlain && fnChance(10)) strKey[0] = 'K';
           if (!bPlain && fnChance(5)) strKey = "  " + strKey + " ";
           // Values of their own line in plain sections: a read that takes
@@ -349,27 +361,29 @@ class CGenerator {
 
 class CCompare {
  public:
-  CCompare(const std::string& strFile) : m_strFile(strFile), m_ref(strFile) { m_model.Parse(m_strFile.data(), m_strFile.size()); }
+  CCompare(const std::string& strFile) : m_strFile(strFile), m_ref(strFile) {
+    m_model.fnParse(m_strFile.data(), m_strFile.size());
+  }
 
   void fnRead(const std::string& strSection, const std::string& strKey) {
     std::string strWant;
     std::string_view svGot;
     const bool bWant = m_ref.FindValue(strSection, strKey, &strWant);
-    ASSERT_EQ(m_model.FindValue(strSection, strKey, &svGot), bWant) << "[" << strSection << "] " << strKey;
+    ASSERT_EQ(m_model.fnFindValue(strSection, strKey, &svGot), bWant) << "[" << strSection << "] " << strKey;
     if (bWant) {
       ASSERT_EQ(std::string(svGot), strWant) << "[" << strSection << "] " << strKey;
     }
   }
   void fnLists(const std::string& strSection) {
     std::string strSections, strKeys;
-    m_model.ListSections(&strSections);
+    m_model.fnListSections(&strSections);
     ASSERT_EQ(strSections, m_ref.ListSections());
-    m_model.ListKeys(strSection, &strKeys);
+    m_model.fnListKeys(strSection, &strKeys);
     ASSERT_EQ(strKeys, m_ref.ListKeys(strSection)) << "[" << strSection << "]";
   }
   void fnSerialize() {
     std::string strOut;
-    m_model.Serialize(&strOut);
+    m_model.fnSerialize(&strOut);
     ASSERT_EQ(strOut, m_ref.Serialize());
   }
 
@@ -392,7 +406,8 @@ struct CShape {
 void fnRun(unsigned nSeed, const CShape& shape) {
   CGenerator gen(nSeed);
   CCompare cmp(gen.fnFile(shape.m_nSections, shape.m_nLongest, shape.m_nPlainPercent, shape.m_nRepeatPercent));
-  const std::vector<std::string> arrSections = {"s", "S", "main", "data", "x", " x ", "\tx", "", "a", "T", "w", "new", "absent"};
+  const std::vector<std::string> arrSections = {"s", "S", "main", "data", "x",   " x ",   "\tx",
+                                                "",  "a", "T",    "w",    "new", "absent"};
   const std::vector<std::string> arrKeys = {"k0", "K1", "k2", " k3 ", "k2\t", "k40", "pre", ";k4", "k", "new", "n\x01"};
   bool bChanged = false;  // an edit said it changed the model
   for (int nRound = 0; nRound < 12; ++nRound) {
@@ -400,7 +415,8 @@ void fnRun(unsigned nSeed, const CShape& shape) {
     // A walk through one section in file order, as a store's load reads:
     // whole, or broken off and started again elsewhere.
     const int iPicked = gen.fnUniform(1, static_cast<int>(cmp.m_ref.SectionCount()) - 1);
-    const std::string strSection = iPicked < static_cast<int>(cmp.m_ref.SectionCount()) ? cmp.m_ref.SectionName(static_cast<size_t>(iPicked)) : "";
+    const std::string strSection =
+        iPicked < static_cast<int>(cmp.m_ref.SectionCount()) ? cmp.m_ref.SectionName(static_cast<size_t>(iPicked)) : "";
     const int iSection = cmp.m_ref.FirstSectionOf(strSection);
     const std::vector<std::string> arrInOrder =
         iSection < 0 ? std::vector<std::string>() : cmp.m_ref.KeysInOrder(static_cast<size_t>(iSection));
@@ -423,22 +439,28 @@ void fnRun(unsigned nSeed, const CShape& shape) {
         // for a comment; the model is never asked to.
       } else if (nOp < 6) {
         const int nValue = gen.fnUniform(0, 9);
-        const std::string strValue = nValue < 2 ? "  lead" : nValue < 3 ? "trail\t" : "v" + std::to_string(gen.fnUniform(0, 3));
-        const bool bSet = cmp.m_model.SetValue(strEditSection, strKey, strValue);
-        ASSERT_EQ(bSet, cmp.m_ref.SetValue(strEditSection, strKey, strValue)) << "set [" << strEditSection << "] " << strKey;
+        const std::string strValue = nValue < 2   ? "  lead"
+                                     : nValue < 3 ? "trail\t"
+                                                  : "v" + std::to_string(gen.fnUniform(0, 3));
+        const bool bSet = cmp.m_model.fnSetValue(strEditSection, strKey, strValue);
+        ASSERT_EQ(bSet, cmp.m_ref.SetValue(strEditSection, strKey, strValue))
+            << "set [" << strEditSection << "] " << strKey;
         bChanged |= bSet;
       } else if (nOp < 8) {
-        const bool bDeleted = cmp.m_model.DeleteKey(strEditSection, strKey);
-        ASSERT_EQ(bDeleted, cmp.m_ref.DeleteKey(strEditSection, strKey)) << "delete [" << strEditSection << "] " << strKey;
+        const bool bDeleted = cmp.m_model.fnDeleteKey(strEditSection, strKey);
+        ASSERT_EQ(bDeleted, cmp.m_ref.DeleteKey(strEditSection, strKey))
+            << "delete [" << strEditSection << "] " << strKey;
         bChanged |= bDeleted;
       } else if (nOp < 9) {
         // Keys named k... that no write of this model touched.
-        bool (*fnOwn)(std::string_view, void*) = [](std::string_view sv, void*) { return !sv.empty() && (sv[0] == 'k' || sv[0] == 'K'); };
-        const bool bDropped = cmp.m_model.DropUnwritten(strEditSection, fnOwn, NULL);
+        bool (*fnOwn)(std::string_view, void*) = [](std::string_view sv, void*) {
+          return !sv.empty() && (sv[0] == 'k' || sv[0] == 'K');
+        };
+        const bool bDropped = cmp.m_model.fnDropUnwritten(strEditSection, fnOwn, NULL);
         ASSERT_EQ(bDropped, cmp.m_ref.DropUnwritten(strEditSection, fnOwn)) << "drop [" << strEditSection << "]";
         bChanged |= bDropped;
       } else {
-        const bool bDeleted = cmp.m_model.DeleteSection(strEditSection);
+        const bool bDeleted = cmp.m_model.fnDeleteSection(strEditSection);
         ASSERT_EQ(bDeleted, cmp.m_ref.DeleteSection(strEditSection)) << "delete [" << strEditSection << "]";
         bChanged |= bDeleted;
       }
@@ -449,7 +471,7 @@ void fnRun(unsigned nSeed, const CShape& shape) {
     }
   }
   ASSERT_NO_FATAL_FAILURE(cmp.fnSerialize());
-  EXPECT_EQ(cmp.m_model.IsModified(), bChanged);
+  EXPECT_EQ(cmp.m_model.fnIsModified(), bChanged);
 }
 
 // Shapes of file: few short sections; many sections of runs up to twice
@@ -476,9 +498,21 @@ TEST(IniModelDifferentialTest, AgreesWithThePlainModel) {
 // headers without ']' or with more than one, comments after blanks.
 TEST(IniModelDifferentialTest, AgreesOnEdgeFiles) {
   const std::vector<std::string> arrFiles = {
-      "", "k=v", "[s]", "\xEF\xBB\xBF[s]\r\nk=v", "\xEF\xBB\xBFk=v\n[s]\nk=w", "pre=1\n[s]\nk=1\n[S]\nk=2",
-      "[s]\rk=1\rk=2\r", "[]\n=empty name\n k = v \n", "[a]b]\nk=1\n[ a]b ]\nk=2\n", "\n\n\n[s]\n\n",
-      "[s  \nk=1\n", "[s][t]]\nk=1", "s]\nk=1\n[s]\n;k=c\n\t;k=d\n", "[s]\nk=1\n;c\n\n[t]\n", "[s]\n;c\nx\n",
+      "",
+      "k=v",
+      "[s]",
+      "\xEF\xBB\xBF[s]\r\nk=v",
+      "\xEF\xBB\xBFk=v\n[s]\nk=w",
+      "pre=1\n[s]\nk=1\n[S]\nk=2",
+      "[s]\rk=1\rk=2\r",
+      "[]\n=empty name\n k = v \n",
+      "[a]b]\nk=1\n[ a]b ]\nk=2\n",
+      "\n\n\n[s]\n\n",
+      "[s  \nk=1\n",
+      "[s][t]]\nk=1",
+      "s]\nk=1\n[s]\n;k=c\n\t;k=d\n",
+      "[s]\nk=1\n;c\n\n[t]\n",
+      "[s]\n;c\nx\n",
   };
   for (const std::string& strFile : arrFiles) {
     SCOPED_TRACE(testing::Message() << "file \"" << strFile << "\"");
@@ -486,9 +520,9 @@ TEST(IniModelDifferentialTest, AgreesOnEdgeFiles) {
     for (const char* pszSection : {"s", "S", "", "a]b", "new"})
       for (const char* pszKey : {"k", "K", "", "pre", "x"}) ASSERT_NO_FATAL_FAILURE(cmp.fnRead(pszSection, pszKey));
     ASSERT_NO_FATAL_FAILURE(cmp.fnLists("s"));
-    ASSERT_EQ(cmp.m_model.SetValue("s", "added", "1"), cmp.m_ref.SetValue("s", "added", "1"));
-    ASSERT_EQ(cmp.m_model.SetValue("new", "k", "2"), cmp.m_ref.SetValue("new", "k", "2"));
-    ASSERT_EQ(cmp.m_model.DeleteKey("s", "k"), cmp.m_ref.DeleteKey("s", "k"));
+    ASSERT_EQ(cmp.m_model.fnSetValue("s", "added", "1"), cmp.m_ref.SetValue("s", "added", "1"));
+    ASSERT_EQ(cmp.m_model.fnSetValue("new", "k", "2"), cmp.m_ref.SetValue("new", "k", "2"));
+    ASSERT_EQ(cmp.m_model.fnDeleteKey("s", "k"), cmp.m_ref.DeleteKey("s", "k"));
     ASSERT_NO_FATAL_FAILURE(cmp.fnRead("s", "k"));
     ASSERT_NO_FATAL_FAILURE(cmp.fnSerialize());
   }

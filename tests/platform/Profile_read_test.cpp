@@ -1,4 +1,4 @@
-// tests/platform/ini_read_test.cpp — GetPrivateProfileStringA: look-ups,
+// tests/platform/Profile_read_test.cpp — GetPrivateProfileStringA: look-ups,
 // comments, headers, trimming, quotes, case, double-byte names, duplicates,
 // line ends, encodings, defaults, the buffer size and the listings.
 #include <string.h>
@@ -14,13 +14,13 @@ using namespace std::string_literals;
 namespace {
 
 struct CReadCase {
-  const char* pszWhat;     // what the case shows
-  std::string strFile;     // the file's bytes (it stays as it is)
-  const char* pszSection;  // section asked for
-  const char* pszKey;      // key asked for
-  const char* pszDefault;  // default given
-  std::string strExpected; // text read
-  int nCodePage = 0;       // the active code page; 0 for the default, 65001
+  const char* pszWhat;      // what the case shows
+  std::string strFile;      // the file's bytes (it stays as it is)
+  const char* pszSection;   // section asked for
+  const char* pszKey;       // key asked for
+  const char* pszDefault;   // default given
+  std::string strExpected;  // text read
+  int nCodePage = 0;        // the active code page; 0 for the default, 65001
 };
 
 std::ostream& operator<<(std::ostream& os, const CReadCase& c) { return os << c.pszWhat; }
@@ -33,7 +33,8 @@ const CReadCase g_arrCases[] = {
     {"LF only", "[a]\nx=1\n[s]\nk=v\n", "s", "k", "d", "v"},
     {"CR only", "[a]\rx=1\r[s]\rk=v\r", "s", "k", "d", "v"},
     {"last line without a line end", "[s]\r\nk=v", "s", "k", "d", "v"},
-    {"blanks in the file trimmed, spaces passed in trimmed", "  [ s ]  \n \t k \t=  v w \x1A\n", " s  ", " k ", "d", "v w"},
+    {"blanks in the file trimmed, spaces passed in trimmed", "  [ s ]  \n \t k \t=  v w \x1A\n", " s  ", " k ", "d",
+     "v w"},
     {"vertical tab and form feed trimmed in the file", "[\x0Bs\x0C]\n\x0Bk\x0C=\x0Bv\x0C\n", "s", "k", "d", "v"},
     {"a tab passed in before a section is kept", "[S]\nk=v\n", "\tS", "k", "d", "d"},
     {"a tab passed in after a section is kept", "[S]\nk=v\n", "S\t", "k", "d", "d"},
@@ -63,8 +64,7 @@ const CReadCase g_arrCases[] = {
     {"NUL bytes elsewhere", "\0\0\n[s]\nk=v\n\0"s, "s", "k", "d", "v"},
     {"high bytes pass unchanged", "[s]\nk=\x80\xFF\xE4\n", "s", "k", "d", "\x80\xFF\xE4"},
     {"1023 bytes read whole", "[s]\nk=" + g_strLong1023 + "\n", "s", "k", "d", g_strLong1023},
-    {"1024 bytes cut to 1023", "[s]\nk=" + g_strLong1024 + "\n", "s", "k", "d",
-     g_strLong1024.substr(0, 1023)},
+    {"1024 bytes cut to 1023", "[s]\nk=" + g_strLong1024 + "\n", "s", "k", "d", g_strLong1024.substr(0, 1023)},
     // Comments: the first non-blank byte of the line is ';'.
     {"a comment is not the key ';k'", "[s]\n;k=v\n", "s", ";k", "d", "d"},
     {"a comment is not the key 'k'", "[s]\n;k=v\n", "s", "k", "d", "d"},
@@ -90,14 +90,20 @@ const CReadCase g_arrCases[] = {
     {"default's trailing spaces cut", "", "s", "k", "  d  ", "  d"},
     {"default's trailing tab kept", "", "s", "k", "d \t", "d \t"},
     {"default's line breaks kept", "", "s", "k", "\r\nd\r\n", "\r\nd\r\n"},
-    {"default's vertical tab kept", "", "s", "k", "\x0B" "d\x0B", "\x0B" "d\x0B"},
+    {"default's vertical tab kept", "", "s", "k",
+     "\x0B"
+     "d\x0B",
+     "\x0B"
+     "d\x0B"},
     {"a default of spaces only is empty", "", "s", "k", "    ", ""},
     {"a default's quotes are kept", "", "s", "k", "\"q\"", "\"q\""},
     // Encodings.
     {"UTF-16 LE file", Utf16("[s]\r\nk=v\r\n"), "s", "k", "d", "v"},
-    {"UTF-16 LE file: text in the code page", Utf16("[s]\r\nk=") + "\xE9\0\xAC\x20"s, "s", "k", "d", "\xC3\xA9\xE2\x82\xAC"},
+    {"UTF-16 LE file: text in the code page", Utf16("[s]\r\nk=") + "\xE9\0\xAC\x20"s, "s", "k", "d",
+     "\xC3\xA9\xE2\x82\xAC"},
     {"UTF-16 LE file under 1252", Utf16("[s]\r\nk=") + "\xE9\0\xAC\x20"s, "s", "k", "d", "\xE9\x80", 1252},
-    {"UTF-16 LE file: a lost character reads '?'", Utf16("[s]\r\nk=a") + "\x00\xD8"s + Utf16("b", false), "s", "k", "d", "a?b"},
+    {"UTF-16 LE file: a lost character reads '?'", Utf16("[s]\r\nk=a") + "\x00\xD8"s + Utf16("b", false), "s", "k", "d",
+     "a?b"},
     {"UTF-16 LE text without its mark is not UTF-16", Utf16("[s]\r\nk=v\r\n", false), "s", "k", "d", "d"},
     {"a UTF-8 mark hides the header on its line", "\xEF\xBB\xBF[s]\r\nk=v\r\n", "s", "k", "d", "d"},
     {"a UTF-8 mark is a byte of the first key's name", "\xEF\xBB\xBF[s]\r\n[t]\r\nk=v\r\n", "t", "k", "d", "v"},
@@ -114,11 +120,10 @@ const CReadCase g_arrCases[] = {
 class IniReadTest : public CIniTempDir {
  protected:
   // Reads with a 1024-byte buffer followed by guard bytes.
-  std::string Read(const char* pszSection, const char* pszKey, const char* pszDefault,
-                   DWORD nSize = 1024, DWORD* pnResult = NULL) {
+  std::string Read(const char* pszSection, const char* pszKey, const char* pszDefault, DWORD nSize = 1024,
+                   DWORD* pnResult = NULL) {
     std::string strBuf(nSize + 16, '#');
-    DWORD n = GetPrivateProfileStringA(pszSection, pszKey, pszDefault, &strBuf[0], nSize,
-                                       m_strFile.c_str());
+    DWORD n = GetPrivateProfileStringA(pszSection, pszKey, pszDefault, &strBuf[0], nSize, m_strFile.c_str());
     EXPECT_EQ(strBuf.substr(nSize), std::string(16, '#')) << "written past the buffer";
     if (pnResult != NULL) *pnResult = n;
     return strBuf.substr(0, nSize);

@@ -1,4 +1,4 @@
-// tests/persist/profile_access_test.cpp — the profile access layer: the
+// tests/persist/ProfileAccess_test.cpp — the profile access layer: the
 // container back end through a recording fake container, the INI back end
 // on real files (and what the carry rules say of it), and the hand-off of a
 // NULL container to the INI twins.
@@ -64,9 +64,8 @@ TEST(ProfileAccessContainerTest, IntIsWrittenAsFourBytesLeastSignificantFirst) {
     int nValue;
     const char* pszHex;
   } const kCases[] = {
-      {1, "01 00 00 00"},          {-1, "FF FF FF FF"},          {0, "00 00 00 00"},
-      {0x12345678, "78 56 34 12"}, {INT_MAX, "FF FF FF 7F"},     {INT_MIN, "00 00 00 80"},
-      {-2, "FE FF FF FF"},         {256, "00 01 00 00"},
+      {1, "01 00 00 00"},       {-1, "FF FF FF FF"},      {0, "00 00 00 00"},  {0x12345678, "78 56 34 12"},
+      {INT_MAX, "FF FF FF 7F"}, {INT_MIN, "00 00 00 80"}, {-2, "FE FF FF FF"}, {256, "00 01 00 00"},
   };
   for (const auto& c : kCases) {
     CFakeSSFile file;
@@ -120,8 +119,7 @@ const std::vector<DefaultCase>& DefaultCases() {
       {"no such entry", [](CFakeSSFile& f) { f.m_mapEntries.clear(); }, "Exists(sk)", "Exists(sk)"},
       {"size query fails", [](CFakeSSFile& f) { f.m_bFailGetSize = true; }, "Exists(sk) GetSize(sk)",
        "Exists(sk) GetSize(sk)"},
-      {"size 0", [](CFakeSSFile& f) { f.m_mapEntries["sk"] = ""; }, "Exists(sk) GetSize(sk)",
-       "Exists(sk) GetSize(sk)"},
+      {"size 0", [](CFakeSSFile& f) { f.m_mapEntries["sk"] = ""; }, "Exists(sk) GetSize(sk)", "Exists(sk) GetSize(sk)"},
       {"read fails", [](CFakeSSFile& f) { f.m_bFailRead = true; }, "Exists(sk) GetSize(sk) Read(sk,4,0)",
        "Exists(sk) GetSize(sk) Read(sk,4,0)"},
       {"read fails after filling the buffer",
@@ -279,9 +277,20 @@ TEST_F(ProfileAccessIniTest, IntTextIsReadAsAtoiReadsIt) {
     const char* pszText;
     int nExpected;
   } kCases[] = {
-      {"12", 12},   {"12abc", 12},          {"abc", 0},          {"-", 0},       {"+7", 7},
-      {"-34", -34}, {"0", 0},               {"007", 7},          {"1 2", 1},     {"x12", 0},
-      {"-0", 0},    {"2147483647", INT_MAX}, {"-2147483648", INT_MIN}, {"\"9\"", 9},
+      {"12", 12},
+      {"12abc", 12},
+      {"abc", 0},
+      {"-", 0},
+      {"+7", 7},
+      {"-34", -34},
+      {"0", 0},
+      {"007", 7},
+      {"1 2", 1},
+      {"x12", 0},
+      {"-0", 0},
+      {"2147483647", INT_MAX},
+      {"-2147483648", INT_MIN},
+      {"\"9\"", 9},
   };
   for (const auto& c : kCases) {
     zotest::WriteBytes(m_dir.File("values.ini"), std::string("[s]\r\nk=") + c.pszText + "\r\n");
@@ -292,11 +301,21 @@ TEST_F(ProfileAccessIniTest, IntTextIsReadAsAtoiReadsIt) {
 TEST_F(ProfileAccessIniTest, IntTextBeyondTheRangeIsReadAsAtoiReadsIt) {
   // The reads convert without calling atoi; the C library's own atoi is the
   // reference for numbers beyond int and long, signs and their mistakes.
-  const char* kTexts[] = {"2147483648",           "-2147483649",          "4294967296",
-                          "4294967295",           "9223372036854775807",  "-9223372036854775808",
-                          "9223372036854775808",  "-9223372036854775809", "99999999999999999999",
-                          "-99999999999999999999", "00000000000000000000000042", "+-1",
-                          "--1",                  "-+1",                  "1e5"};
+  const char* kTexts[] = {"2147483648",
+                          "-2147483649",
+                          "4294967296",
+                          "4294967295",
+                          "9223372036854775807",
+                          "-9223372036854775808",
+                          "9223372036854775808",
+                          "-9223372036854775809",
+                          "99999999999999999999",
+                          "-99999999999999999999",
+                          "00000000000000000000000042",
+                          "+-1",
+                          "--1",
+                          "-+1",
+                          "1e5"};
   for (const char* pszText : kTexts) {
     zotest::WriteBytes(m_dir.File("values.ini"), std::string("[s]\r\nk=") + pszText + "\r\n");
     EXPECT_EQ(atoi(pszText), gfnIniReadInt("s", "k", 555, Ini())) << pszText;
@@ -337,9 +356,9 @@ TEST_F(ProfileAccessIniTest, LongValuesAreReadWhole) {
 // read alters a written text exactly when they say it would. Every byte at
 // both ends of a text and inside one, and each quote form.
 TEST_F(ProfileAccessIniTest, CarryRulesTellWhichTextsComeBackAsWritten) {
-  std::vector<std::string> arrTexts = {"",     "\"a\"",  "'a'",     "''",        "\"\"", "\"abc",
-                                       "abc'", "\"abc'", "\"",      "a \"b\" c", "'a\"",  "\"a\"b\"",
-                                       "a\nb", "ab\r",   "\r\nab", std::string("a\0b", 3)};
+  std::vector<std::string> arrTexts = {
+      "",   "\"a\"",     "'a'",  "''",       "\"\"", "\"abc", "abc'",   "\"abc'",
+      "\"", "a \"b\" c", "'a\"", "\"a\"b\"", "a\nb", "ab\r",  "\r\nab", std::string("a\0b", 3)};
   for (int nByte = 1; nByte < 256; nByte++) {
     const char ch = static_cast<char>(nByte);
     arrTexts.push_back(std::string(1, ch) + "v" + ch);
@@ -380,7 +399,9 @@ TEST_F(ProfileAccessIniTest, NullContainerDoesWhatTheTwinDoes) {
   auto fnStr = [](const CString& s) { return std::string(s, s.GetLength()); };
   const std::vector<Step> kSteps = {
       {"read int, no file",
-       [&](const CString& f, bool b) { return fnInt(b ? gfnReadInt("s", "i", 3, f, NULL) : gfnIniReadInt("s", "i", 3, f)); }},
+       [&](const CString& f, bool b) {
+         return fnInt(b ? gfnReadInt("s", "i", 3, f, NULL) : gfnIniReadInt("s", "i", 3, f));
+       }},
       {"read string, no file",
        [&](const CString& f, bool b) {
          return fnStr(b ? gfnReadString("s", "t", "d", f, NULL) : gfnIniReadString("s", "t", "d", f));
@@ -405,10 +426,12 @@ TEST_F(ProfileAccessIniTest, NullContainerDoesWhatTheTwinDoes) {
          b ? gfnWriteInt("s", "i", 0, f, NULL) : gfnIniWriteInt("s", "i", 0, f);
          return std::string();
        }},
-      {"read int",
-       [&](const CString& f, bool b) { return fnInt(b ? gfnReadInt("s", "i", 3, f, NULL) : gfnIniReadInt("s", "i", 3, f)); }},
+      {"read int", [&](const CString& f,
+                       bool b) { return fnInt(b ? gfnReadInt("s", "i", 3, f, NULL) : gfnIniReadInt("s", "i", 3, f)); }},
       {"read string as int",
-       [&](const CString& f, bool b) { return fnInt(b ? gfnReadInt("s", "t", 3, f, NULL) : gfnIniReadInt("s", "t", 3, f)); }},
+       [&](const CString& f, bool b) {
+         return fnInt(b ? gfnReadInt("s", "t", 3, f, NULL) : gfnIniReadInt("s", "t", 3, f));
+       }},
       {"read string",
        [&](const CString& f, bool b) {
          return fnStr(b ? gfnReadString("s", "t", "d", f, NULL) : gfnIniReadString("s", "t", "d", f));

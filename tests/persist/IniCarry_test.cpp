@@ -1,4 +1,4 @@
-// tests/persist/ini_carry_test.cpp — what an INI file carries: the rule a
+// tests/persist/IniCarry_test.cpp — what an INI file carries: the rule a
 // text breaks first, and whether a read would alter it.
 #include <gtest/gtest.h>
 
@@ -31,9 +31,15 @@ TEST(IniCarryTest, EachTextGetsTheFirstRuleItBreaks) {
       {"NUL before a line break", std::string("\0a\n", 3), INI_LINE_BREAK, true},
       {"leading space", " a", INI_BLANK_END, true},
       {"trailing tab", "a\t", INI_BLANK_END, true},
-      {"vertical tab", "\x0B" "a", INI_BLANK_END, true},
+      {"vertical tab",
+       "\x0B"
+       "a",
+       INI_BLANK_END, true},
       {"form feed", "a\x0C", INI_BLANK_END, true},
-      {"end-of-file mark", "\x1A" "a", INI_BLANK_END, true},
+      {"end-of-file mark",
+       "\x1A"
+       "a",
+       INI_BLANK_END, true},
       {"double quotes", "\"a\"", INI_QUOTED, true},
       {"single quotes", "'a'", INI_QUOTED, true},
       {"empty quotes", "''", INI_QUOTED, true},

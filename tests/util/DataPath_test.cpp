@@ -1,4 +1,4 @@
-// tests/util/data_path_test.cpp — the data-file path rule: first text, "N",
+// tests/util/DataPath_test.cpp — the data-file path rule: first text, "N",
 // second text; '*' to '_', then '/' to one backslash, character-wise.
 #include <string>
 

@@ -1,4 +1,4 @@
-// tests/platform/ini_write_test.cpp — WritePrivateProfileStringA: where
+// tests/platform/Profile_write_test.cpp — WritePrivateProfileStringA: where
 // writes land and which bytes stay (golden files), deletions, refusals and
 // writes that change nothing.
 #include <stdlib.h>
@@ -39,8 +39,7 @@ const CGolden g_arrGolden[] = {
     {"cr_only_file", {{"a", "k", "2"}, {"a", "j", "3"}, {"c", "n", "4"}}},
     {"duplicates_write_first", {{"s", "K", "9"}, {"S", "new", "1"}}},
     {"delete_key_and_section",
-     {{"a", "k", NULL}, {"b", NULL, NULL}, {"absent", NULL, NULL}, {"a", "absent", NULL},
-      {"c", "z", "2"}}},
+     {{"a", "k", NULL}, {"b", NULL, NULL}, {"absent", NULL, NULL}, {"a", "absent", NULL}, {"c", "z", "2"}}},
     {"bom_nul_binary_kept", {{"s", "k", "2"}, {"s", "n", "x"}}},
     {"value_written_as_given", {{"s", "k", "  \t v  "}, {"s", "j", " w"}}},
     {"keys_before_any_header", {{"s", "k", "1"}}},
@@ -58,20 +57,22 @@ struct CWriteCase {
   const char* pszValue;  // NULL deletes the key
   BOOL bResult;
   std::string strAfter;
-  int nCodePage = 0;     // the active code page; 0 for the default, 65001
+  int nCodePage = 0;  // the active code page; 0 for the default, 65001
 };
 
 const std::string g_strMissing = "<missing>";
 
 const CWriteCase g_arrWriteCases[] = {
     // Values are written as given; names lose spaces only.
-    {"leading and trailing blanks of a value kept", "[s]\r\nk=1\r\n", "s", "k", " \t\x0Bv \t", TRUE, "[s]\r\nk= \t\x0Bv \t\r\n"},
+    {"leading and trailing blanks of a value kept", "[s]\r\nk=1\r\n", "s", "k", " \t\x0Bv \t", TRUE,
+     "[s]\r\nk= \t\x0Bv \t\r\n"},
     {"a new key's value as given", "[s]\r\n", "s", "k", "  v  ", TRUE, "[s]\r\nk=  v  \r\n"},
     {"spaces around names dropped", g_strMissing, "  s  ", "  k  ", "v", TRUE, "[s]\r\nk=v\r\n"},
     {"a tab at the end of a key is written", "[s]\r\n", "s", "k\t", "v", TRUE, "[s]\r\nk\t=v\r\n"},
     {"a vertical tab before a key is written", "[s]\r\n", "s", "\x0Bk", "v", TRUE, "[s]\r\n\x0Bk=v\r\n"},
     {"a tab in a section name is written", g_strMissing, "\ts", "k", "v", TRUE, "[\ts]\r\nk=v\r\n"},
-    {"a tab passed in finds no section: a new one", "[s]\r\nk=1\r\n", "\ts", "k", "2", TRUE, "[s]\r\nk=1\r\n[\ts]\r\nk=2\r\n"},
+    {"a tab passed in finds no section: a new one", "[s]\r\nk=1\r\n", "\ts", "k", "2", TRUE,
+     "[s]\r\nk=1\r\n[\ts]\r\nk=2\r\n"},
     {"the same value leaves the line", "[s]\r\nk = v\r\n", "s", "k", "v", TRUE, "[s]\r\nk = v\r\n"},
     {"the same value with a blank is written", "[s]\r\nk =v\r\n", "s", "k", " v", TRUE, "[s]\r\nk = v\r\n"},
     {"a quoted value replaced by the bare one", "[s]\r\nk=\"v\"\r\n", "s", "k", "v", TRUE, "[s]\r\nk=v\r\n"},
@@ -82,17 +83,19 @@ const CWriteCase g_arrWriteCases[] = {
      "[a]\r\nk=1\r\n; c\r\nm=2\r\nj=3\r\n\r\n"},
     {"a section without keys: right after the header", "[a]\r\n; about a\r\n\r\n", "a", "j", "1", TRUE,
      "[a]\r\nj=1\r\n; about a\r\n\r\n"},
-    {"after the last key, a line without '=' after it", "[a]\nk=1\nbare\n", "a", "j", "2", TRUE, "[a]\nk=1\nj=2\nbare\n"},
+    {"after the last key, a line without '=' after it", "[a]\nk=1\nbare\n", "a", "j", "2", TRUE,
+     "[a]\nk=1\nj=2\nbare\n"},
     {"a commented key is no key to go after", "[a]\nk=1\n;x=2\n", "a", "j", "3", TRUE, "[a]\nk=1\nj=3\n;x=2\n"},
     {"a last key without a line end gets one", "[a]\r\nk=1", "a", "j", "2", TRUE, "[a]\r\nk=1\r\nj=2\r\n"},
-    {"a new section at the end", "[a]\r\nk=1\r\n; end\r\n", "b", "j", "2", TRUE, "[a]\r\nk=1\r\n; end\r\n[b]\r\nj=2\r\n"},
+    {"a new section at the end", "[a]\r\nk=1\r\n; end\r\n", "b", "j", "2", TRUE,
+     "[a]\r\nk=1\r\n; end\r\n[b]\r\nj=2\r\n"},
     // Updating the last line of a file without a final line end ends it.
     {"the last line updated gets CRLF", "[a]\r\nk=1", "a", "k", "2", TRUE, "[a]\r\nk=2\r\n"},
     {"a one-line file's last line gets CRLF", "[a]", "a", "k", "1", TRUE, "[a]\r\nk=1\r\n"},
     {"an LF file's last line gets its LF", "[a]\nj=0\nk=1", "a", "k", "2", TRUE, "[a]\nj=0\nk=2\n"},
     // Deleting.
-    {"a NULL key keeps the section's comments", "[a]\r\n; about a\r\nk=1\r\n\r\n;x=c\r\n[b]\r\nj=2\r\n", "a", NULL, NULL, TRUE,
-     "; about a\r\n\r\n;x=c\r\n[b]\r\nj=2\r\n"},
+    {"a NULL key keeps the section's comments", "[a]\r\n; about a\r\nk=1\r\n\r\n;x=c\r\n[b]\r\nj=2\r\n", "a", NULL,
+     NULL, TRUE, "; about a\r\n\r\n;x=c\r\n[b]\r\nj=2\r\n"},
     {"a NULL key keeps lines without '='", "[a]\nbare\nk=1\n", "a", NULL, NULL, TRUE, "bare\n"},
     {"a NULL value drops the line, the section stays", "[a]\r\nk=1\r\n[b]\r\n", "a", "k", NULL, TRUE, "[a]\r\n[b]\r\n"},
     {"a NULL value for a missing key", "[a]\r\nk=1\r\n", "a", "j", NULL, TRUE, "[a]\r\nk=1\r\n"},
@@ -109,12 +112,15 @@ const CWriteCase g_arrWriteCases[] = {
     {"a section name beginning with '['", g_strMissing, "[x", "k", "v", TRUE, "[[x]\r\nk=v\r\n"},
     // Encodings.
     {"a UTF-16 LE file stays UTF-16 LE", Utf16("[s]\r\nk=1\r\n"), "s", "k", "2", TRUE, Utf16("[s]\r\nk=2\r\n")},
-    {"a new key in a UTF-16 LE file", Utf16("[s]\r\nk=1\r\n"), "s", "j", "\xC3\xA9", TRUE, Utf16("[s]\r\nk=1\r\nj=") + "\xE9\0\r\0\n\0"s},
-    {"a UTF-16 LE file under 1252", Utf16("[s]\r\n"), "s", "k", "\x80", TRUE, Utf16("[s]\r\nk=") + "\xAC\x20\r\0\n\0"s, 1252},
+    {"a new key in a UTF-16 LE file", Utf16("[s]\r\nk=1\r\n"), "s", "j", "\xC3\xA9", TRUE,
+     Utf16("[s]\r\nk=1\r\nj=") + "\xE9\0\r\0\n\0"s},
+    {"a UTF-16 LE file under 1252", Utf16("[s]\r\n"), "s", "k", "\x80", TRUE, Utf16("[s]\r\nk=") + "\xAC\x20\r\0\n\0"s,
+     1252},
     {"a UTF-16 LE mark alone: CRLF first", "\xFF\xFE", "s", "k", "v", TRUE, Utf16("\r\n[s]\r\nk=v\r\n")},
     {"a UTF-16 LE file with a lost character is not written", Utf16("[s]\r\nk=") + "\x00\xD8"s, "s", "k", "v", FALSE,
      Utf16("[s]\r\nk=") + "\x00\xD8"s},
-    {"a UTF-16 LE file with an odd byte is not written", Utf16("[s]\r\n") + "x", "s", "k", "v", FALSE, Utf16("[s]\r\n") + "x"},
+    {"a UTF-16 LE file with an odd byte is not written", Utf16("[s]\r\n") + "x", "s", "k", "v", FALSE,
+     Utf16("[s]\r\n") + "x"},
     {"text the code page cannot carry into UTF-16", Utf16("[s]\r\n"), "s", "k", "\xFF", FALSE, Utf16("[s]\r\n")},
     {"a UTF-8 mark is text: its header is none", "\xEF\xBB\xBF[s]\r\nk=1\r\n", "s", "k", "2", TRUE,
      "\xEF\xBB\xBF[s]\r\nk=1\r\n[s]\r\nk=2\r\n"},
@@ -126,7 +132,8 @@ const CWriteCase g_arrWriteCases[] = {
      "[s]\r\nk\x83\x41=1\r\nk\x83\x61=2\r\n", 932},
     {"932: a section differing in a trail byte is another", "[\x83\x41]\r\nk=1\r\n", "\x83\x61", "k", "2", TRUE,
      "[\x83\x41]\r\nk=1\r\n[\x83\x61]\r\nk=2\r\n", 932},
-    {"932: ASCII case still folds", "[s]\r\nk\x83\x41=1\r\n", "S", "K\x83\x41", "2", TRUE, "[s]\r\nk\x83\x41=2\r\n", 932},
+    {"932: ASCII case still folds", "[s]\r\nk\x83\x41=1\r\n", "S", "K\x83\x41", "2", TRUE, "[s]\r\nk\x83\x41=2\r\n",
+     932},
     {"65001: the same bytes fold", "[s]\r\nk\x83\x41=1\r\n", "s", "k\x83\x61", "2", TRUE, "[s]\r\nk\x83\x41=2\r\n"},
 };
 
@@ -192,8 +199,7 @@ TEST_F(IniWriteTest, GoldenFiles) {
 }
 
 TEST_F(IniWriteTest, WrittenValuesReadBack) {
-  const char* arrValues[] = {"plain", "a=b=c", "; not a comment", "[not a header]",
-                             "\x80\xFE\xFF", "", "x \t"};
+  const char* arrValues[] = {"plain", "a=b=c", "; not a comment", "[not a header]", "\x80\xFE\xFF", "", "x \t"};
   for (const char* psz : arrValues) {
     ASSERT_TRUE(Write("sec", "key", psz)) << psz;
     std::string strExpected = psz;
@@ -207,9 +213,9 @@ TEST_F(IniWriteTest, WrittenValuesReadBack) {
 
 TEST_F(IniWriteTest, RefusalsChangeNothing) {
   const CWrite arrRefused[] = {
-      {"s\r", "k", "v"},  {"s\nx", "k", "v"},  {"s", "k\n", "v"},    {"s", "k=1", "v"},
-      {"s", "[k]", "v"},  {"s", " \t[k", "v"}, {"s", "k", "v\r\n"},  {"s", "k", "a\rb"},
-      {NULL, "k", "v"},   {NULL, NULL, NULL},  {"s\n", NULL, NULL},  {"s", "k\r", NULL},
+      {"s\r", "k", "v"}, {"s\nx", "k", "v"},  {"s", "k\n", "v"},   {"s", "k=1", "v"},
+      {"s", "[k]", "v"}, {"s", " \t[k", "v"}, {"s", "k", "v\r\n"}, {"s", "k", "a\rb"},
+      {NULL, "k", "v"},  {NULL, NULL, NULL},  {"s\n", NULL, NULL}, {"s", "k\r", NULL},
   };
   const std::string strBefore = "[s]\r\nk=old\r\n";
   Put(m_strFile, strBefore);

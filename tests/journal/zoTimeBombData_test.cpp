@@ -1,4 +1,4 @@
-// tests/journal/time_bomb_data_test.cpp — CzoTimeBombData: batching by local
+// tests/journal/zoTimeBombData_test.cpp — CzoTimeBombData: batching by local
 // hour, the four flush triggers, numbering on from the stored count, the
 // timer, the date test, the no-time section, and the guarantees that keep
 // lines until they are written. The clock is the platform's replaceable
@@ -31,8 +31,8 @@
 
 namespace {
 
-using zotest::CTempDir;
 using zotest::Crlf;
+using zotest::CTempDir;
 using zotest::ReadBytes;
 using zotest::WriteBytes;
 
@@ -362,9 +362,9 @@ TEST_F(JournalTest, KeysGrowPastFourDigits) {
 TEST_F(JournalTest, CountBehindTheLinesNeverOverwritesOne) {
   const struct {
     const char* pszWhat;
-    std::string strCountLine;  // the section's count line as edited
-    std::string strLines;      // its numbered lines
-    int nFirst;                // the first new line's number
+    std::string strCountLine;      // the section's count line as edited
+    std::string strLines;          // its numbered lines
+    int nFirst;                    // the first new line's number
     std::string strTrailing = "";  // comments after the section's last key
   } cases[] = {
       {"letters", "count=abc\n", "0000=a\n0001=b\n0002=c\n", 3},

@@ -1,4 +1,4 @@
-// tests/store/undef_data_test.cpp — CzoUndefData: the state machine, the
+// tests/store/zoUndefData_test.cpp — CzoUndefData: the state machine, the
 // fourteen value operations and their results, the modified flag as seen
 // through what a flush writes, and the guarantees beyond the original. Run on
 // both back ends where the behaviour is shared.
@@ -13,10 +13,10 @@
 namespace {
 
 using zotest::Backend;
+using zotest::CTempDir;
 using zotest::CTestStore;
 using zotest::FileExists;
 using zotest::ReadBytes;
-using zotest::CTempDir;
 
 class UndefDataTest : public testing::TestWithParam<Backend> {
  protected:
@@ -281,8 +281,8 @@ TEST_P(UndefDataTest, FailedOperationsStillMarkTheStoreAsTheOriginalDid) {
       int n;
       if (nCase == 0) {
         EXPECT_EQ(1, store.fnRemoveIntArray("none"));
-      }
-      else EXPECT_EQ(0, store.fnGetIntFromArray("none", 0, n));
+      } else
+        EXPECT_EQ(0, store.fnGetIntFromArray("none", 0, n));
       std::remove(DataPath().c_str());
     }
     EXPECT_EQ(nCase == 0, FileExists(DataPath())) << nCase;
@@ -367,7 +367,8 @@ struct GrowCase {
 const char kNewName[] = "a new name long enough to allocate";
 
 const GrowCase kGrowCases[] = {
-    {"set int", kNewName, [](CTestStore& store, const CString& strName, const CString&) { return store.fnSetInt(strName, 5); },
+    {"set int", kNewName,
+     [](CTestStore& store, const CString& strName, const CString&) { return store.fnSetInt(strName, 5); },
      [](CTestStore& store, const CString& strName, const CString&, BOOL bResult) {
        int n = 0;
        EXPECT_EQ(bResult ? 2 : 1, store.CountOf(0));
@@ -377,7 +378,9 @@ const GrowCase kGrowCases[] = {
        }
      }},
     {"set string", kNewName,
-     [](CTestStore& store, const CString& strName, const CString& strValue) { return store.fnSetString(strName, strValue); },
+     [](CTestStore& store, const CString& strName, const CString& strValue) {
+       return store.fnSetString(strName, strValue);
+     },
      [](CTestStore& store, const CString& strName, const CString& strValue, BOOL bResult) {
        CString str;
        EXPECT_EQ(bResult ? 2 : 1, store.CountOf(1));
@@ -636,9 +639,9 @@ const TextSlot kListElement = {[](CTestStore& store, const CString& str) { retur
 // Text an INI file cannot carry, by where it goes. The container back end
 // takes every one of these and gives it back as written.
 struct TextCase {
-  const char* pszWhat;    // what is wrong with it in an INI file
-  const TextSlot& slot;   // where it goes
-  std::string strText;    // the name or the value
+  const char* pszWhat;   // what is wrong with it in an INI file
+  const TextSlot& slot;  // where it goes
+  std::string strText;   // the name or the value
 };
 
 const TextCase kUncarriable[] = {

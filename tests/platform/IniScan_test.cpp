@@ -1,4 +1,4 @@
-// tests/platform/ini_scan_test.cpp — the INI model's vector and bit-trick
+// tests/platform/IniScan_test.cpp — the INI model's vector and bit-trick
 // helpers against their plain definitions, over buffers of every length
 // and alignment that reaches their block loops and tails.
 #include <gtest/gtest.h>
@@ -16,14 +16,18 @@ using namespace zoini;
 // Bytes drawn from a small alphabet, so that line ends, letters and high
 // bytes all turn up often, with a run of plain text now and then.
 std::string fnRandomBytes(std::mt19937& rng, size_t n, int nLineEndPercent) {
-  static const char s_arrOther[] = {'a', 'Z', 'A', 'z', '@', '[', '`', '{', '=', ' ', '\0', '\x80', '\xC1', '\xDA', '\xFF', '\x0B'};
+  static const char s_arrOther[] = {'a', 'Z', 'A',  'z',    '@',    '[',    '`',    '{',
+                                    '=', ' ', '\0', '\x80', '\xC1', '\xDA', '\xFF', '\x0B'};
   std::uniform_int_distribution<int> percent(0, 99), other(0, sizeof s_arrOther - 1);
   std::string str(n, 'x');
   for (char& c : str) {
     int n100 = percent(rng);
-    if (n100 < nLineEndPercent / 2) c = '\n';
-    else if (n100 < nLineEndPercent) c = '\r';
-    else c = s_arrOther[other(rng)];
+    if (n100 < nLineEndPercent / 2)
+      c = '\n';
+    else if (n100 < nLineEndPercent)
+      c = '\r';
+    else
+      c = s_arrOther[other(rng)];
   }
   return str;
 }
@@ -37,8 +41,8 @@ TEST(IniScanTest, CountAgreesWithTheByteLoop) {
       const std::string str = fnRandomBytes(rng, n + 16, nDensity);
       for (size_t nOffset = 0; nOffset < 16; ++nOffset) {
         for (char c : {'\n', '\r', '\0', '\xFF'}) {
-          SCOPED_TRACE(testing::Message() << "n " << n << " density " << nDensity << " offset " << nOffset
-                                          << " byte " << static_cast<int>(static_cast<unsigned char>(c)));
+          SCOPED_TRACE(testing::Message() << "n " << n << " density " << nDensity << " offset " << nOffset << " byte "
+                                          << static_cast<int>(static_cast<unsigned char>(c)));
           EXPECT_EQ(fnCount(str.data() + nOffset, n, c), fnCountPlain(str.data() + nOffset, n, c));
         }
       }

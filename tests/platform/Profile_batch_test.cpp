@@ -1,4 +1,4 @@
-// tests/platform/ini_batch_test.cpp — CProfileBatch: reads and writes from
+// tests/platform/Profile_batch_test.cpp — CProfileBatch: reads and writes from
 // memory, one write of the file on Commit(), nothing without it, and no key
 // lost between threads or processes.
 #include <signal.h>
@@ -32,8 +32,7 @@ class IniBatchTest : public CIniTempDir {
     for (int i = 0; i < nCount; ++i) {
       CProfileBatch batch(strFile.c_str());
       std::string strKey = strPrefix + std::to_string(i);
-      bOk = batch.IsOpen() && WritePrivateProfileStringA("keys", strKey.c_str(), "1",
-                                                         strFile.c_str()) &&
+      bOk = batch.IsOpen() && WritePrivateProfileStringA("keys", strKey.c_str(), "1", strFile.c_str()) &&
             batch.Commit() && bOk;
     }
     return bOk;
@@ -198,8 +197,7 @@ TEST_F(IniBatchTest, ReadOnlyBatchInFileOrderFindsTheFirstDuplicate) {
       if (c.strFile.find("[t]") != std::string::npos) pszSection = "t";
     }
     if (c.strFile == strLong) {
-      for (int i = 2; i < 3000; ++i)
-        ASSERT_EQ(Read("s", ("key" + std::to_string(i)).c_str()), std::to_string(i)) << i;
+      for (int i = 2; i < 3000; ++i) ASSERT_EQ(Read("s", ("key" + std::to_string(i)).c_str()), std::to_string(i)) << i;
       EXPECT_EQ(Read("s", "KEY17"), "17");
       EXPECT_EQ(Read("s", "after"), "1");
     }
@@ -454,8 +452,8 @@ TEST_F(IniBatchTest, BatchesOfOneThreadOnFilesOfOneFolderDoNotWaitForEachOther) 
   // present, then commits them in the order given; none may wait for another.
   struct CCase {
     const char* pszName;
-    std::vector<bool> arrExists;        // does batch i's file exist beforehand
-    std::vector<int> arrCommitOrder;    // the batches committed, in this order
+    std::vector<bool> arrExists;      // does batch i's file exist beforehand
+    std::vector<int> arrCommitOrder;  // the batches committed, in this order
   };
   const CCase arrCases[] = {
       {"two absent, first commits first", {false, false}, {0, 1}},
@@ -479,8 +477,7 @@ TEST_F(IniBatchTest, BatchesOfOneThreadOnFilesOfOneFolderDoNotWaitForEachOther) 
       for (size_t i = 0; i < arrPaths.size(); ++i) {
         arrBatches.emplace_back(new CProfileBatch(arrPaths[i].c_str()));
         ASSERT_TRUE(arrBatches.back()->IsOpen()) << i;
-        EXPECT_TRUE(WritePrivateProfileStringA("s", "k", std::to_string(i).c_str(),
-                                               arrPaths[i].c_str()));
+        EXPECT_TRUE(WritePrivateProfileStringA("s", "k", std::to_string(i).c_str(), arrPaths[i].c_str()));
       }
       // An absent file's lock is one of its own path (a name lock beside it
       // on POSIX): the folder is never locked.

@@ -1,4 +1,4 @@
-// tests/platform/fileservice_test.cpp — CFileTransaction: lock, read whole,
+// tests/platform/FileService_test.cpp — CFileTransaction: lock, read whole,
 // atomic replace.
 #include <stdio.h>
 #include <stdlib.h>
@@ -274,12 +274,12 @@ TEST_F(FileServiceTest, FailureNamesTheCallItsErrnoAndThePath) {
 #ifndef _WIN32
   struct CCase {
     const char* pszName;
-    const char* pszOpen;    // the path opened, below the test's folder
-    int nFailKind;          // a kind of call armed to fail once with EIO, or -1
-    const char* pszCall;    // what the failure names
+    const char* pszOpen;  // the path opened, below the test's folder
+    int nFailKind;        // a kind of call armed to fail once with EIO, or -1
+    const char* pszCall;  // what the failure names
     int nErrno;
-    const char* pszPath;    // below the test's folder
-    bool bCommit;           // the commit fails (else the open)
+    const char* pszPath;  // below the test's folder
+    bool bCommit;         // the commit fails (else the open)
   };
   const CCase arrCases[] = {
       {"missing folder", "none/f.dat", -1, "open", ENOENT, "none", false},

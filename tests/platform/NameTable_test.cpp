@@ -1,4 +1,4 @@
-// tests/platform/name_table_test.cpp — the open-addressing name table
+// tests/platform/NameTable_test.cpp — the open-addressing name table
 // against a plain map, under hashes that collide on purpose, and the keyed
 // hash of names.
 #include <gtest/gtest.h>
@@ -23,7 +23,9 @@ namespace {
 // A hash of few values, so that long runs form, wrap around the end of
 // the table and are shifted back on removal.
 struct CFewHashes {
-  uint64_t operator()(std::string_view sv) const { return sv.empty() ? 5 : (static_cast<unsigned char>(sv[0]) % 3) + 13; }
+  uint64_t operator()(std::string_view sv) const {
+    return sv.empty() ? 5 : (static_cast<unsigned char>(sv[0]) % 3) + 13;
+  }
 };
 
 typedef CNameTable<CFewHashes, 7> CTable;
@@ -56,7 +58,8 @@ TEST(NameTableTest, AgreesWithAScanThroughInsertsAndRemovals) {
   CItems items;
   std::vector<bool> arrRemoved;
   for (int nStep = 0; nStep < 4000; ++nStep) {
-    const std::string strName = std::string(1, static_cast<char>('a' + name(rng) % 26)) + std::to_string(name(rng) / 26);
+    const std::string strName =
+        std::string(1, static_cast<char>('a' + name(rng) % 26)) + std::to_string(name(rng) / 26);
     SCOPED_TRACE(testing::Message() << "step " << nStep << " name " << strName);
     const uint32_t iFirst = items.fnScan(strName, arrRemoved);
     if (op(rng) < 6) {
@@ -67,8 +70,8 @@ TEST(NameTableTest, AgreesWithAScanThroughInsertsAndRemovals) {
     } else if (iFirst != CTable::kNone) {
       // Removal: the name is gone until it is inserted again.
       size_t iSlot = 0;
-      ASSERT_EQ(items.m_table.fnFind(items.m_table.fnHash(strName),
-                                     [&](uint32_t i) { return items.m_arrNames[i] == strName; }, &iSlot),
+      ASSERT_EQ(items.m_table.fnFind(
+                    items.m_table.fnHash(strName), [&](uint32_t i) { return items.m_arrNames[i] == strName; }, &iSlot),
                 iFirst);
       items.m_table.fnErase(iSlot);
       arrRemoved[iFirst] = true;
@@ -94,7 +97,8 @@ TEST(NameTableTest, RenumberingFollowsAListThatClosesItsGaps) {
     const uint32_t k = static_cast<uint32_t>(rng() % items.m_arrNames.size());
     const std::string strName = items.m_arrNames[k];
     size_t iSlot = 0;
-    ASSERT_EQ(k, items.m_table.fnFind(items.m_table.fnHash(strName), [&](uint32_t i) { return i == k; }, &iSlot));
+    ASSERT_EQ(k, items.m_table.fnFind(
+                     items.m_table.fnHash(strName), [&](uint32_t i) { return i == k; }, &iSlot));
     items.m_arrNames.erase(items.m_arrNames.begin() + k);
     items.m_table.fnErase(iSlot);
     items.m_table.fnRenumberAfter(k);
@@ -120,14 +124,14 @@ TEST(NameTableTest, FillIndexesAsInsertsDoAndFindsRepeats) {
       auto fnSame = [&](uint32_t a, uint32_t b) { return arrNames[a] == arrNames[b]; };
       CNameTable<CNameBytesHash, 6>::CFill<decltype(fnSame)> fill(table, fnSame);
       bool bOk = true;
-      for (size_t i = 0; i < arrNames.size(); ++i) bOk = fill.fnAdd(static_cast<uint32_t>(i), table.fnHash(arrNames[i])) && bOk;
+      for (size_t i = 0; i < arrNames.size(); ++i)
+        bOk = fill.fnAdd(static_cast<uint32_t>(i), table.fnHash(arrNames[i])) && bOk;
       bOk = fill.fnFinish() && bOk;
       EXPECT_EQ(bOk, nRepeatAt < 0);
       if (!bOk) continue;
       for (size_t i = 0; i < arrNames.size(); ++i)
         EXPECT_EQ(table.fnFind(table.fnHash(arrNames[i]), [&](uint32_t j) { return arrNames[j] == arrNames[i]; }), i);
-      EXPECT_EQ(table.fnFind(table.fnHash("absent"), [&](uint32_t j) { return arrNames[j] == "absent"; }),
-                table.kNone);
+      EXPECT_EQ(table.fnFind(table.fnHash("absent"), [&](uint32_t j) { return arrNames[j] == "absent"; }), table.kNone);
     }
   }
 }
