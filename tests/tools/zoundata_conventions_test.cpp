@@ -4,6 +4,8 @@
 // standard input, values that begin with '-', machine-readable output.
 #include "ToolTestSupport.h"
 
+#include <zoUnData/zoVersion.h>
+
 namespace {
 
 // A container made by the tool, with one byte changed at nOffset.
@@ -84,7 +86,7 @@ TEST_F(ZoundataTest, NewFileTakesItsBackEndFromItsName) {
 }
 
 TEST_F(ZoundataTest, CommandLineConventions) {
-  EXPECT_EQ(fnOk({"--version"}), "zoundata 1.0.0\n");
+  EXPECT_EQ(fnOk({"--version"}), "zoundata " ZOUNDATA_VERSION_STRING "\n");
 
   // A word that is no command is named, with the closest command.
   const std::vector<std::pair<std::string, std::string>> arrWords = {
