@@ -24,6 +24,13 @@
 
 namespace {
 
+// Sets the file lock's wait for the life of the object.
+struct CLockWait {
+  explicit CLockWait(int nWaitMs) : m_nOld(zoSetFileLockWait(nWaitMs)) {}
+  ~CLockWait() { zoSetFileLockWait(m_nOld); }
+  int m_nOld;  // the wait before
+};
+
 class IniBatchTest : public CIniTempDir {
  protected:
   // Writes nCount keys "<prefix><i>", one batch each.
@@ -401,10 +408,7 @@ TEST_F(IniBatchTest, UnreadablePathFailsTheBatchAndItsCalls) {
 TEST_F(IniBatchTest, LockHeldByAHungProcessFailsInsteadOfHanging) {
   ZO_POSIX_ONLY("a child process made by fork");
 #ifndef _WIN32
-  struct CWait {
-    int m_nOld = zoSetFileLockWait(100);
-    ~CWait() { zoSetFileLockWait(m_nOld); }
-  } wait;
+  CLockWait wait(100);
   EXPECT_EQ(wait.m_nOld, 5000);
   ASSERT_TRUE(Write("s", "k", "old"));
   const std::string strBefore = Get(m_strFile);
@@ -535,6 +539,9 @@ TEST_F(IniBatchTest, SameFileUnderAnotherNameOnOneThreadFailsAtOnce) {
 }
 
 TEST_F(IniBatchTest, BatchesOfTwoThreadsLoseNoKey) {
+  // Each batch waits for the other writer's; on a loaded machine 1,000 of
+  // them may queue past the usual 5 seconds, which is not what this tests.
+  CLockWait wait(60000);
   const int nKeys = 1000;
   bool bOkA = false, bOkB = false;
   std::thread a([&] { bOkA = WriteKeys(m_strFile, "a", nKeys); });
@@ -551,6 +558,9 @@ TEST_F(IniBatchTest, BatchesOfTwoThreadsLoseNoKey) {
 TEST_F(IniBatchTest, BatchesOfTwoProcessesLoseNoKey) {
   ZO_POSIX_ONLY("a child process made by fork");
 #ifndef _WIN32
+  // Each batch waits for the other writer's; on a loaded machine 1,000 of
+  // them may queue past the usual 5 seconds, which is not what this tests.
+  CLockWait wait(60000);
   const int nKeys = 1000;
   pid_t arrPids[2];
   for (int i = 0; i < 2; ++i) {
