@@ -162,7 +162,7 @@ void zoSweepStaleTemps(const std::string& strTarget) {
   DIR* pDir = NULL;
   try {
     const std::string strFolder = zoFolderOf(strTarget);
-    pDir = opendir(strFolder.c_str());
+    pDir = zoSysOpendir(strFolder.c_str());
     if (pDir == NULL) return;
     sfnSweep(pDir, strFolder);
   } catch (std::bad_alloc&) {

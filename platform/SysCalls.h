@@ -32,6 +32,7 @@ enum {
   ZO_SYS_UNLINK,    // unlink(2)
   ZO_SYS_READLINK,  // readlink(2)
   ZO_SYS_FCHMOD,    // fchmod(2)
+  ZO_SYS_OPENDIR,   // opendir(3) of a folder whose stale temporary files are swept
   ZO_SYS_KINDS
 };
 

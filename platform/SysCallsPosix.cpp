@@ -9,8 +9,17 @@
 #include "SysInternal.h"
 
 // The names of the kinds, by kind.
-const char* const g_arrSysCallNames[ZO_SYS_KINDS] = {"open",  "read",  "write", "fsync",  "fsync",    "rename",
-                                                     "flock", "mkdir", "stat",  "unlink", "readlink", "fchmod"};
+const char* const g_arrSysCallNames[ZO_SYS_KINDS] = {"open",  "read", "write",  "fsync",    "fsync",  "rename", "flock",
+                                                     "mkdir", "stat", "unlink", "readlink", "fchmod", "opendir"};
+
+DIR* zoSysOpendir(const char* pszPath) {
+  const int nFault = zoSysEnter(ZO_SYS_OPENDIR, pszPath);
+  if (nFault != 0) {
+    errno = nFault;
+    return NULL;
+  }
+  return opendir(pszPath);
+}
 
 int zoSysOpen(const char* pszPath, int nFlags, mode_t nMode) {
   return zoSysCall<int>(ZO_SYS_OPEN, pszPath, [&] { return open(pszPath, nFlags | O_CLOEXEC, nMode); });

@@ -1,6 +1,6 @@
 // platform/SysInternal.h — the system calls of the platform's own sources
 // (not installed): thin wrappers over open, read, write, fsync, rename,
-// flock, mkdir, stat, unlink, readlink and fchmod that pass through the
+// flock, mkdir, stat, unlink, readlink, fchmod and opendir that pass through the
 // test seam of SysCalls.h.
 //
 // Each wrapper counts its call by kind, shows it to the hook (with the path
@@ -17,6 +17,9 @@
 #include <errno.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#ifndef _WIN32
+#include <dirent.h>
+#endif
 
 #include "SysCalls.h"
 
@@ -80,6 +83,10 @@ int zoSysUnlink(const char* pszPath);
 ssize_t zoSysReadlink(const char* pszPath, char* pBuf, size_t nSize);
 // fchmod(2) (ZO_SYS_FCHMOD).
 int zoSysFchmod(int fd, mode_t nMode);
+// opendir(3) (ZO_SYS_OPENDIR): NULL with errno set when it fails. A failure
+// is not recorded as the thread's last: the one caller, the sweep after a
+// commit that succeeded, only stops.
+DIR* zoSysOpendir(const char* pszPath);
 // close(2): not counted, never failed, not retried (the descriptor is gone
 // whatever close reports).
 void zoSysClose(int fd);

@@ -284,6 +284,15 @@ TEST(HostileTempTest, StaleTemporaryFilesGoWithTheNextSave) {
     for (int fd : arrLocks) close(fd);
     for (const auto& tc : cases) EXPECT_EQ(!tc.bRemoved, zotest::FileExists(dir.File(tc.strName))) << tc.pszWhat;
     EXPECT_TRUE(zotest::FileExists(dir.File("Nstore")));
+
+    // A folder the sweep cannot read changes nothing of the save's result.
+    const std::string strStale = dir.File(cases[0].strName);
+    WriteBytes(strStale, "half written");
+    zoFailSysCall(ZO_SYS_OPENDIR, 1, EACCES, TRUE);
+    EXPECT_EQ(1, StoreSave(backend, dir.Dir(), "store"));
+    EXPECT_TRUE(zoSysFaultPending(ZO_SYS_OPENDIR) == FALSE);
+    zoResetSysFaults();
+    EXPECT_TRUE(zotest::FileExists(strStale));
   }
 }
 
