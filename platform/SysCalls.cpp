@@ -90,8 +90,7 @@ CThreadFailures* sfnThreadFailures() {
 void sfnSetFailure(CSysFailure* pFailure, int nKind, int nErrno, const char* pszPath) {
   pFailure->m_nKind = nKind;
   pFailure->m_nErrno = nErrno;
-  size_t n = pszPath != NULL ? strlen(pszPath) : 0;
-  if (n > ZO_SYS_PATH_ROOM - 1) n = ZO_SYS_PATH_ROOM - 1;
+  size_t n = pszPath != NULL ? strnlen(pszPath, ZO_SYS_PATH_ROOM - 1) : 0;
   if (n > 0 && pFailure->m_szPath != pszPath) memmove(pFailure->m_szPath, pszPath, n);
   pFailure->m_szPath[n] = '\0';
 }

@@ -1,8 +1,14 @@
 // platform/SysCallsWin32.cpp — the wrappers of SysWin32.h over the Win32
-// calls, each through the seam of SysCalls.cpp.
+// calls and the run-time's _mkdir, each through the seam of SysCalls.cpp.
+#include <direct.h>
 #include <errno.h>
 
+#include "Direct.h"
 #include "SysWin32.h"
+
+#ifdef _mkdir
+#error "zoMkdir calls the run-time's _mkdir, not itself"
+#endif
 
 // The names of the kinds, by kind: the Win32 call each stands for (the
 // kinds Windows has no call for keep their POSIX names).
@@ -153,4 +159,8 @@ BOOL zoSysWaitLock(HANDLE hMutex, DWORD dwWaitMs) {
 
 void zoSysCloseHandle(HANDLE h) {
   if (h != NULL && h != INVALID_HANDLE_VALUE) CloseHandle(h);
+}
+
+int zoMkdir(const char* pszDirName) {
+  return zoSysCall<int>(ZO_SYS_MKDIR, pszDirName, [&] { return _mkdir(pszDirName); });
 }

@@ -3,7 +3,8 @@
 // WriteFile, FlushFileBuffers, MoveFileExA, DeleteFileA,
 // GetFileAttributesExA, GetFileSizeEx and the wait for a lock, each through
 // the test seam of SysCalls.h under the kind of call it stands for (open,
-// read, write, fsync, rename, unlink, stat, lock).
+// read, write, fsync, rename, unlink, stat, lock); the run-time's _mkdir is
+// zoMkdir (Direct.h), through the same seam (mkdir).
 //
 // A wrapper that fails, really or by an armed fault, sets errno (the Win32
 // error mapped to its errno, or the fault's) and records the call as the

@@ -31,6 +31,15 @@ class SysCallsTest : public ::testing::Test {
   // The Windows form of a path under the folder.
   std::string Win(const std::string& strRel) const { return m_dir.WinFile(strRel); }
   std::string Posix(const std::string& strRel) const { return m_dir.File(strRel); }
+  // The path the seam sees for Win(strRel): translated on POSIX, as given
+  // on Windows.
+  std::string Seen(const std::string& strRel) const {
+#ifdef _WIN32
+    return Win(strRel);
+#else
+    return Posix(strRel);
+#endif
+  }
   static bool IsDir(const std::string& strPath) {
     struct stat st;
     return stat(strPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -95,8 +104,6 @@ TEST_F(SysCallsTest, FileFindTestsExactExistence) {
 }
 
 TEST_F(SysCallsTest, FaultOnceThenCallsWorkAgain) {
-  ZO_POSIX_ONLY("the run-time's own _mkdir, which the test seam does not see");
-#ifndef _WIN32
   long nBefore = zoSysCallCount(ZO_SYS_MKDIR);
   zoFailSysCall(ZO_SYS_MKDIR, 2, ENOSPC, FALSE);
   EXPECT_TRUE(zoSysFaultPending(ZO_SYS_MKDIR));
@@ -108,7 +115,6 @@ TEST_F(SysCallsTest, FaultOnceThenCallsWorkAgain) {
   EXPECT_FALSE(zoSysFaultPending(ZO_SYS_MKDIR));
   EXPECT_EQ(0, _mkdir(Win("two").c_str()));
   EXPECT_EQ(nBefore + 3, zoSysCallCount(ZO_SYS_MKDIR));
-#endif
 }
 
 TEST_F(SysCallsTest, FaultForGoodUntilReset) {
@@ -132,18 +138,16 @@ struct HookLog {
   std::string strFailPath;            // a path the hook fails with EACCES
 };
 
-[[maybe_unused]] int RecordingHook(int nKind, const char* pszPath, void* pContext) {
+int RecordingHook(int nKind, const char* pszPath, void* pContext) {
   HookLog* pLog = static_cast<HookLog*>(pContext);
   pLog->vecKinds.push_back(nKind);
   pLog->vecPaths.push_back(pszPath ? pszPath : "");
   return (pszPath != NULL && pLog->strFailPath == pszPath) ? EACCES : 0;
 }
 
-TEST_F(SysCallsTest, HookSeesKindAndTranslatedPathAndMayFail) {
-  ZO_POSIX_ONLY("the run-time's own _mkdir, which the test seam does not see, and path translation");
-#ifndef _WIN32
+TEST_F(SysCallsTest, HookSeesKindAndPathAndMayFail) {
   HookLog log;
-  log.strFailPath = Posix("refused");
+  log.strFailPath = Seen("refused");
   EXPECT_EQ(nullptr, zoSetSysHook(RecordingHook, &log));
   EXPECT_EQ(0, _mkdir(Win("a").c_str()));
   EXPECT_EQ(-1, _mkdir(Win("refused").c_str()));
@@ -153,14 +157,13 @@ TEST_F(SysCallsTest, HookSeesKindAndTranslatedPathAndMayFail) {
   EXPECT_TRUE(finder.FindFile(Win("a").c_str()));
   ASSERT_EQ(3u, log.vecKinds.size());
   EXPECT_EQ(ZO_SYS_MKDIR, log.vecKinds[0]);
-  EXPECT_EQ(Posix("a"), log.vecPaths[0]);
+  EXPECT_EQ(Seen("a"), log.vecPaths[0]);
   EXPECT_EQ(ZO_SYS_MKDIR, log.vecKinds[1]);
   EXPECT_EQ(ZO_SYS_STAT, log.vecKinds[2]);
-  EXPECT_EQ(Posix("a"), log.vecPaths[2]);
+  EXPECT_EQ(Seen("a"), log.vecPaths[2]);
   EXPECT_EQ(&RecordingHook, zoSetSysHook(nullptr, nullptr));
   EXPECT_EQ(0, _mkdir(Win("b").c_str()));
   EXPECT_EQ(3u, log.vecKinds.size());
-#endif
 }
 
 TEST_F(SysCallsTest, BadKindsAreIgnored) {

@@ -1,6 +1,7 @@
 // tests/util/zoBuildFolders_test.cpp — gfnBuildFolders: the folders it tries,
-// in order (seen through the system-call hook, where the paths are already
-// in POSIX form), and what it makes on a real disk.
+// in order (seen through the system-call hook: on POSIX already translated,
+// on Windows as the library hands them to _mkdir), and what it makes on a
+// real disk.
 #include <errno.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -17,7 +18,7 @@
 
 namespace {
 
-// Records every mkdir(2) the platform is about to make, and fails it with
+// Records every folder creation the platform is about to make, and fails it with
 // m_nErrno (0 lets it run).
 struct MkdirRecorder {
   std::vector<std::string> m_arrPaths;  // the paths, in order
@@ -52,45 +53,59 @@ class BuildFoldersTest : public testing::Test {
   MkdirRecorder m_recorder;  // sees and fails every mkdir
 };
 
-[[maybe_unused]] std::string Join(const std::vector<std::string>& arr) {
+std::string Join(const std::vector<std::string>& arr) {
   std::string str;
   for (const std::string& s : arr) str += "[" + s + "]";
   return str;
 }
 
+// The attempts as the hook sees them, from the paths the library hands to
+// _mkdir: on POSIX each backslash is a '/' by then (no case below holds a
+// double-byte character), on Windows nothing is translated.
+std::vector<std::string> Seen(std::vector<std::string> arrPaths) {
+#ifndef _WIN32
+  for (std::string& str : arrPaths)
+    for (char& ch : str)
+      if (ch == '\\') ch = '/';
+#endif
+  return arrPaths;
+}
+
 struct FolderCase {
   const char* pszWhat;
   const char* pszPath;
-  std::vector<std::string> arrAttempts;  // POSIX form, outermost first
+  std::vector<std::string> arrAttempts;  // as handed to _mkdir, outermost first
 };
 
 const FolderCase kCases[] = {
-    {"drive letter", "D:\\data\\logs", {"D:", "D:/data", "D:/data/logs"}},
-    {"trailing separator", "D:\\data\\", {"D:", "D:/data", "D:/data/"}},
-    {"leading separator: no attempt for the empty text", "\\data\\logs", {"/data", "/data/logs"}},
-    {"relative", "data\\logs", {"data", "data/logs"}},
-    {"network share", "\\\\server\\share\\dir", {"/", "//server", "//server/share", "//server/share/dir"}},
+    {"drive letter", "D:\\data\\logs", {"D:", "D:\\data", "D:\\data\\logs"}},
+    {"trailing separator", "D:\\data\\", {"D:", "D:\\data", "D:\\data\\"}},
+    {"leading separator: no attempt for the empty text", "\\data\\logs", {"\\data", "\\data\\logs"}},
+    {"relative", "data\\logs", {"data", "data\\logs"}},
+    {"network share", "\\\\server\\share\\dir", {"\\", "\\\\server", "\\\\server\\share", "\\\\server\\share\\dir"}},
     {"single forward slashes separate too", "D:/data/logs", {"D:", "D:/data", "D:/data/logs"}},
-    {"forward and backslashes mixed", "a/b\\c/d", {"a", "a/b", "a/b/c", "a/b/c/d"}},
+    {"forward and backslashes mixed", "a/b\\c/d", {"a", "a/b", "a/b\\c", "a/b\\c/d"}},
     {"a leading forward slash: no attempt for the empty text", "/data/logs", {"/data", "/data/logs"}},
-    {"doubled forward slashes", "D://data//logs", {"D:", "D:/data", "D:/data/logs"}},
-    {"three slashes: a backslash and a slash", "a///b", {"a", "a/", "a//b"}},
-    {"four slashes: two backslashes", "a////b", {"a", "a/", "a//b"}},
-    {"five slashes", "a/////b", {"a", "a/", "a//", "a///b"}},
-    {"a lone backslash", "\\", {"/"}},
+    {"doubled forward slashes", "D://data//logs", {"D:", "D:\\data", "D:\\data\\logs"}},
+    {"three slashes: a backslash and a slash", "a///b", {"a", "a\\", "a\\/b"}},
+    {"four slashes: two backslashes", "a////b", {"a", "a\\", "a\\\\b"}},
+    {"five slashes", "a/////b", {"a", "a\\", "a\\\\", "a\\\\/b"}},
+    {"a lone backslash", "\\", {"\\"}},
     {"a single name", "logs", {"logs"}},
-    {"a file's path makes a folder of the file's name", "d\\store.dat", {"d", "d/store.dat"}},
+    {"a file's path makes a folder of the file's name", "d\\store.dat", {"d", "d\\store.dat"}},
+#ifdef _WIN32
+    // The empty name goes to the run-time's _mkdir like any other.
+    {"empty text", "", {""}},
+#else
     // The empty name never reaches mkdir(2): _mkdir refuses it itself.
     {"empty text", "", {}},
+#endif
 };
 
 TEST_F(BuildFoldersTest, TriesEachFolderOutermostFirst) {
-  ZO_POSIX_ONLY("the run-time's own _mkdir, which the test seam does not see");
-#ifndef _WIN32
   for (const FolderCase& c : kCases) {
-    EXPECT_EQ(Join(c.arrAttempts), Join(Attempts(c.pszPath))) << c.pszWhat << ": \"" << c.pszPath << "\"";
+    EXPECT_EQ(Join(Seen(c.arrAttempts)), Join(Attempts(c.pszPath))) << c.pszWhat << ": \"" << c.pszPath << "\"";
   }
-#endif
 }
 
 TEST_F(BuildFoldersTest, LeavesTheCallersStringUnchanged) {
@@ -100,63 +115,59 @@ TEST_F(BuildFoldersTest, LeavesTheCallersStringUnchanged) {
 }
 
 TEST_F(BuildFoldersTest, TrailByteBackslashIsNoSeparatorUnder932) {
-  ZO_POSIX_ONLY("the run-time's own _mkdir, which the test seam does not see");
-#ifndef _WIN32
   // 0x95 0x5C is one character under code page 932.
   const char* pszPath = "D:\\\x95\x5C\\sub";
   ASSERT_EQ(0, _setmbcp(932));
+#ifdef _WIN32
+  EXPECT_EQ(Join({"D:", "D:\\\x95\x5C", "D:\\\x95\x5C\\sub"}), Join(Attempts(pszPath)));
+#else
   EXPECT_EQ(Join({"D:", "D:/\x95\x5C", "D:/\x95\x5C/sub"}), Join(Attempts(pszPath)));
+#endif
   // Under 65001 the same byte is a separator of its own.
   ASSERT_EQ(0, _setmbcp(65001));
-  EXPECT_EQ(Join({"D:", "D:/\x95", "D:/\x95/", "D:/\x95//sub"}), Join(Attempts(pszPath)));
-#endif
+  EXPECT_EQ(Join(Seen({"D:", "D:\\\x95", "D:\\\x95\\", "D:\\\x95\\\\sub"})), Join(Attempts(pszPath)));
 }
 
 TEST_F(BuildFoldersTest, DoubledSlashesAreFoundCharacterWiseUnder932) {
-  ZO_POSIX_ONLY("the run-time's own _mkdir, which the test seam does not see");
-#ifndef _WIN32
   // "//" right behind a lead byte: the first '/' is the character's second
   // byte, so two slashes make no backslash, and three make one; that
-  // trail byte never separates, the '/' or '\\' after it does.
+  // trail byte never separates, the '/' or '\\' after it does. (No
+  // backslash below is a trail byte: on POSIX each is a '/' by then.)
   ASSERT_EQ(0, _setmbcp(932));
   EXPECT_EQ(Join({"a\x95/", "a\x95//b"}), Join(Attempts("a\x95//b")));
   EXPECT_EQ(Join({"a\x95/b"}), Join(Attempts("a\x95/b")));
-  EXPECT_EQ(Join({"a\x95/", "a\x95//b"}), Join(Attempts("a\x95///b")));
-#endif
+  EXPECT_EQ(Join(Seen({"a\x95/", "a\x95/\\b"})), Join(Attempts("a\x95///b")));
+}
+
+// A path of nComponents folders "a", joined by backslashes.
+std::string DeepPath(int nComponents) {
+  std::string str;
+  str.reserve(2 * nComponents);
+  for (int i = 0; i < nComponents; i++) str += (i == 0) ? "a" : "\\a";
+  return str;
 }
 
 TEST_F(BuildFoldersTest, DeepPathRunsInBoundedSpaceAndTime) {
-  ZO_POSIX_ONLY("the run-time's own _mkdir, which the test seam does not see");
-#ifndef _WIN32
   // 200,000 components: as one call per folder this would need 200,000
   // stack frames and a copy of every prefix. Every attempt fails, so
   // nothing is made; names the platform cannot hold never reach mkdir(2).
   const int nComponents = 200000;
-  std::string str;
-  str.reserve(2 * nComponents);
-  for (int i = 0; i < nComponents; i++) str += (i == 0) ? "a" : "\\a";
+  const std::string str = DeepPath(nComponents);
   m_recorder.m_bKeepPaths = false;
   gfnBuildFolders(CString(str.data(), static_cast<int>(str.size())));
   EXPECT_GT(m_recorder.m_nCalls, 0);
   EXPECT_LE(m_recorder.m_nCalls, nComponents);
-#endif
 }
 
 TEST_F(BuildFoldersTest, DeepPathAttemptsComeOutermostFirst) {
-  ZO_POSIX_ONLY("the run-time's own _mkdir, which the test seam does not see");
-#ifndef _WIN32
-  // The attempts that reach mkdir(2) are the shortest prefixes, in order.
-  const int nComponents = 5000;
-  std::string str;
-  for (int i = 0; i < nComponents; i++) str += (i == 0) ? "a" : "\\a";
-  gfnBuildFolders(CString(str.data(), static_cast<int>(str.size())));
+  // The attempts that reach the system are the shortest prefixes, in order.
+  gfnBuildFolders(DeepPath(5000).c_str());
   ASSERT_FALSE(m_recorder.m_arrPaths.empty());
   std::string strExpected = "a";
   for (const std::string& strPath : m_recorder.m_arrPaths) {
-    ASSERT_EQ(strExpected, strPath);
-    strExpected += "/a";
+    ASSERT_EQ(Seen({strExpected})[0], strPath);
+    strExpected += "\\a";
   }
-#endif
 }
 
 // On a real disk, under a fresh folder.
