@@ -110,14 +110,15 @@ endfunction()
 
 # add_unit_test(<file> [LIBS ...] [LABELS ...]): one GoogleTest program per
 # *_test.cpp, named after the file, registered with ctest. Every test program
-# has the platform's seams.
+# has the platform's seams and the tests' support library.
 function(add_unit_test file)
   cmake_parse_arguments(T "" "" "LIBS;LABELS" ${ARGN})
   get_filename_component(name ${file} NAME_WE)
   add_executable(${name} ${file})
   zo_warnings(${name})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
-  target_link_libraries(${name} PRIVATE ${T_LIBS} zoPlatformSeams GTest::gtest GTest::gtest_main Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} zoPlatformSeams zoTestSupport GTest::gtest GTest::gtest_main
+                                        Threads::Threads)
   target_compile_definitions(${name} PRIVATE ZO_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}")
 endfunction()

@@ -3,36 +3,30 @@
 #ifndef ZOUNDATA_TESTS_TOOLS_TOOLTESTSUPPORT_H_
 #define ZOUNDATA_TESTS_TOOLS_TOOLTESTSUPPORT_H_
 
-#include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
-#ifndef _WIN32  // the forked children of the POSIX-only tests
-#include <sys/wait.h>
-#endif
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "FileBytes.h"
+#include "Portable.h"
+#include "Process.h"
 #include "TempDir.h"
 
-// What one run of the tool gave.
-struct SRun {
-  int nStatus = -1;    // exit status (128 + the signal that ended it)
-  std::string strOut;  // standard output
-  std::string strErr;  // standard error
-};
+// What one run of the tool gave: its exit status (128 + the signal that
+// ended it on POSIX), standard output and standard error.
+using SRun = zotest::SProcessResult;
 
-inline std::string fnShellQuote(const std::string& str) {
-  std::string strOut = "'";
-  for (char ch : str) strOut += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-  return strOut + "'";
-}
+// How a run differs from a plain one.
+struct SRunWith {
+  zotest::EStream eOut = zotest::EStream::Capture;          // where standard output goes
+  std::string strOutFile;                                   // with EStream::File
+  std::vector<std::pair<std::string, std::string>> arrEnv;  // added to the environment
+  int nLimitMs = 120000;                                    // a run still going then is killed (and fails the test)
+};
 
 // What dump --json prints, without the file's name, back end and size:
 // the entries alone, which two files with the same contents share.
@@ -47,34 +41,37 @@ class ZoundataTest : public ::testing::Test {
  protected:
   std::string fnPath(const std::string& strName) const { return m_dir.File(strName); }
 
-  // Runs the tool with these arguments (and this standard input), in the
-  // temporary folder. strStdout, when given, is the shell's redirection of
-  // standard output instead of the file the run reads back (">&-" closes
-  // it); strEnv goes before the command (variable assignments).
-  SRun fnRun(const std::vector<std::string>& arrArgs, const std::string& strInput = "",
-             const std::string& strStdout = "", const std::string& strEnv = "") {
-    const std::string strIn = fnPath(".stdin"), strOut = fnPath(".stdout"), strErr = fnPath(".stderr");
-    zotest::WriteBytes(strIn, strInput);
-    zotest::WriteBytes(strOut, "");
-    std::string strCommand = "cd " + fnShellQuote(m_strDir) + " && " + strEnv + " " + fnShellQuote(ZO_TOOL_PATH);
-    for (const std::string& strArg : arrArgs) strCommand += " " + fnShellQuote(strArg);
-    strCommand += " <" + fnShellQuote(strIn) + " " + (strStdout.empty() ? ">" + fnShellQuote(strOut) : strStdout) +
-                  " 2>" + fnShellQuote(strErr);
-    SRun run;
-    const int nWait = system(strCommand.c_str());
-    // A signal shows as 128 + its number, as a shell reports it.
-    run.nStatus = WIFEXITED(nWait) ? WEXITSTATUS(nWait) : WIFSIGNALED(nWait) ? 128 + WTERMSIG(nWait) : -1;
-    run.strOut = zotest::ReadBytes(strOut);
-    run.strErr = zotest::ReadBytes(strErr);
+  // The tool with these arguments, run in the temporary folder.
+  zotest::SProcessSpec fnSpec(const std::vector<std::string>& arrArgs) const {
+    zotest::SProcessSpec spec;
+    spec.arrArgs = {ZO_TOOL_PATH};
+    spec.arrArgs.insert(spec.arrArgs.end(), arrArgs.begin(), arrArgs.end());
+    spec.strDir = m_strDir;
+    return spec;
+  }
+
+  // Runs the tool with these arguments (and this standard input) in the
+  // temporary folder, without a shell.
+  SRun fnRun(const std::vector<std::string>& arrArgs, const std::string& strInput = "", const SRunWith& with = {}) {
+    zotest::SProcessSpec spec = fnSpec(arrArgs);
+    spec.arrEnv = with.arrEnv;
+    spec.eOut = with.eOut;
+    spec.strOutFile = with.strOutFile;
+    SRun run = zotest::RunProcess(spec, strInput, with.nLimitMs);
+    EXPECT_FALSE(run.bTimedOut) << fnCommand(arrArgs) << " did not end within " << with.nLimitMs << " ms";
     return run;
+  }
+
+  static std::string fnCommand(const std::vector<std::string>& arrArgs) {
+    std::string strCommand = "zoundata";
+    for (const std::string& strArg : arrArgs) strCommand += " " + strArg;
+    return strCommand;
   }
 
   // Runs the tool and expects success.
   std::string fnOk(const std::vector<std::string>& arrArgs, const std::string& strInput = "") {
     SRun run = fnRun(arrArgs, strInput);
-    std::string strCommand;
-    for (const std::string& strArg : arrArgs) strCommand += " " + strArg;
-    EXPECT_EQ(run.nStatus, 0) << strCommand << "\n" << run.strErr;
+    EXPECT_EQ(run.nStatus, 0) << fnCommand(arrArgs) << "\n" << run.strErr;
     return run.strOut;
   }
 

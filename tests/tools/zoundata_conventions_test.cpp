@@ -260,7 +260,15 @@ TEST_F(ZoundataTest, FailedWritesNameTheirCause) {
   }
 }
 
+// A word bash reads as the text it is.
+std::string sfnShellQuote(const std::string& str) {
+  std::string strOut = "'";
+  for (char ch : str) strOut += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+  return strOut + "'";
+}
+
 TEST_F(ZoundataTest, BashCompletionCompletesCommandsOptionsAndKinds) {
+  ZO_POSIX_ONLY("the bash completion script");
   const struct {
     std::string strWords;  // the command line so far, the last word being completed
     std::string strReply;  // what completion offers
@@ -275,13 +283,16 @@ TEST_F(ZoundataTest, BashCompletionCompletesCommandsOptionsAndKinds) {
       {"zoundata convert a.dat b.ini --to ", "ini container"},
   };
   for (const auto& c : aCases) {
-    const std::string strScript = "source " + fnShellQuote(ZO_COMPLETION_PATH) + "; COMP_WORDS=(" + c.strWords +
+    const std::string strScript = "source " + sfnShellQuote(ZO_COMPLETION_PATH) + "; COMP_WORDS=(" + c.strWords +
                                   (c.strWords.back() == ' ' ? "''" : "") +
                                   "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); " + "_zoundata; echo \"${COMPREPLY[*]}\"";
     zotest::WriteBytes(fnPath("complete.sh"), strScript);
-    const std::string strOut = fnPath(".complete");
-    ASSERT_EQ(system(("cd " + fnShellQuote(m_strDir) + " && bash complete.sh >" + fnShellQuote(strOut)).c_str()), 0);
-    EXPECT_EQ(zotest::ReadBytes(strOut), c.strReply + "\n") << c.strWords;
+    zotest::SProcessSpec spec;
+    spec.arrArgs = {"bash", "complete.sh"};
+    spec.strDir = m_strDir;
+    const SRun run = zotest::RunProcess(spec);
+    ASSERT_EQ(run.nStatus, 0) << run.strErr;
+    EXPECT_EQ(run.strOut, c.strReply + "\n") << c.strWords;
   }
 }
 

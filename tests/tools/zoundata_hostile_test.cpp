@@ -12,8 +12,11 @@ TEST_F(ZoundataTest, CraftedFilesAreCheckedWithinTheBoundOrRefusedAtOnce) {
     SCOPED_TRACE(file.strShape + ", " + strName);
     zotest::WriteBytes(fnPath(strName), file.strBytes);
     for (const char* pszCommand : {"check", "dump"}) {
-      SRun run = fnRun({pszCommand, strName, file.bIni ? "--ini" : "--container"}, "", ">/dev/null", "timeout 60");
-      ASSERT_NE(run.nStatus, 124) << pszCommand << " did not end within a minute";
+      SRunWith with;
+      with.eOut = zotest::EStream::Null;
+      with.nLimitMs = 60000;
+      SRun run = fnRun({pszCommand, strName, file.bIni ? "--ini" : "--container"}, "", with);
+      ASSERT_FALSE(run.bTimedOut) << pszCommand << " did not end within a minute";
       if (file.bLoads) {
         // Keys the counts call for are missing from most shapes (check says
         // so), and a file without counts is no store.

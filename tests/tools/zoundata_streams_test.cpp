@@ -9,12 +9,15 @@ namespace {
 TEST_F(ZoundataTest, OutputThatCannotBeWrittenFails) {
   fnMakeStore("store.dat", "--container");
   struct SCase {
-    const char* pszRedirect;  // where standard output goes
-    const char* pszCause;     // what the message must say
+    zotest::EStream eOut;  // where standard output goes
+    const char* pszFile;   // with EStream::File
+    const char* pszCause;  // what the message must say
   };
   const SCase aCases[] = {
-      {">/dev/full", "No space left on device"},
-      {">&-", "standard output is closed"},
+#ifndef _WIN32  // a device that is always full
+      {zotest::EStream::File, "/dev/full", "No space left on device"},
+#endif
+      {zotest::EStream::Closed, "", "standard output is closed"},
   };
   const std::vector<std::vector<std::string>> arrCommands = {
       {"dump", "store.dat"},
@@ -27,15 +30,20 @@ TEST_F(ZoundataTest, OutputThatCannotBeWrittenFails) {
   };
   for (const SCase& c : aCases) {
     for (const std::vector<std::string>& arr : arrCommands) {
-      SRun run = fnRun(arr, "", c.pszRedirect);
-      EXPECT_EQ(run.nStatus, 1) << c.pszRedirect << " " << arr[0];
+      SRunWith with;
+      with.eOut = c.eOut;
+      with.strOutFile = c.pszFile;
+      SRun run = fnRun(arr, "", with);
+      EXPECT_EQ(run.nStatus, 1) << c.pszCause << " " << arr[0];
       EXPECT_EQ(run.strErr, std::string("zoundata: the output could not be written: ") + c.pszCause + "\n")
-          << c.pszRedirect << " " << arr[0];
+          << c.pszCause << " " << arr[0];
     }
   }
   // A command with nothing to print succeeds without standard output, and
   // no file it opens takes the closed descriptor's place.
-  EXPECT_EQ(fnRun({"set", "store.dat", "string", "greeting", "changed"}, "", ">&-").nStatus, 0);
+  SRunWith closed;
+  closed.eOut = zotest::EStream::Closed;
+  EXPECT_EQ(fnRun({"set", "store.dat", "string", "greeting", "changed"}, "", closed).nStatus, 0);
   EXPECT_EQ(fnOk({"get", "store.dat", "string", "greeting"}), "changed\n");
   EXPECT_EQ(fnOk({"get", "store.dat", "int", "answer"}), "42\n");
 }
@@ -67,10 +75,11 @@ class ZoundataMemoryTest : public ZoundataTest {
     SCOPED_TRACE(walk.arrArgs[0]);
     long nReached = zotest::WalkFaults(kind, [&](zotest::CFaultRun& fault) {
       fault.Arm();
-      const std::string strEnv = "ZO_FAIL_MALLOC=" + std::to_string(nFailAt) +
-                                 " ZO_FAIL_MALLOC_REPORT=" + fnShellQuote(strReport) +
-                                 " LD_PRELOAD=" + fnShellQuote(ZO_FAILMALLOC_PATH);
-      SRun run = fnRun(walk.arrArgs, "", "", strEnv);
+      SRunWith with;
+      with.arrEnv = {{"ZO_FAIL_MALLOC", std::to_string(nFailAt)},
+                     {"ZO_FAIL_MALLOC_REPORT", strReport},
+                     {"LD_PRELOAD", ZO_FAILMALLOC_PATH}};
+      SRun run = fnRun(walk.arrArgs, "", with);
       fault.Disarm();
       ASSERT_TRUE(run.nStatus == walk.nStatus || run.nStatus == 1) << "status " << run.nStatus << "\n" << run.strErr;
       if (run.nStatus != 0) {
@@ -92,6 +101,7 @@ class ZoundataMemoryTest : public ZoundataTest {
 };
 
 TEST_F(ZoundataMemoryTest, EveryAllocationFailureIsOneMessage) {
+  ZO_POSIX_ONLY("an allocator preloaded into the tool (LD_PRELOAD)");
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer owns malloc; a preloaded one cannot take its place";
 #endif

@@ -280,7 +280,9 @@ TEST_F(ZoundataTest, DemoShowsBothStoresAndTheJournal) {
   // leaves nothing where it was run.
   std::filesystem::create_directory(fnPath("tmp"));
   const std::vector<std::string> arrBefore = m_dir.Names();
-  SRun run = fnRun({"demo"}, "", "", "TMPDIR=" + fnShellQuote(fnPath("tmp")));
+  SRunWith with;
+  with.arrEnv = {{"TMPDIR", fnPath("tmp")}};
+  SRun run = fnRun({"demo"}, "", with);
   EXPECT_EQ(run.nStatus, 0) << run.strErr;
   EXPECT_EQ(m_dir.Names(), arrBefore);
   size_t nFolders = 0;
