@@ -32,9 +32,6 @@ namespace zotest {
 
 namespace {
 
-// The status of a child killed at its limit or by Kill(): 128 + SIGKILL.
-const int nKilledStatus = 137;
-
 // A program path with a folder in it, made absolute: POSIX would take it
 // from the child's working folder, Windows from the caller's.
 std::string sfnProgram(const std::string& strProgram) {
@@ -104,6 +101,10 @@ std::string WindowsCommandLine(const std::vector<std::string>& arrArgs) {
 #ifdef _WIN32
 
 namespace {
+
+// The status of a child killed at its limit or by Kill(), as on POSIX:
+// 128 + SIGKILL.
+const UINT nKilledStatus = 137;
 
 // Handles made inheritable for one child are inheritable only while it is
 // being made, so a child started by another thread does not take them too.
