@@ -32,32 +32,6 @@ char* sfnWrite64(char* p, uint64_t n) {
   return sfnWrite32(p, static_cast<uint32_t>(n >> 32));
 }
 
-uint64_t sfnLoad64(const char* p) {
-  uint64_t n;
-  memcpy(&n, p, 8);
-  return n;
-}
-
-uint32_t sfnLoad32(const char* p) {
-  uint32_t n;
-  memcpy(&n, p, 4);
-  return n;
-}
-
-// TRUE when the nName bytes at pA and at pB are the same. Names of up to 16
-// bytes (most of a store's) are compared with two overlapping loads each,
-// without a call; longer ones with memcmp.
-inline bool sfnSameBytes(const char* pA, const char* pB, size_t nName) {
-  if (nName >= 8) {
-    if (nName > 16) return memcmp(pA, pB, nName) == 0;
-    return sfnLoad64(pA) == sfnLoad64(pB) && sfnLoad64(pA + nName - 8) == sfnLoad64(pB + nName - 8);
-  }
-  if (nName >= 4) return sfnLoad32(pA) == sfnLoad32(pB) && sfnLoad32(pA + nName - 4) == sfnLoad32(pB + nName - 4);
-  for (size_t i = 0; i < nName; i++)
-    if (pA[i] != pB[i]) return false;
-  return true;
-}
-
 // Arena blocks: names and data up to a quarter block share blocks; larger
 // ones get a block of their own.
 const size_t kArenaBlock = 64 * 1024;
@@ -97,10 +71,6 @@ void CSSContainer::fnClear() {
   m_nLast = -1;
 }
 
-bool CSSContainer::fnNameIs(const char* pRecord, const char* pName, size_t nName) {
-  return fnNameLength(pRecord) == nName && sfnSameBytes(fnName(pRecord), pName, nName);
-}
-
 const char* CSSContainer::fnNewRecord(const char* pName, uint32_t nName, const void* pData, uint32_t nData) {
   if (static_cast<size_t>(nData) > static_cast<size_t>(-1) - 8 - nName) throw std::bad_alloc();
   char* pRecord = m_arena.fnAlloc(8 + static_cast<size_t>(nName) + nData);
@@ -111,17 +81,8 @@ const char* CSSContainer::fnNewRecord(const char* pName, uint32_t nName, const v
   return pRecord;
 }
 
-long CSSContainer::fnFind(const char* pName, size_t nName) {
+long CSSContainer::fnFindIndexed(const char* pName, size_t nName) {
   if (m_arrEntries.empty() || nName > SS_MAX_LENGTH) return -1;
-  // The entry last found, then the one after it: a store reads (and
-  // rewrites) its entries in the order of the file, so most look-ups end
-  // here, without a hash. Names are unique, so a match is the entry.
-  const size_t nLast = static_cast<size_t>(m_nLast + 1);  // 0 when nothing was found yet
-  if (m_nLast >= 0 && fnNameIs(m_arrEntries[nLast - 1].m_pRecord, pName, nName)) return m_nLast;
-  if (nLast < m_arrEntries.size() && fnNameIs(m_arrEntries[nLast].m_pRecord, pName, nName)) {
-    m_nLast = static_cast<long>(nLast);
-    return m_nLast;
-  }
   const uint32_t iEntry = m_index.fnFind(fnHash(pName, nName),
                                          [&](uint32_t i) { return fnNameIs(m_arrEntries[i].m_pRecord, pName, nName); });
   if (iEntry == CIndex::kNone) return -1;

@@ -27,6 +27,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #include <memory>
 #include <string>
@@ -52,6 +53,34 @@ inline uint32_t gfnReadLength(const char* p) {
          static_cast<uint32_t>(pb[3]) << 24;
 }
 
+// TRUE when the n bytes at pA and at pB are the same. Names of up to 32
+// bytes (most of a store's) are compared with overlapping word loads,
+// without a call; longer ones with memcmp.
+inline bool gfnSameBytes(const char* pA, const char* pB, size_t n) {
+  auto fnLoad64 = [](const char* p) {
+    uint64_t v;
+    memcpy(&v, p, 8);
+    return v;
+  };
+  if (n >= 8) {
+    if (n > 32) return memcmp(pA, pB, n) == 0;
+    uint64_t nDiff = (fnLoad64(pA) ^ fnLoad64(pB)) | (fnLoad64(pA + n - 8) ^ fnLoad64(pB + n - 8));
+    if (n > 16) nDiff |= (fnLoad64(pA + 8) ^ fnLoad64(pB + 8)) | (fnLoad64(pA + n - 16) ^ fnLoad64(pB + n - 16));
+    return nDiff == 0;
+  }
+  if (n >= 4) {
+    uint32_t a0, b0, a1, b1;
+    memcpy(&a0, pA, 4);
+    memcpy(&b0, pB, 4);
+    memcpy(&a1, pA + n - 4, 4);
+    memcpy(&b1, pB + n - 4, 4);
+    return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+  }
+  for (size_t i = 0; i < n; i++)
+    if (pA[i] != pB[i]) return false;
+  return true;
+}
+
 // Results of fnLoad.
 enum {
   SS_LOAD_OK = 0,
@@ -74,7 +103,18 @@ class CSSContainer {
   // (exists, size, read; exists, write) cost one look-up, and the entry
   // after it is tried before the index, so that a walk in file order costs
   // no hash look-up at all. Never allocates, never throws.
-  long fnFind(const char* pName, size_t nName);
+  long fnFind(const char* pName, size_t nName) {
+    // A store reads (and rewrites) its entries in the order of the file,
+    // so most look-ups end here, inline and without a hash. Names are
+    // unique, so a match is the entry.
+    const size_t nNext = static_cast<size_t>(m_nLast + 1);  // 0 when nothing was found yet
+    if (m_nLast >= 0 && fnNameIs(m_arrEntries[nNext - 1].m_pRecord, pName, nName)) return m_nLast;
+    if (nNext < m_arrEntries.size() && fnNameIs(m_arrEntries[nNext].m_pRecord, pName, nName)) {
+      m_nLast = static_cast<long>(nNext);
+      return m_nLast;
+    }
+    return fnFindIndexed(pName, nName);
+  }
   // Appends an empty entry of that name and gives its index; -1 when the
   // name exists or the name or the entry count would exceed the format's
   // limits.
@@ -139,7 +179,12 @@ class CSSContainer {
     return 8 + static_cast<size_t>(nName) + gfnReadLength(pRecord + 4 + nName);
   }
   // TRUE when the record's name is the nName bytes at pName.
-  static bool fnNameIs(const char* pRecord, const char* pName, size_t nName);
+  static bool fnNameIs(const char* pRecord, const char* pName, size_t nName) {
+    return fnNameLength(pRecord) == nName && gfnSameBytes(fnName(pRecord), pName, nName);
+  }
+  // fnFind once the entry last found and the one after it missed: the
+  // index.
+  long fnFindIndexed(const char* pName, size_t nName);
   // A record of that name and data in the arena; std::bad_alloc when
   // memory is exhausted.
   const char* fnNewRecord(const char* pName, uint32_t nName, const void* pData, uint32_t nData);
