@@ -16,6 +16,7 @@
 
 #include <ctype.h>
 #include <limits.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -26,13 +27,39 @@ namespace {
 // Entry names of up to this many bytes are built on the stack.
 const int kShortName = 255;
 
+// Copies the n bytes at pSrc (sizeof(TWord) <= n <= 2 * sizeof(TWord)) to
+// pDst as two words that may overlap.
+template <class TWord>
+inline void sfnCopyEnds(char* pDst, const char* pSrc, size_t n) {
+  TWord nHead, nTail;
+  memcpy(&nHead, pSrc, sizeof(TWord));
+  memcpy(&nTail, pSrc + n - sizeof(TWord), sizeof(TWord));
+  memcpy(pDst, &nHead, sizeof(TWord));
+  memcpy(pDst + n - sizeof(TWord), &nTail, sizeof(TWord));
+}
+
+// Copies n bytes from pSrc to pDst. The short copies of names (sections,
+// keys) are made inline, without a call.
+inline void sfnCopyBytes(char* pDst, const char* pSrc, size_t n) {
+  if (n > 16) {
+    memcpy(pDst, pSrc, n);
+  } else if (n >= 8) {
+    sfnCopyEnds<uint64_t>(pDst, pSrc, n);
+  } else if (n >= 4) {
+    sfnCopyEnds<uint32_t>(pDst, pSrc, n);
+  } else {
+    for (size_t i = 0; i < n; i++) pDst[i] = pSrc[i];
+  }
+}
+
 // The entry name of a section and key pair in a container: the section's
 // bytes, then the key's, then a zero. Built once per call, without copying
 // the arguments into strings of their own: a short name lives in the
-// object's own buffer, a longer one in a string of the call.
+// object's own buffer, a longer one in a block of the platform allocator
+// (which throws CMemoryException* when memory runs out).
 class CEntryName {
  public:
-  CEntryName(const CString& strSection, const CString& strKey) {
+  CEntryName(const CString& strSection, const CString& strKey) : m_pchLong(NULL) {
     int nSection = strSection.GetLength();
     int nKey = strKey.GetLength();
     // A name longer than a CString can hold is an allocation that cannot
@@ -40,11 +67,14 @@ class CEntryName {
     if (nKey > INT_MAX - 1 - nSection) AfxThrowMemoryException();
     int nLength = nSection + nKey;
     char* pch = m_achShort;
-    if (nLength > kShortName) pch = m_strLong.GetBuffer(nLength);
-    if (nSection > 0) memcpy(pch, static_cast<LPCTSTR>(strSection), nSection);
-    if (nKey > 0) memcpy(pch + nSection, static_cast<LPCTSTR>(strKey), nKey);
+    if (nLength > kShortName) pch = m_pchLong = static_cast<char*>(zoAlloc(static_cast<size_t>(nLength) + 1));
+    sfnCopyBytes(pch, strSection, static_cast<size_t>(nSection));
+    sfnCopyBytes(pch + nSection, strKey, static_cast<size_t>(nKey));
     pch[nLength] = '\0';
     m_pszName = pch;
+  }
+  ~CEntryName() {
+    if (m_pchLong != NULL) zoFree(m_pchLong);
   }
   CEntryName(const CEntryName&) = delete;
   CEntryName& operator=(const CEntryName&) = delete;
@@ -53,7 +83,7 @@ class CEntryName {
 
  private:
   char m_achShort[kShortName + 1];  // a short name and its zero
-  CString m_strLong;                // a longer name and its zero
+  char* m_pchLong;                  // a longer name and its zero, or NULL
   LPCSTR m_pszName;                 // the one of the two in use
 };
 
