@@ -13,7 +13,7 @@ const size_t kLargestBlock = 64 * 1024;
 
 }  // namespace
 
-CUndefPool::CUndefPool() : m_pBlocks(NULL), m_nBlocks(0), m_nBlockRoom(0) {
+CUndefPool::CUndefPool() : m_pBlocks(NULL), m_nBlocks(0), m_nBlockRoom(0), m_nLastBlock(0) {
   memset(static_cast<void*>(m_arrClasses), 0, sizeof m_arrClasses);
 }
 
@@ -37,6 +37,10 @@ int CUndefPool::fnClassOf(size_t nSize) {
 
 int CUndefPool::fnBlockOf(const void* p) const {
   const char* pch = static_cast<const char*>(p);
+  // Entries are given back mostly in the order they were made (a release
+  // goes front to back), so the block found last is tried first.
+  if (m_nLastBlock < m_nBlocks && pch >= m_pBlocks[m_nLastBlock].m_pBegin && pch < m_pBlocks[m_nLastBlock].m_pEnd)
+    return m_nLastBlock;
   int nLow = 0, nHigh = m_nBlocks - 1;
   while (nLow <= nHigh) {
     int nMid = (nLow + nHigh) / 2;
@@ -46,6 +50,7 @@ int CUndefPool::fnBlockOf(const void* p) const {
     } else if (pch >= block.m_pEnd) {
       nLow = nMid + 1;
     } else {
+      m_nLastBlock = nMid;
       return nMid;
     }
   }

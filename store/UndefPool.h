@@ -62,6 +62,7 @@ class CUndefPool {
   CBlock* m_pBlocks;  // sorted by m_pBegin
   int m_nBlocks;
   int m_nBlockRoom;
+  mutable int m_nLastBlock;  // the block fnBlockOf found last (an index into m_pBlocks; may be stale)
 };
 
 // Makes an entry of type T in pPool (with new when pPool is NULL). Throws
