@@ -32,6 +32,7 @@ bool sfnHasLeadBytes() {
 }  // namespace
 
 using zoini::fnCount;
+using zoini::fnCountTwo;
 using zoini::fnFold8;
 using zoini::fnLineEnd;
 using zoini::fnLoad;
@@ -41,12 +42,14 @@ CIniModel::CIniModel()
       m_nCodePage(_getmbcp()),
       m_iLastSection(0),
       m_nParsedLines(0),
+      m_nParsedSections(1),
       m_nEol(2),
       m_nBytes(0),
       m_bModified(false) {
   const bool bLeadBytes = sfnHasLeadBytes();
   m_hash.fnSetLeadBytes(bLeadBytes);
   m_eq.m_bLeadBytes = bLeadBytes;
+  m_arrSections.push_back(CSection{kNoLine, 0});
 }
 
 void CIniModel::fnParse(const char* p, size_t n) {
@@ -55,8 +58,11 @@ void CIniModel::fnParse(const char* p, size_t n) {
   m_arrEdited.clear();
   m_arrLines.clear();
   m_arrSections.clear();
+  m_arrStates.clear();
   m_sections.fnClear();
   m_iLastSection = 0;
+  m_nParsedLines = 0;
+  m_nParsedSections = 0;
   m_nEol = 0;
   m_nBytes = n;
   m_bModified = false;
@@ -69,14 +75,19 @@ void CIniModel::fnParse(const char* p, size_t n) {
 
   // One record per line: counted first (LF ends most lines), so that the
   // vector is sized once.
-  size_t nLines = 1 + fnCount(p, n, '\n');
+  // So are the sections: every header holds a '[' and is a line (a vector
+  // grown by doubling would hold up to twice the records, and both arrays
+  // while it moves them).
+  size_t nLines = 0, nBrackets = 0;
+  fnCountTwo(p, n, '\n', '[', &nLines, &nBrackets);
+  ++nLines;
   if (nLines == 1) nLines += fnCount(p, n, '\r');  // a file of CR line ends, or of one line
   m_arrLines.reserve(nLines);
+  m_arrSections.reserve(1 + (nBrackets < nLines ? nBrackets : nLines));
 
   // One pass splits the lines and finds the headers, each line's first
   // byte looked at while it is at hand.
-  m_arrSections.push_back(
-      CSection{kNoLine, 0, 0, 0, std::string_view(), {}, kNoLine, false, false, false, {}, false, kNoLine});
+  m_arrSections.push_back(CSection{kNoLine, 0});
   const char* pEnd = p + n;
   const char* q = p;
   while (q < pEnd) {
@@ -109,33 +120,53 @@ void CIniModel::fnParse(const char* p, size_t n) {
     unsigned char c = nLength > 0 ? static_cast<unsigned char>(b[0]) : ' ';
     if (c != '[' && !fnIsBlank(c)) continue;
     std::string_view svName;
-    if (fnIsHeader(line, &svName)) {
-      m_arrSections.back().m_iEnd = static_cast<uint32_t>(iLine);
-      uint32_t iNext = static_cast<uint32_t>(iLine + 1);
-      m_arrSections.push_back(CSection{
-          static_cast<uint32_t>(iLine), iNext, iNext, 0, svName, {}, kNoLine, false, false, false, {}, false, kNoLine});
-    }
+    if (fnIsHeader(line, &svName)) m_arrSections.push_back(CSection{static_cast<uint32_t>(iLine), 0});
   }
   m_nParsedLines = m_arrLines.size();
+  m_nParsedSections = m_arrSections.size();
   if (m_nEol == 0) m_nEol = 2;  // a file without line ends gets CRLF, as a new one
-  m_arrSections.back().m_iEnd = static_cast<uint32_t>(m_arrLines.size());
-  // The first section of each name, indexed once the count is known.
-  const size_t nSections = m_arrSections.size();
-  if (nSections >= kNoLine) throw std::bad_alloc();  // beyond the table's item numbers
-  m_sections.fnReserve(nSections - 1);
-  for (size_t i = 1; i < nSections; ++i) {
-    const std::string_view svName = m_arrSections[i].m_svName;
+  if (m_nParsedSections >= kNoLine) throw std::bad_alloc();  // beyond the table's item numbers
+  fnIndexSections();
+}
+
+void CIniModel::fnIndexSections() {
+  for (size_t i = 1; i < m_arrSections.size(); ++i) {
+    if (fnSectionDeleted(i)) continue;
+    const std::string_view svName = fnSectionName(i);
     m_sections.fnInsert(static_cast<uint32_t>(i), fnHash(svName),
-                        [&](uint32_t iOther) { return m_eq(m_arrSections[iOther].m_svName, svName); });
+                        [&](uint32_t iOther) { return m_eq(fnSectionName(iOther), svName); });
   }
 }
 
-void CIniModel::fnForgetKeys(CSection& section) {
-  section.m_keys.fnClear();
-  section.m_bIndexed = false;
-  section.m_bDuplicates = false;
-  section.m_bChecked = false;
-  section.m_nRun = 0;
+std::string_view CIniModel::fnSectionName(size_t iSection) const {
+  const CLine& header = m_arrLines[m_arrSections[iSection].m_iHeader];
+  // A section added has the header "[name]" of the name given, which may
+  // hold a ']'.
+  if (iSection >= m_nParsedSections) return fnTrim(std::string_view(fnText(header) + 1, fnLength(header) - 2));
+  std::string_view svName;
+  fnIsHeader(header, &svName);
+  return svName;
+}
+
+CIniModel::CSectionState& CIniModel::fnMakeState(size_t iSection) {
+  CSection& section = m_arrSections[iSection];
+  if (section.m_iState != 0) return *m_arrStates[section.m_iState - 1];
+  const CBody body = fnBody(iSection);
+  sfnReserveOne(m_arrStates);
+  m_arrStates.emplace_back(new CSectionState());  // room reserved: only the state may fail
+  CSectionState& state = *m_arrStates.back();
+  state.m_iFirst = body.m_iFirst;
+  state.m_iEnd = body.m_iEnd;
+  section.m_iState = static_cast<uint32_t>(m_arrStates.size());
+  return state;
+}
+
+void CIniModel::fnForgetKeys(CSectionState& state) {
+  state.m_keys.fnClear();
+  state.m_bIndexed = false;
+  state.m_bDuplicates = false;
+  state.m_bChecked = false;
+  state.m_nRun = 0;
 }
 
 void CIniModel::fnReindex() {
@@ -144,15 +175,9 @@ void CIniModel::fnReindex() {
   m_hash.fnSetLeadBytes(bLeadBytes);
   m_eq.m_bLeadBytes = bLeadBytes;
   m_iLastSection = 0;
-  for (CSection& section : m_arrSections) fnForgetKeys(section);
+  for (std::unique_ptr<CSectionState>& pState : m_arrStates) fnForgetKeys(*pState);
   m_sections.fnClear();
-  m_sections.fnReserve(m_arrSections.size());
-  for (size_t i = 1; i < m_arrSections.size(); ++i) {
-    if (m_arrSections[i].m_bDeleted) continue;
-    const std::string_view svName = m_arrSections[i].m_svName;
-    m_sections.fnInsert(static_cast<uint32_t>(i), fnHash(svName),
-                        [&](uint32_t iOther) { return m_eq(m_arrSections[iOther].m_svName, svName); });
-  }
+  fnIndexSections();
 }
 
 bool CIniModel::fnIsHeader(const CLine& line, std::string_view* psvName) const {
@@ -182,30 +207,31 @@ bool CIniModel::fnSplitKey(const CLine& line, std::string_view* psvName, std::st
   return true;
 }
 
-CIniModel::CSection* CIniModel::fnFindSection(std::string_view svSection) {
+size_t CIniModel::fnFindSection(std::string_view svSection) {
   if (!svSection.empty() && (svSection[0] == ' ' || svSection.back() == ' ')) svSection = fnTrimSpaces(svSection);
   // Calls come in runs on one section: the last one found is tried first
   // (it is the first of its name until a section is deleted).
   if (m_iLastSection != 0) {
-    std::string_view svLast = m_arrSections[m_iLastSection].m_svName;
+    const std::string_view svLast = m_svLastSection;
     if (svLast.size() == svSection.size() && (svLast.data() == svSection.data() || m_eq(svLast, svSection)))
-      return &m_arrSections[m_iLastSection];
+      return m_iLastSection;
   }
   const uint32_t iSection = fnFindSectionIndex(svSection, NULL);
-  if (iSection == CNameIndex::kNone) return NULL;
+  if (iSection == CNameIndex::kNone) return 0;
   m_iLastSection = iSection;
-  return &m_arrSections[iSection];
+  m_svLastSection = fnSectionName(iSection);
+  return iSection;
 }
 
 uint32_t CIniModel::fnFindSectionIndex(std::string_view svSection, size_t* piSlot) const {
   return m_sections.fnFind(
-      fnHash(svSection), [&](uint32_t i) { return m_eq(m_arrSections[i].m_svName, svSection); }, piSlot);
+      fnHash(svSection), [&](uint32_t i) { return m_eq(fnSectionName(i), svSection); }, piSlot);
 }
 
-uint32_t CIniModel::fnFindKey(const CSection& section, std::string_view svKey, uint32_t nHash, size_t* piSlot,
+uint32_t CIniModel::fnFindKey(const CSectionState& state, std::string_view svKey, uint32_t nHash, size_t* piSlot,
                               std::string_view* psvRaw) const {
   std::string_view svName, svRaw;
-  const uint32_t iLine = section.m_keys.fnFind(
+  const uint32_t iLine = state.m_keys.fnFind(
       nHash,
       [&](uint32_t i) {
         const CLine& line = m_arrLines[i];
@@ -234,10 +260,10 @@ bool CIniModel::fnSpellsKey(const CLine& line, std::string_view svKey) const {
          memchr(svKey.data(), '=', svKey.size()) == NULL;
 }
 
-void CIniModel::fnCheckNames(CSection& section) {
-  section.m_bChecked = true;
-  section.m_nFirstRepeat = kNoLine;
-  const size_t nParsed = section.m_iEnd - section.m_iFirst;
+void CIniModel::fnCheckNames(const CBody& body, CSectionState& state) {
+  state.m_bChecked = true;
+  state.m_nFirstRepeat = kNoLine;
+  const size_t nParsed = body.m_iEnd - body.m_iFirst;
   // Each line's folded name hash (odd; 0 for a line without a key), and a
   // Bloom filter of the names seen (32 bits and 5 probes per line, in
   // blocks of one cache line). Only a name whose bits are all set already
@@ -248,7 +274,7 @@ void CIniModel::fnCheckNames(CSection& section) {
   const size_t nBlocks = arrSeen.size() / kBloomWords;
   std::string_view svName, svRaw, svOther;
   for (size_t i = 0; i < nParsed; ++i) {
-    if (!fnSplitKey(m_arrLines[section.m_iFirst + i], &svName, &svRaw)) continue;
+    if (!fnSplitKey(m_arrLines[body.m_iFirst + i], &svName, &svRaw)) continue;
     const uint64_t h = m_hash(svName);
     const uint32_t nHash = static_cast<uint32_t>(h) | 1u;
     arrHash[i] = nHash;
@@ -265,30 +291,32 @@ void CIniModel::fnCheckNames(CSection& section) {
     }
     if (!bAll) continue;
     for (size_t j = 0; j < i; ++j) {
-      if (arrHash[j] == nHash && fnSplitKey(m_arrLines[section.m_iFirst + j], &svOther, &svRaw) &&
+      if (arrHash[j] == nHash && fnSplitKey(m_arrLines[body.m_iFirst + j], &svOther, &svRaw) &&
           m_eq(svOther, svName)) {
-        section.m_nFirstRepeat = static_cast<uint32_t>(i);
+        state.m_nFirstRepeat = static_cast<uint32_t>(i);
         return;
       }
     }
   }
 }
 
-bool CIniModel::fnFirstInRun(CSection& section, std::string_view svKey) {
-  if (section.m_nRun >= kScanRun) {
+bool CIniModel::fnFirstInRun(const CBody& body, uint32_t nRun, std::string_view svKey) {
+  if (nRun >= kScanRun) {
     // Long runs look the answer up: every name of the section is checked
     // once, so that a walk through a section costs one pass over it (a
     // filter probe per look-up cost about 5 ms of a 100,000-value load).
-    if (!section.m_bChecked) fnCheckNames(section);
-    return section.m_nRun < section.m_nFirstRepeat;
+    // A run moves on only in a section's state, so it has one.
+    CSectionState& state = *body.m_pState;
+    if (!state.m_bChecked) fnCheckNames(body, state);
+    return nRun < state.m_nFirstRepeat;
   }
   // A short run compares its lines. Each spells its name from its first
   // byte to its '=': the first eight bytes are compared folded, the rest
   // only on a match.
   size_t nKey = svKey.size();
   uint64_t nHead = fnFold8(fnLoad(svKey.data(), nKey));
-  for (uint32_t i = 0; i < section.m_nRun; ++i) {
-    const CLine& line = m_arrLines[section.m_iFirst + i];
+  for (uint32_t i = 0; i < nRun; ++i) {
+    const CLine& line = m_arrLines[body.m_iFirst + i];
     if (fnLength(line) <= nKey) continue;
     const char* pText = fnText(line);
     if (pText[nKey] == '=' && fnFold8(fnLoad(pText, nKey)) == nHead && m_eq(std::string_view(pText, nKey), svKey))
@@ -298,47 +326,63 @@ bool CIniModel::fnFirstInRun(CSection& section, std::string_view svKey) {
 }
 
 uint32_t CIniModel::fnLookup(size_t iSection, std::string_view svKey, std::string_view* psvRaw) {
-  CSection& section = m_arrSections[iSection];
   // Without duplicates any live line of the name is the first one; before
   // indexing, the run's filter tells.
-  if (section.m_nRun < fnParsedCount(section) && !section.m_bDuplicates) {
-    uint32_t iLine = section.m_iFirst + section.m_nRun;
-    const CLine& line = m_arrLines[iLine];
-    if (fnSpellsKey(line, svKey) && (section.m_bIndexed || fnFirstInRun(section, svKey))) {
+  CSection& section = m_arrSections[iSection];
+  if (section.m_iState != 0) {
+    CSectionState& state = *m_arrStates[section.m_iState - 1];
+    if (state.m_nRun < state.m_iEnd - state.m_iFirst && !state.m_bDuplicates) {
+      const uint32_t iLine = state.m_iFirst + state.m_nRun;
+      const CLine& line = m_arrLines[iLine];
+      if (fnSpellsKey(line, svKey) &&
+          (state.m_bIndexed || fnFirstInRun(CBody{state.m_iFirst, state.m_iEnd, &state}, state.m_nRun, svKey))) {
+        *psvRaw = std::string_view(fnText(line) + svKey.size() + 1, fnLength(line) - svKey.size() - 1);
+        ++state.m_nRun;
+        return iLine;
+      }
+    }
+  } else {
+    // A section without a state has its run at its first line, which needs
+    // no check of the lines before it.
+    const CBody body = fnBody(iSection);
+    if (body.m_iFirst < body.m_iEnd && fnSpellsKey(m_arrLines[body.m_iFirst], svKey)) {
+      CSectionState& state = fnMakeState(iSection);  // the first read of a section makes its state
+      const CLine& line = m_arrLines[body.m_iFirst];
       *psvRaw = std::string_view(fnText(line) + svKey.size() + 1, fnLength(line) - svKey.size() - 1);
-      ++section.m_nRun;
-      return iLine;
+      state.m_nRun = 1;
+      return body.m_iFirst;
     }
   }
-  fnIndex(section);
-  uint32_t iLine = fnFindKey(section, svKey, fnHash(svKey), NULL, psvRaw);
-  section.m_nRun = kNoLine;
+  CSectionState& state = fnIndex(iSection);
+  const uint32_t iLine = fnFindKey(state, svKey, fnHash(svKey), NULL, psvRaw);
+  state.m_nRun = kNoLine;
   // The run goes on after a parsed line.
-  if (iLine != kNoLine && iLine >= section.m_iFirst && iLine < section.m_iEnd)
-    section.m_nRun = iLine - section.m_iFirst + 1;
+  if (iLine != kNoLine && iLine >= state.m_iFirst && iLine < state.m_iEnd) state.m_nRun = iLine - state.m_iFirst + 1;
   return iLine;
 }
 
-void CIniModel::fnInsertKey(CSection& section, uint32_t iLine, std::string_view svName, uint32_t nHash) {
+void CIniModel::fnInsertKey(CSectionState& state, uint32_t iLine, std::string_view svName, uint32_t nHash) {
   // One probe finds the name (a later duplicate, never found) or the free slot.
   std::string_view svOther, svRaw;
-  if (!section.m_keys.fnInsert(iLine, nHash, [&](uint32_t i) {
+  if (!state.m_keys.fnInsert(iLine, nHash, [&](uint32_t i) {
         return fnSplitKey(m_arrLines[i], &svOther, &svRaw) && m_eq(svOther, svName);
       }))
-    section.m_bDuplicates = true;
+    state.m_bDuplicates = true;
 }
 
-void CIniModel::fnIndex(CSection& section) {
-  if (section.m_bIndexed) return;
-  section.m_keys.fnReserve(fnBodySize(section));
+CIniModel::CSectionState& CIniModel::fnIndex(size_t iSection) {
+  CSectionState& state = fnMakeState(iSection);
+  if (state.m_bIndexed) return state;
+  const CBody body = fnBody(iSection);
+  state.m_keys.fnReserve(fnBodySize(body));
   std::string_view svName, svRaw;
-  fnWalkBody(section, [&](uint32_t iLine) {
-    if (fnSplitKey(m_arrLines[iLine], &svName, &svRaw)) fnInsertKey(section, iLine, svName, fnHash(svName));
+  fnWalkBody(body, [&](uint32_t iLine) {
+    if (fnSplitKey(m_arrLines[iLine], &svName, &svRaw)) fnInsertKey(state, iLine, svName, fnHash(svName));
     return true;
   });
-  section.m_bIndexed = true;
+  state.m_bIndexed = true;
+  return state;
 }
-
 char* CIniModel::fnArenaAlloc(size_t n) {
   if (n > m_arena.m_nRoom) {
     size_t nBlock = n > kArenaBlock ? n : kArenaBlock;
@@ -367,13 +411,14 @@ uint32_t CIniModel::fnAddLine(const char* pText, size_t nLength) {
   return static_cast<uint32_t>(m_arrLines.size() - 1);
 }
 
+
 bool CIniModel::fnFindValue(std::string_view svSection, std::string_view svKey, std::string_view* psvValue) {
   fnSyncCodePage();
-  CSection* pSection = fnFindSection(svSection);
-  if (pSection == NULL) return false;
+  const size_t iSection = fnFindSection(svSection);
+  if (iSection == 0) return false;
   if (!svKey.empty() && (svKey[0] == ' ' || svKey.back() == ' ')) svKey = fnTrimSpaces(svKey);
   std::string_view svRaw;
-  if (fnLookup(static_cast<size_t>(pSection - m_arrSections.data()), svKey, &svRaw) == kNoLine) return false;
+  if (fnLookup(iSection, svKey, &svRaw) == kNoLine) return false;
   const void* pNul = memchr(svRaw.data(), '\0', svRaw.size());
   if (pNul != NULL) svRaw = svRaw.substr(0, static_cast<const char*>(pNul) - svRaw.data());
   svRaw = fnTrim(svRaw);
@@ -385,19 +430,19 @@ bool CIniModel::fnFindValue(std::string_view svSection, std::string_view svKey, 
 
 void CIniModel::fnListSections(std::string* pstrList) {
   for (size_t i = 1; i < m_arrSections.size(); ++i) {
-    const CSection& section = m_arrSections[i];
-    if (section.m_bDeleted) continue;
-    pstrList->append(section.m_svName.data(), section.m_svName.size());
+    if (fnSectionDeleted(i)) continue;
+    const std::string_view svName = fnSectionName(i);
+    pstrList->append(svName.data(), svName.size());
     pstrList->push_back('\0');
   }
 }
 
 void CIniModel::fnListKeys(std::string_view svSection, std::string* pstrList) {
   fnSyncCodePage();
-  CSection* pSection = fnFindSection(svSection);
-  if (pSection == NULL) return;
+  const size_t iSection = fnFindSection(svSection);
+  if (iSection == 0) return;
   std::string_view svName, svRaw;
-  fnWalkBody(*pSection, [&](uint32_t iLine) {
+  fnWalkBody(fnBody(iSection), [&](uint32_t iLine) {
     if (fnSplitKey(m_arrLines[iLine], &svName, &svRaw)) {
       pstrList->append(svName.data(), svName.size());
       pstrList->push_back('\0');
@@ -406,22 +451,23 @@ void CIniModel::fnListKeys(std::string_view svSection, std::string* pstrList) {
   });
 }
 
-uint32_t CIniModel::fnInsertAfter(CSection& section) const {
-  if (section.m_nInsertAfter != kNoLine) return section.m_nInsertAfter;
+uint32_t CIniModel::fnInsertAfter(const CBody& body, CSectionState& state) const {
+  if (state.m_nInsertAfter != kNoLine) return state.m_nInsertAfter;
   // The body backwards, from its end to its last key line: the lines
   // added after parsed line p come after it.
-  size_t iAdded = section.m_arrAdded.size();
-  uint32_t p = static_cast<uint32_t>(fnParsedCount(section));
+  const std::vector<CAdded>& arrAdded = state.m_arrAdded;
+  size_t iAdded = arrAdded.size();
+  uint32_t p = body.m_iEnd - body.m_iFirst;
   for (;; --p) {
     bool bFound = false;
-    for (; iAdded > 0 && section.m_arrAdded[iAdded - 1].m_nAfter == p; --iAdded)
-      if (fnIsKey(m_arrLines[section.m_arrAdded[iAdded - 1].m_iLine])) {
+    for (; iAdded > 0 && arrAdded[iAdded - 1].m_nAfter == p; --iAdded)
+      if (fnIsKey(m_arrLines[arrAdded[iAdded - 1].m_iLine])) {
         bFound = true;
         break;
       }
-    if (bFound || p == 0 || fnIsKey(m_arrLines[section.m_iFirst + p - 1])) break;
+    if (bFound || p == 0 || fnIsKey(m_arrLines[body.m_iFirst + p - 1])) break;
   }
-  section.m_nInsertAfter = p;
+  state.m_nInsertAfter = p;
   return p;
 }
 
@@ -433,9 +479,9 @@ bool CIniModel::fnSetValue(std::string_view svSection, std::string_view svKey, s
       m_arrLines.size() + 2 >= kNoLine)
     throw std::bad_alloc();  // beyond the line records' reach
 
-  CSection* pSection = fnFindSection(svSection);
+  size_t iSection = fnFindSection(svSection);
   bool bChanged = false;
-  if (pSection == NULL) {
+  if (iSection == 0) {
     char* pHeader = fnArenaAlloc(svSection.size() + 2);
     pHeader[0] = '[';
     memcpy(pHeader + 1, svSection.data(), svSection.size());
@@ -443,6 +489,12 @@ bool CIniModel::fnSetValue(std::string_view svSection, std::string_view svKey, s
     sfnReserveOne(m_arrSections);
     sfnReserveOne(m_arrLines);
     sfnReserveOne(m_arrEdited);
+    sfnReserveOne(m_arrStates);
+    // An added section is edited at once: it comes with its state, indexed
+    // (it has no lines yet), the next key going right after the header.
+    std::unique_ptr<CSectionState> pState(new CSectionState());
+    pState->m_bIndexed = true;
+    pState->m_nInsertAfter = 0;
     // The name a read of the header gives: a tab at an end of the name
     // passed in is written, and trimmed by the read. Then it may name a
     // section there is already, of which this one is a later duplicate.
@@ -450,17 +502,19 @@ bool CIniModel::fnSetValue(std::string_view svSection, std::string_view svKey, s
     m_sections.fnReserve(m_sections.fnGetCount() + 1);
     const uint32_t nHash = fnHash(svName);
     uint32_t iHeader = fnAddLine(pHeader, svSection.size() + 2);
-    // No parsed lines: the body is the lines added.
-    m_arrSections.push_back(CSection{iHeader, 0, 0, 0, svName, {}, 0, false, true, false, {}, false, kNoLine});
-    m_sections.fnInsert(static_cast<uint32_t>(m_arrSections.size() - 1), nHash,  // room reserved: no allocation
-                        [&](uint32_t iOther) { return m_eq(m_arrSections[iOther].m_svName, svName); });
-    pSection = &m_arrSections.back();
+    pState->m_iFirst = pState->m_iEnd = iHeader + 1;
+    // Room reserved: nothing below allocates.
+    m_arrStates.push_back(std::move(pState));
+    m_arrSections.push_back(CSection{iHeader, static_cast<uint32_t>(m_arrStates.size())});
+    m_sections.fnInsert(static_cast<uint32_t>(m_arrSections.size() - 1), nHash,
+                        [&](uint32_t iOther) { return m_eq(fnSectionName(iOther), svName); });
+    iSection = m_arrSections.size() - 1;
     m_bModified = true;
     bChanged = true;
   }
-  fnIndex(*pSection);
+  CSectionState& state = fnIndex(iSection);
   std::string_view svRaw;
-  uint32_t iFound = fnLookup(static_cast<size_t>(pSection - m_arrSections.data()), svKey, &svRaw);
+  uint32_t iFound = fnLookup(iSection, svKey, &svRaw);
   if (iFound != kNoLine) {
     CLine& line = m_arrLines[iFound];
     line.m_nBits |= kWritten;
@@ -492,16 +546,16 @@ bool CIniModel::fnSetValue(std::string_view svSection, std::string_view svKey, s
   memcpy(pText, svKey.data(), svKey.size());
   pText[svKey.size()] = '=';
   if (!svValue.empty()) memcpy(pText + svKey.size() + 1, svValue.data(), svValue.size());
-  const uint32_t nAfter = fnInsertAfter(*pSection);
-  sfnReserveOne(pSection->m_arrAdded);
+  const uint32_t nAfter = fnInsertAfter(fnBody(iSection), state);
+  std::vector<CAdded>& arrAdded = state.m_arrAdded;
+  sfnReserveOne(arrAdded);
   sfnReserveOne(m_arrLines);
   sfnReserveOne(m_arrEdited);
-  pSection->m_keys.fnReserve(pSection->m_keys.fnGetCount() + 1);
+  state.m_keys.fnReserve(state.m_keys.fnGetCount() + 1);
   uint32_t iLine = fnAddLine(pText, nText);
   m_arrLines[iLine].m_nBits |= kWritten;
   // After the group of its place (the last one, but for a section whose
   // trailing lines are no keys).
-  std::vector<CAdded>& arrAdded = pSection->m_arrAdded;
   if (arrAdded.empty() || arrAdded.back().m_nAfter <= nAfter) {
     arrAdded.push_back(CAdded{nAfter, iLine});
   } else {
@@ -509,32 +563,32 @@ bool CIniModel::fnSetValue(std::string_view svSection, std::string_view svKey, s
         arrAdded.begin(), arrAdded.end(), nAfter, [](uint32_t n, const CAdded& added) { return n < added.m_nAfter; });
     arrAdded.insert(it, CAdded{nAfter, iLine});  // room reserved: no allocation
   }
-  fnInsertKey(*pSection, iLine, fnTrim(std::string_view(pText, svKey.size())), nHash);
+  fnInsertKey(state, iLine, fnTrim(std::string_view(pText, svKey.size())), nHash);
   m_bModified = true;
   return true;
 }
 
 bool CIniModel::fnDeleteKey(std::string_view svSection, std::string_view svKey) {
   fnSyncCodePage();
-  CSection* pSection = fnFindSection(svSection);
-  if (pSection == NULL) return false;
-  fnIndex(*pSection);
+  const size_t iSection = fnFindSection(svSection);
+  if (iSection == 0) return false;
+  CSectionState& state = fnIndex(iSection);
   svKey = fnTrimSpaces(svKey);
   uint32_t nHash = fnHash(svKey);
   size_t iSlot = 0;
-  uint32_t iDeleted = fnFindKey(*pSection, svKey, nHash, &iSlot);
+  uint32_t iDeleted = fnFindKey(state, svKey, nHash, &iSlot);
   if (iDeleted == kNoLine) return false;
-  pSection->m_keys.fnErase(iSlot);
+  state.m_keys.fnErase(iSlot);
   m_arrLines[iDeleted].m_nBits |= kDeleted;
-  pSection->m_nInsertAfter = kNoLine;  // it may have been the last key
+  state.m_nInsertAfter = kNoLine;  // it may have been the last key
   // A later line of the same name now comes first.
   std::string_view svName, svRaw;
   bool bPassed = false;
-  fnWalkBody(*pSection, [&](uint32_t iLine) {
+  fnWalkBody(fnBody(iSection), [&](uint32_t iLine) {
     if (iLine == iDeleted) {
       bPassed = true;
     } else if (bPassed && fnSplitKey(m_arrLines[iLine], &svName, &svRaw) && m_eq(svName, svKey)) {
-      fnInsertKey(*pSection, iLine, svName, nHash);
+      fnInsertKey(state, iLine, svName, nHash);
       return false;
     }
     return true;
@@ -549,14 +603,16 @@ bool CIniModel::fnDeleteSection(std::string_view svSection) {
   size_t iSlot = 0;
   const uint32_t iDeleted = fnFindSectionIndex(svSection, &iSlot);
   if (iDeleted == CNameIndex::kNone) return false;
-  m_arrSections[iDeleted].m_bDeleted = true;
+  // Its header goes as a deleted line; its body stays for the lines that
+  // are no keys.
+  m_arrLines[m_arrSections[iDeleted].m_iHeader].m_nBits |= kDeleted;
   m_sections.fnErase(iSlot);
   m_iLastSection = 0;
   // A later section of the name now comes first; its slot is the one just
   // freed or one the removal left free, so the insert cannot grow.
   const uint32_t nHash = fnHash(svSection);
   for (size_t i = iDeleted + 1; i < m_arrSections.size(); ++i)
-    if (!m_arrSections[i].m_bDeleted && m_eq(m_arrSections[i].m_svName, svSection)) {
+    if (!fnSectionDeleted(i) && m_eq(fnSectionName(i), svSection)) {
       const size_t iFree = m_sections.fnProbe(nHash, [](uint32_t) { return false; });
       m_sections.fnPlace(iFree, static_cast<uint32_t>(i), nHash);
       break;
@@ -568,11 +624,11 @@ bool CIniModel::fnDeleteSection(std::string_view svSection) {
 bool CIniModel::fnDropUnwritten(std::string_view svSection, bool (*fnOwn)(std::string_view svName, void* pContext),
                                 void* pContext) {
   fnSyncCodePage();
-  CSection* pSection = fnFindSection(svSection);
-  if (pSection == NULL) return false;
+  const size_t iSection = fnFindSection(svSection);
+  if (iSection == 0) return false;
   bool bDropped = false;
   std::string_view svName, svRaw;
-  fnWalkBody(*pSection, [&](uint32_t iLine) {
+  fnWalkBody(fnBody(iSection), [&](uint32_t iLine) {
     CLine& line = m_arrLines[iLine];
     if ((line.m_nBits & kWritten) == 0 && fnSplitKey(line, &svName, &svRaw) && fnOwn(svName, pContext)) {
       line.m_nBits |= kDeleted;
@@ -584,17 +640,20 @@ bool CIniModel::fnDropUnwritten(std::string_view svSection, bool (*fnOwn)(std::s
   m_bModified = true;
   // A section the drop leaves without keys goes, its other lines staying.
   bool bKeys = false;
-  fnWalkBody(*pSection, [&](uint32_t iLine) {
+  fnWalkBody(fnBody(iSection), [&](uint32_t iLine) {
     bKeys = fnIsKey(m_arrLines[iLine]);
     return !bKeys;
   });
-  if (!bKeys && pSection->m_iHeader != kNoLine) {
-    fnDeleteSection(pSection->m_svName);
+  if (!bKeys && m_arrSections[iSection].m_iHeader != kNoLine) {
+    fnDeleteSection(fnSectionName(iSection));
     return true;
   }
   // The key table and the checks of repeats are built anew when needed.
-  fnForgetKeys(*pSection);
-  pSection->m_nInsertAfter = kNoLine;
+  CSectionState* pState = fnState(m_arrSections[iSection]);
+  if (pState != NULL) {
+    fnForgetKeys(*pState);
+    pState->m_nInsertAfter = kNoLine;
+  }
   return true;
 }
 
@@ -620,17 +679,19 @@ void CIniModel::fnSerialize(std::string* pstrOut) const {
     p += g_arrEolLength[nEol];
     bOpenLine = nEol == 0;
   };
-  for (const CSection& section : m_arrSections) {
-    if (section.m_bDeleted) {
+  for (size_t i = 0; i < m_arrSections.size(); ++i) {
+    const CBody body = fnBody(i);
+    if (fnSectionDeleted(i)) {
       // A deleted section leaves its lines that are no keys.
-      fnWalkBody(section, [&](uint32_t iLine) {
+      fnWalkBody(body, [&](uint32_t iLine) {
         if (!fnIsKey(m_arrLines[iLine])) fnEmit(m_arrLines[iLine]);
         return true;
       });
       continue;
     }
-    if (section.m_iHeader != kNoLine) fnEmit(m_arrLines[section.m_iHeader]);
-    fnWalkBody(section, [&](uint32_t iLine) {
+    const uint32_t iHeader = m_arrSections[i].m_iHeader;
+    if (iHeader != kNoLine) fnEmit(m_arrLines[iHeader]);
+    fnWalkBody(body, [&](uint32_t iLine) {
       fnEmit(m_arrLines[iLine]);
       return true;
     });

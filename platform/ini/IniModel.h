@@ -108,6 +108,8 @@ class CIniModel {
   // Line numbers of a section's keys, and indexes of the sections, by name.
   typedef CNameTable<zoini::CIniFoldHash, 7> CNameIndex;
 
+  static const uint32_t kNoLine = 0xFFFFFFFFu;
+
   // One line in 8 bytes: where its text is, its length and its flags.
   struct CLine {
     uint32_t m_nOffset;  // offset in the parsed bytes; for an edited line, index in m_arrEdited
@@ -119,20 +121,36 @@ class CIniModel {
     uint32_t m_nAfter;
     uint32_t m_iLine;
   };
+  // One section in 8 bytes, as many as a file has headers: its header's
+  // line number, and its state once it has one. The rest follows from the
+  // lines: its name is its header's, its parsed lines run from the line
+  // after the header to the next section's header (a section added has
+  // none), and a deleted section's header is a deleted line.
   struct CSection {
-    uint32_t m_iHeader;              // line number of the header; kNoLine for the lines before any
-    uint32_t m_iFirst;               // first parsed line of the body
-    uint32_t m_iEnd;                 // end of the parsed lines of the body (they are contiguous)
-    uint32_t m_nRun;                 // position among the parsed lines of the line a look-up tries first
-    std::string_view m_svName;       // the trimmed name
-    std::vector<CAdded> m_arrAdded;  // the lines added, by m_nAfter, each group in the order added
-    uint32_t m_nInsertAfter;         // m_nAfter of the next key added (after the last key); kNoLine: not known
-    bool m_bDeleted;                 // dropped with all its lines
-    bool m_bIndexed;                 // m_keys has been built
-    bool m_bDuplicates;              // a key name occurs on more than one line
-    CNameIndex m_keys;               // first line of each key name, once indexed
-    bool m_bChecked;                 // m_nFirstRepeat has been found
-    uint32_t m_nFirstRepeat;         // position of the first parsed line named as a line before it; kNoLine for none
+    uint32_t m_iHeader;  // line number of the header; kNoLine for the lines before any
+    uint32_t m_iState;   // 1 + index of its state in m_arrStates; 0 for none yet
+  };
+  // What reads and edits of a section keep, made when one first needs it
+  // (a look-up that moves the run on, an index, an edit): a section that is
+  // never read costs its 8 bytes only. No state reads as a run at 0, no
+  // key table, no lines added, the place of the next key added not known.
+  struct CSectionState {
+    uint32_t m_iFirst = 0;               // the parsed lines of the body, as fnBody finds them
+    uint32_t m_iEnd = 0;
+    uint32_t m_nRun = 0;                 // position among the parsed lines of the line a look-up tries first
+    uint32_t m_nInsertAfter = kNoLine;   // m_nAfter of the next key added (after the last key); kNoLine: not known
+    uint32_t m_nFirstRepeat = kNoLine;   // position of the first parsed line named as a line before it; kNoLine for none
+    bool m_bIndexed = false;             // m_keys has been built
+    bool m_bDuplicates = false;          // a key name occurs on more than one line
+    bool m_bChecked = false;             // m_nFirstRepeat has been found
+    std::vector<CAdded> m_arrAdded;      // the lines added, by m_nAfter, each group in the order added
+    CNameIndex m_keys;                   // first line of each key name, once indexed
+  };
+  // A section's parsed lines, [m_iFirst, m_iEnd), and its state or NULL.
+  struct CBody {
+    uint32_t m_iFirst;
+    uint32_t m_iEnd;
+    CSectionState* m_pState;
   };
   // Texts of lines added or edited, in blocks that never move.
   struct CArena {
@@ -141,7 +159,6 @@ class CIniModel {
     size_t m_nRoom = 0;                                // bytes free at m_pNext
   };
 
-  static const uint32_t kNoLine = 0xFFFFFFFFu;
   // Words of one block of the names' Bloom filter: 512 bits, a cache line.
   static const size_t kBloomWords = 8;
   // Runs shorter than this compare their lines instead of checking the
@@ -160,18 +177,51 @@ class CIniModel {
   static size_t fnLength(const CLine& line) { return line.m_nBits & kMaxLength; }
   static unsigned fnEol(const CLine& line) { return (line.m_nBits >> kEolShift) & 3u; }
   static bool fnDeleted(const CLine& line) { return (line.m_nBits & kDeleted) != 0; }
-  static size_t fnParsedCount(const CSection& section) { return section.m_iEnd - section.m_iFirst; }
-  static size_t fnBodySize(const CSection& section) { return fnParsedCount(section) + section.m_arrAdded.size(); }
-  // Calls fn(iLine) for each line of the section's body in file order, until
-  // it returns false.
+
+  CSectionState* fnState(const CSection& section) const {
+    return section.m_iState == 0 ? NULL : m_arrStates[section.m_iState - 1].get();
+  }
+  // The section's state, made if it has none. Throws std::bad_alloc, the
+  // model as it was.
+  CSectionState& fnMakeState(size_t iSection);
+  CBody fnBody(size_t iSection) const {
+    const CSection& section = m_arrSections[iSection];
+    if (section.m_iState != 0) {
+      CSectionState* pState = m_arrStates[section.m_iState - 1].get();
+      return CBody{pState->m_iFirst, pState->m_iEnd, pState};
+    }
+    // The lines before any header start the file; a section added has no
+    // parsed lines.
+    const uint32_t iFirst = section.m_iHeader == kNoLine ? 0 : section.m_iHeader + 1;
+    uint32_t iEnd = iFirst;
+    if (iSection + 1 < m_nParsedSections) {
+      iEnd = m_arrSections[iSection + 1].m_iHeader;
+    } else if (iSection < m_nParsedSections) {
+      iEnd = static_cast<uint32_t>(m_nParsedLines);
+    }
+    return CBody{iFirst, iEnd, fnState(section)};
+  }
+  bool fnSectionDeleted(size_t iSection) const {
+    const uint32_t iHeader = m_arrSections[iSection].m_iHeader;
+    return iHeader != kNoLine && fnDeleted(m_arrLines[iHeader]);
+  }
+  // The trimmed name of a section with a header, a view into its header's text.
+  std::string_view fnSectionName(size_t iSection) const;
+  static size_t fnBodySize(const CBody& body) {
+    return (body.m_iEnd - body.m_iFirst) + (body.m_pState == NULL ? 0 : body.m_pState->m_arrAdded.size());
+  }
+  // Calls fn(iLine) for each line of the body in file order, until it
+  // returns false.
   template <class Fn>
-  static void fnWalkBody(const CSection& section, Fn fn) {
-    const size_t nParsed = fnParsedCount(section), nAdded = section.m_arrAdded.size();
+  static void fnWalkBody(const CBody& body, Fn fn) {
+    const size_t nParsed = body.m_iEnd - body.m_iFirst;
+    const CAdded* pAdded = body.m_pState == NULL ? NULL : body.m_pState->m_arrAdded.data();
+    const size_t nAdded = body.m_pState == NULL ? 0 : body.m_pState->m_arrAdded.size();
     size_t iAdded = 0;
     for (size_t p = 0;; ++p) {
-      for (; iAdded < nAdded && section.m_arrAdded[iAdded].m_nAfter == p; ++iAdded)
-        if (!fn(section.m_arrAdded[iAdded].m_iLine)) return;
-      if (p == nParsed || !fn(static_cast<uint32_t>(section.m_iFirst + p))) return;
+      for (; iAdded < nAdded && pAdded[iAdded].m_nAfter == p; ++iAdded)
+        if (!fn(pAdded[iAdded].m_iLine)) return;
+      if (p == nParsed || !fn(static_cast<uint32_t>(body.m_iFirst + p))) return;
     }
   }
 
@@ -184,24 +234,30 @@ class CIniModel {
   }
   // Where the next key added to the section goes: m_nAfter of the group
   // that ends after its last key line.
-  uint32_t fnInsertAfter(CSection& section) const;
+  uint32_t fnInsertAfter(const CBody& body, CSectionState& state) const;
   // Brings the hash and the equality of names to the active code page,
   // indexing anew what was indexed under another.
   void fnSyncCodePage() {
     if (_getmbcp() != m_nCodePage) fnReindex();
   }
   void fnReindex();
+  // Indexes the first live section of each name; the table grows with the
+  // names it holds (a file of one name repeated gets a small one).
+  void fnIndexSections();
   // A section's key table and the checks built on it are gone.
-  static void fnForgetKeys(CSection& section);
-  CSection* fnFindSection(std::string_view svSection);
+  static void fnForgetKeys(CSectionState& state);
+  // Index of the first live section named svSection, or 0 (the lines
+  // before any header have no name).
+  size_t fnFindSection(std::string_view svSection);
   // Index of the first live section named svSection (trimmed), or
   // CNameIndex::kNone; *piSlot gets its slot in m_sections.
   uint32_t fnFindSectionIndex(std::string_view svSection, size_t* piSlot) const;
-  void fnIndex(CSection& section);
+  // The section's state with its key table built.
+  CSectionState& fnIndex(size_t iSection);
   // Line number of the first key svKey (trimmed, of hash nHash) of the
   // indexed section, or kNoLine; *piSlot gets its slot, *psvRaw the text
   // after its '='.
-  uint32_t fnFindKey(const CSection& section, std::string_view svKey, uint32_t nHash, size_t* piSlot,
+  uint32_t fnFindKey(const CSectionState& state, std::string_view svKey, uint32_t nHash, size_t* piSlot,
                      std::string_view* psvRaw = NULL) const;
   // Line number of the first key svKey (trimmed) of section
   // m_arrSections[iSection], or kNoLine; *psvRaw gets the text after its '='.
@@ -209,19 +265,19 @@ class CIniModel {
   // through a file in its order; the section is indexed only when that
   // guess fails.
   uint32_t fnLookup(size_t iSection, std::string_view svKey, std::string_view* psvRaw);
-  // Before indexing: TRUE when no line before the section's run position
+  // Before indexing: TRUE when none of the body's first nRun parsed lines
   // is named svKey (every one of them was found by its exact spelling), so
   // that the line at the run position, which spells it, is its first.
-  bool fnFirstInRun(CSection& section, std::string_view svKey);
+  bool fnFirstInRun(const CBody& body, uint32_t nRun, std::string_view svKey);
   // Finds the section's first parsed line that repeats the name of a line
   // before it, once: lines added later repeat no name, and a line deleted
   // or edited since cannot make a line before that one a repeat.
-  void fnCheckNames(CSection& section);
+  void fnCheckNames(const CBody& body, CSectionState& state);
   // TRUE when line spells svKey exactly from its first byte to its first
   // '=' (then svKey is its name, unless svKey could not be a name at all).
   bool fnSpellsKey(const CLine& line, std::string_view svKey) const;
   // Adds the key of line iLine unless the table holds one of that name.
-  void fnInsertKey(CSection& section, uint32_t iLine, std::string_view svName, uint32_t nHash);
+  void fnInsertKey(CSectionState& state, uint32_t iLine, std::string_view svName, uint32_t nHash);
   // The hash a table keeps of a name.
   uint32_t fnHash(std::string_view svName) const { return static_cast<uint32_t>(m_hash(svName)); }
   // Room for n bytes in the arena.
@@ -231,20 +287,23 @@ class CIniModel {
   // Points line at the nLength bytes at pText (in the arena); m_arrEdited has room.
   void fnSetText(CLine& line, const char* pText, size_t nLength);
 
-  const char* m_pText;                   // the bytes parsed (not owned), never changed
-  CArena m_arena;                        // texts of lines added or edited
-  std::vector<const char*> m_arrEdited;  // the texts of the edited and added lines, in the arena
-  std::vector<CLine> m_arrLines;         // every line, in file order, then those added
-  std::vector<CSection> m_arrSections;   // the lines before any header, then each section
-  zoini::CIniFoldHash m_hash;            // the keyed hash of names
-  zoini::CIniFoldEq m_eq;                // the equality of names, under the same code page
-  int m_nCodePage;                       // the code page m_hash, m_eq and the tables follow
-  CNameIndex m_sections;                 // first section of each name
-  size_t m_iLastSection;                 // the section fnFindSection found last; 0 for none
-  size_t m_nParsedLines;                 // lines that came from the bytes parsed
-  uint8_t m_nEol;                        // line end for the lines added
-  size_t m_nBytes;                       // bound of the serialised size (less the 2 bytes of a missing last line end)
-  bool m_bModified;                      // an edit changed the model
+  const char* m_pText;                                 // the bytes parsed (not owned), never changed
+  CArena m_arena;                                      // texts of lines added or edited
+  std::vector<const char*> m_arrEdited;                // the texts of the edited and added lines, in the arena
+  std::vector<CLine> m_arrLines;                       // every line, in file order, then those added
+  std::vector<CSection> m_arrSections;                 // the lines before any header, then each section
+  std::vector<std::unique_ptr<CSectionState>> m_arrStates;  // the states of the sections that have one
+  zoini::CIniFoldHash m_hash;                          // the keyed hash of names
+  zoini::CIniFoldEq m_eq;                              // the equality of names, under the same code page
+  int m_nCodePage;                                     // the code page m_hash, m_eq and the tables follow
+  CNameIndex m_sections;                               // first section of each name
+  size_t m_iLastSection;                               // the section fnFindSection found last; 0 for none
+  std::string_view m_svLastSection;                    // its name
+  size_t m_nParsedLines;                               // lines that came from the bytes parsed
+  size_t m_nParsedSections;                            // sections that came from them (the first ones)
+  uint8_t m_nEol;                                      // line end for the lines added
+  size_t m_nBytes;                                     // bound of the serialised size (less the 2 bytes of a missing last line end)
+  bool m_bModified;                                    // an edit changed the model
 };
 
 #endif  // ZOUNDATA_PLATFORM_INI_INIMODEL_H_

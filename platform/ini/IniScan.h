@@ -128,6 +128,36 @@ inline size_t fnCount(const char* p, size_t n, char c) {
   return nCount + fnCountPlain(p + i, n - i, c);
 }
 
+// fnCount of two bytes in one pass: *pn1 gets the count of c1, *pn2 that of
+// c2 (the line ends and the headers' '[' of a file). Thirty-two bytes a
+// round: both counts cost fewer instructions than one count sixteen bytes a
+// round.
+inline void fnCountTwo(const char* p, size_t n, char c1, char c2, size_t* pn1, size_t* pn2) {
+  size_t n1 = 0, n2 = 0;
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i v1 = _mm_set1_epi8(c1), v2 = _mm_set1_epi8(c2), vZero = _mm_setzero_si128();
+  // Each round adds at most 2 to a byte of the sums: 127 rounds stay below 256.
+  auto fnTotal = [&](__m128i vSums) {
+    const __m128i vTotal = _mm_sad_epu8(vSums, vZero);
+    return static_cast<size_t>(_mm_cvtsi128_si32(vTotal)) + static_cast<size_t>(_mm_extract_epi16(vTotal, 4));
+  };
+  while (i + 32 <= n) {
+    __m128i vSums1 = vZero, vSums2 = vZero;
+    for (int nRound = 0; nRound < 127 && i + 32 <= n; ++nRound, i += 32) {
+      const __m128i vA = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      const __m128i vB = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16));
+      vSums1 = _mm_sub_epi8(vSums1, _mm_add_epi8(_mm_cmpeq_epi8(vA, v1), _mm_cmpeq_epi8(vB, v1)));
+      vSums2 = _mm_sub_epi8(vSums2, _mm_add_epi8(_mm_cmpeq_epi8(vA, v2), _mm_cmpeq_epi8(vB, v2)));
+    }
+    n1 += fnTotal(vSums1);
+    n2 += fnTotal(vSums2);
+  }
+#endif
+  *pn1 = n1 + fnCountPlain(p + i, n - i, c1);
+  *pn2 = n2 + fnCountPlain(p + i, n - i, c2);
+}
+
 // fnLineEndPlain eight bytes at a time, with a word trick: for processors
 // without SSE2, and for the tail of the SSE2 form.
 inline const char* fnLineEndWords(const char* p, const char* pEnd) {

@@ -34,9 +34,9 @@ std::string fnRandomBytes(std::mt19937& rng, size_t n, int nLineEndPercent) {
 
 TEST(IniScanTest, CountAgreesWithTheByteLoop) {
   std::mt19937 rng(1);
-  // Lengths around the 16-byte blocks and past the 255 blocks after which
-  // the byte sums are added up; every start offset within a block.
-  for (size_t n : {0, 1, 15, 16, 17, 31, 32, 33, 255 * 16 - 1, 255 * 16, 255 * 16 + 17, 10000}) {
+  // Lengths around the 16- and 32-byte blocks and past the 255 (127) blocks
+  // after which the byte sums are added up; every start offset within a block.
+  for (size_t n : {0, 1, 15, 16, 17, 31, 32, 33, 127 * 32 + 1, 255 * 16 - 1, 255 * 16, 255 * 16 + 17, 10000}) {
     for (int nDensity : {0, 3, 50, 100}) {
       const std::string str = fnRandomBytes(rng, n + 16, nDensity);
       for (size_t nOffset = 0; nOffset < 16; ++nOffset) {
@@ -44,6 +44,10 @@ TEST(IniScanTest, CountAgreesWithTheByteLoop) {
           SCOPED_TRACE(testing::Message() << "n " << n << " density " << nDensity << " offset " << nOffset << " byte "
                                           << static_cast<int>(static_cast<unsigned char>(c)));
           EXPECT_EQ(fnCount(str.data() + nOffset, n, c), fnCountPlain(str.data() + nOffset, n, c));
+          size_t nFirst = 0, nSecond = 0;
+          fnCountTwo(str.data() + nOffset, n, c, '[', &nFirst, &nSecond);
+          EXPECT_EQ(nFirst, fnCountPlain(str.data() + nOffset, n, c));
+          EXPECT_EQ(nSecond, fnCountPlain(str.data() + nOffset, n, '['));
         }
       }
     }
@@ -51,6 +55,10 @@ TEST(IniScanTest, CountAgreesWithTheByteLoop) {
   // Every byte a match: the sums come closest to overflowing.
   const std::string strAll(255 * 16 * 3 + 5, '\n');
   EXPECT_EQ(fnCount(strAll.data(), strAll.size(), '\n'), strAll.size());
+  size_t nFirst = 0, nSecond = 0;
+  fnCountTwo(strAll.data(), strAll.size(), '\n', '\n', &nFirst, &nSecond);
+  EXPECT_EQ(nFirst, strAll.size());
+  EXPECT_EQ(nSecond, strAll.size());
 }
 
 TEST(IniScanTest, LineEndAgreesWithTheByteLoopFromEveryStart) {
