@@ -348,8 +348,7 @@ int LoadInChild(Backend backend, const std::string& strFolder, long* pnAddedKb) 
 // end it is made for: the load ends (in a child given a minute), succeeds
 // exactly when the shape is within the bound, leaves the file's bytes as
 // they were, and adds at most ten times the file's size in resident memory
-// (and a few MiB for the process's own needs; the files of nothing but
-// sections have a wider bound of their own, HostileFiles.h says why). The shapes that used to grind
+// (and a few MiB for the process's own needs). The shapes that used to grind
 // (a long list name counted a million times, one text named by many lists,
 // names that collide under an unkeyed hash) are among them.
 TEST(HostileLoadTest, CraftedFilesLoadWithinTheBoundOrFailAtOnce) {
@@ -372,7 +371,7 @@ TEST(HostileLoadTest, CraftedFilesLoadWithinTheBoundOrFailAtOnce) {
 #ifndef ZO_HOSTILE_SANITIZED
     const long kConstantKb = 8 * 1024;
     EXPECT_GE(nAddedKb, 0);
-    EXPECT_LE(nAddedKb, static_cast<long>(file.nMemoryRatio * file.strBytes.size() / 1024) + kConstantKb);
+    EXPECT_LE(nAddedKb, static_cast<long>(10 * file.strBytes.size() / 1024) + kConstantKb);
 #endif
   }
 }

@@ -112,22 +112,14 @@ inline std::string HostileInt(int n) {
 
 // --- The crafted shapes --------------------------------------------------------
 
-// A crafted file: its name, whether it is an INI file, its bytes, whether a
-// load may succeed (it is within the bound) or must fail, and how many times
-// its size the memory a load adds may be at most.
+// A crafted file: its name, whether it is an INI file, its bytes, and
+// whether a load may succeed (it is within the bound) or must fail.
 struct SHostileFile {
   std::string strShape;
   bool bIni;
   std::string strBytes;
   bool bLoads;
-  int nMemoryRatio = 10;
 };
-
-// The INI engine keeps a record of about 110 bytes per section besides the
-// line's own, in an array that grows by doubling: a file of nothing but
-// short sections (a few bytes each) takes up to 40 times its size. (Known,
-// not yet bounded: see docs/reliability.md.)
-const int kSectionsMemoryRatio = 40;
 
 // Every crafted shape of about nBytes bytes, in both back ends where the
 // shape has a form in each.
@@ -174,7 +166,7 @@ inline std::vector<SHostileFile> HostileShapes(size_t nBytes) {
     for (const std::string& strName : HostileCollidingNames(nNames, HostileNames::IniSection))
       strSections += "[" + strName + "]\r\n";
     strSections += "[i_v]\r\nn0=x\r\nv0=5\r\n";
-    arr.push_back({"colliding INI sections", true, strSections, true, kSectionsMemoryRatio});
+    arr.push_back({"colliding INI sections", true, strSections, true});
     std::vector<std::pair<std::string, std::string>> arrEntries;
     for (const std::string& strName : HostileCollidingNames(nBytes / 16, HostileNames::Container))
       arrEntries.push_back({strName, ""});
@@ -206,7 +198,24 @@ inline std::vector<SHostileFile> HostileShapes(size_t nBytes) {
   {
     std::string str;
     for (size_t i = 0; str.size() < nBytes; i++) str += "[" + std::to_string(i) + "]\n";
-    arr.push_back({"short sections", true, str, true, kSectionsMemoryRatio});
+    arr.push_back({"short sections", true, str, true});
+    // Headers as short as they come: "[" alone, every section of the one
+    // empty name; and names of a few bytes, all different, without the ']'
+    // a header does without.
+    std::string strBare;
+    while (strBare.size() < nBytes) strBare += "[\n";
+    arr.push_back({"bare headers", true, strBare, true});
+    const std::string strDigits = "0123456789abcdefghijklmnopqrstuvwxyz!#$%&()*+,-./:<>?@^_{|}~";
+    std::string strShort;
+    for (size_t i = 0; strShort.size() < nBytes; i++) {
+      strShort += '[';
+      for (size_t k = i;; k /= strDigits.size()) {
+        strShort += strDigits[k % strDigits.size()];
+        if (k < strDigits.size()) break;
+      }
+      strShort += '\n';
+    }
+    arr.push_back({"short headers", true, strShort, true});
     std::string strKeys = "[s]\n";
     for (size_t i = 0; strKeys.size() < nBytes; i++) strKeys += std::to_string(i) + "=\n";
     arr.push_back({"short keys", true, strKeys, true});
