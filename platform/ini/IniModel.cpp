@@ -124,7 +124,7 @@ void CIniModel::fnParse(const char* p, size_t n) {
   }
   m_nParsedLines = m_arrLines.size();
   m_nParsedSections = m_arrSections.size();
-  if (m_nEol == 0) m_nEol = 2;  // a file without line ends gets CRLF, as a new one
+  if (m_nEol == 0) m_nEol = 2;                               // a file without line ends gets CRLF, as a new one
   if (m_nParsedSections >= kNoLine) throw std::bad_alloc();  // beyond the table's item numbers
   fnIndexSections();
 }
@@ -148,9 +148,8 @@ std::string_view CIniModel::fnSectionName(size_t iSection) const {
   return svName;
 }
 
-CIniModel::CSectionState& CIniModel::fnMakeState(size_t iSection) {
+CIniModel::CSectionState& CIniModel::fnNewState(size_t iSection) {
   CSection& section = m_arrSections[iSection];
-  if (section.m_iState != 0) return *m_arrStates[section.m_iState - 1];
   const CBody body = fnBody(iSection);
   sfnReserveOne(m_arrStates);
   m_arrStates.emplace_back(new CSectionState());  // room reserved: only the state may fail
@@ -260,10 +259,10 @@ bool CIniModel::fnSpellsKey(const CLine& line, std::string_view svKey) const {
          memchr(svKey.data(), '=', svKey.size()) == NULL;
 }
 
-void CIniModel::fnCheckNames(const CBody& body, CSectionState& state) {
+void CIniModel::fnCheckNames(CSectionState& state) {
   state.m_bChecked = true;
   state.m_nFirstRepeat = kNoLine;
-  const size_t nParsed = body.m_iEnd - body.m_iFirst;
+  const size_t nParsed = state.m_iEnd - state.m_iFirst;
   // Each line's folded name hash (odd; 0 for a line without a key), and a
   // Bloom filter of the names seen (32 bits and 5 probes per line, in
   // blocks of one cache line). Only a name whose bits are all set already
@@ -274,7 +273,7 @@ void CIniModel::fnCheckNames(const CBody& body, CSectionState& state) {
   const size_t nBlocks = arrSeen.size() / kBloomWords;
   std::string_view svName, svRaw, svOther;
   for (size_t i = 0; i < nParsed; ++i) {
-    if (!fnSplitKey(m_arrLines[body.m_iFirst + i], &svName, &svRaw)) continue;
+    if (!fnSplitKey(m_arrLines[state.m_iFirst + i], &svName, &svRaw)) continue;
     const uint64_t h = m_hash(svName);
     const uint32_t nHash = static_cast<uint32_t>(h) | 1u;
     arrHash[i] = nHash;
@@ -291,7 +290,7 @@ void CIniModel::fnCheckNames(const CBody& body, CSectionState& state) {
     }
     if (!bAll) continue;
     for (size_t j = 0; j < i; ++j) {
-      if (arrHash[j] == nHash && fnSplitKey(m_arrLines[body.m_iFirst + j], &svOther, &svRaw) &&
+      if (arrHash[j] == nHash && fnSplitKey(m_arrLines[state.m_iFirst + j], &svOther, &svRaw) &&
           m_eq(svOther, svName)) {
         state.m_nFirstRepeat = static_cast<uint32_t>(i);
         return;
@@ -300,14 +299,13 @@ void CIniModel::fnCheckNames(const CBody& body, CSectionState& state) {
   }
 }
 
-bool CIniModel::fnFirstInRun(const CBody& body, uint32_t nRun, std::string_view svKey) {
+bool CIniModel::fnFirstInRun(CSectionState& state, std::string_view svKey) {
+  const uint32_t nRun = state.m_nRun;
   if (nRun >= kScanRun) {
     // Long runs look the answer up: every name of the section is checked
     // once, so that a walk through a section costs one pass over it (a
     // filter probe per look-up cost about 5 ms of a 100,000-value load).
-    // A run moves on only in a section's state, so it has one.
-    CSectionState& state = *body.m_pState;
-    if (!state.m_bChecked) fnCheckNames(body, state);
+    if (!state.m_bChecked) fnCheckNames(state);
     return nRun < state.m_nFirstRepeat;
   }
   // A short run compares its lines. Each spells its name from its first
@@ -316,7 +314,7 @@ bool CIniModel::fnFirstInRun(const CBody& body, uint32_t nRun, std::string_view 
   size_t nKey = svKey.size();
   uint64_t nHead = fnFold8(fnLoad(svKey.data(), nKey));
   for (uint32_t i = 0; i < nRun; ++i) {
-    const CLine& line = m_arrLines[body.m_iFirst + i];
+    const CLine& line = m_arrLines[state.m_iFirst + i];
     if (fnLength(line) <= nKey) continue;
     const char* pText = fnText(line);
     if (pText[nKey] == '=' && fnFold8(fnLoad(pText, nKey)) == nHead && m_eq(std::string_view(pText, nKey), svKey))
@@ -325,35 +323,33 @@ bool CIniModel::fnFirstInRun(const CBody& body, uint32_t nRun, std::string_view 
   return true;
 }
 
-uint32_t CIniModel::fnLookup(size_t iSection, std::string_view svKey, std::string_view* psvRaw) {
+uint32_t CIniModel::fnLookupFirst(size_t iSection, std::string_view svKey, std::string_view* psvRaw) {
+  // A section without a state has its run at its first line, which needs
+  // no check of the lines before it.
+  const CBody body = fnBody(iSection);
+  if (body.m_iFirst < body.m_iEnd && fnSpellsKey(m_arrLines[body.m_iFirst], svKey)) {
+    CSectionState& state = fnMakeState(iSection);  // the first read of a section makes its state
+    const CLine& line = m_arrLines[body.m_iFirst];
+    *psvRaw = std::string_view(fnText(line) + svKey.size() + 1, fnLength(line) - svKey.size() - 1);
+    state.m_nRun = 1;
+    return body.m_iFirst;
+  }
+  return fnLookupIn(fnMakeState(iSection), svKey, psvRaw);
+}
+
+uint32_t CIniModel::fnLookupIn(CSectionState& state, std::string_view svKey, std::string_view* psvRaw) {
   // Without duplicates any live line of the name is the first one; before
   // indexing, the run's filter tells.
-  CSection& section = m_arrSections[iSection];
-  if (section.m_iState != 0) {
-    CSectionState& state = *m_arrStates[section.m_iState - 1];
-    if (state.m_nRun < state.m_iEnd - state.m_iFirst && !state.m_bDuplicates) {
-      const uint32_t iLine = state.m_iFirst + state.m_nRun;
-      const CLine& line = m_arrLines[iLine];
-      if (fnSpellsKey(line, svKey) &&
-          (state.m_bIndexed || fnFirstInRun(CBody{state.m_iFirst, state.m_iEnd, &state}, state.m_nRun, svKey))) {
-        *psvRaw = std::string_view(fnText(line) + svKey.size() + 1, fnLength(line) - svKey.size() - 1);
-        ++state.m_nRun;
-        return iLine;
-      }
-    }
-  } else {
-    // A section without a state has its run at its first line, which needs
-    // no check of the lines before it.
-    const CBody body = fnBody(iSection);
-    if (body.m_iFirst < body.m_iEnd && fnSpellsKey(m_arrLines[body.m_iFirst], svKey)) {
-      CSectionState& state = fnMakeState(iSection);  // the first read of a section makes its state
-      const CLine& line = m_arrLines[body.m_iFirst];
+  if (state.m_nRun < state.m_iEnd - state.m_iFirst && !state.m_bDuplicates) {
+    const uint32_t iLine = state.m_iFirst + state.m_nRun;
+    const CLine& line = m_arrLines[iLine];
+    if (fnSpellsKey(line, svKey) && (state.m_bIndexed || fnFirstInRun(state, svKey))) {
       *psvRaw = std::string_view(fnText(line) + svKey.size() + 1, fnLength(line) - svKey.size() - 1);
-      state.m_nRun = 1;
-      return body.m_iFirst;
+      ++state.m_nRun;
+      return iLine;
     }
   }
-  CSectionState& state = fnIndex(iSection);
+  if (!state.m_bIndexed) fnBuildIndex(state);
   const uint32_t iLine = fnFindKey(state, svKey, fnHash(svKey), NULL, psvRaw);
   state.m_nRun = kNoLine;
   // The run goes on after a parsed line.
@@ -370,10 +366,8 @@ void CIniModel::fnInsertKey(CSectionState& state, uint32_t iLine, std::string_vi
     state.m_bDuplicates = true;
 }
 
-CIniModel::CSectionState& CIniModel::fnIndex(size_t iSection) {
-  CSectionState& state = fnMakeState(iSection);
-  if (state.m_bIndexed) return state;
-  const CBody body = fnBody(iSection);
+void CIniModel::fnBuildIndex(CSectionState& state) {
+  const CBody body{state.m_iFirst, state.m_iEnd, &state};
   state.m_keys.fnReserve(fnBodySize(body));
   std::string_view svName, svRaw;
   fnWalkBody(body, [&](uint32_t iLine) {
@@ -381,8 +375,8 @@ CIniModel::CSectionState& CIniModel::fnIndex(size_t iSection) {
     return true;
   });
   state.m_bIndexed = true;
-  return state;
 }
+
 char* CIniModel::fnArenaAlloc(size_t n) {
   if (n > m_arena.m_nRoom) {
     size_t nBlock = n > kArenaBlock ? n : kArenaBlock;
@@ -410,7 +404,6 @@ uint32_t CIniModel::fnAddLine(const char* pText, size_t nLength) {
   m_nBytes += nLength + 2;
   return static_cast<uint32_t>(m_arrLines.size() - 1);
 }
-
 
 bool CIniModel::fnFindValue(std::string_view svSection, std::string_view svKey, std::string_view* psvValue) {
   fnSyncCodePage();
@@ -514,7 +507,7 @@ bool CIniModel::fnSetValue(std::string_view svSection, std::string_view svKey, s
   }
   CSectionState& state = fnIndex(iSection);
   std::string_view svRaw;
-  uint32_t iFound = fnLookup(iSection, svKey, &svRaw);
+  uint32_t iFound = fnLookupIn(state, svKey, &svRaw);
   if (iFound != kNoLine) {
     CLine& line = m_arrLines[iFound];
     line.m_nBits |= kWritten;

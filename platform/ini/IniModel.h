@@ -4,14 +4,18 @@
 // CRLF or CR alone) grouped into sections: each line is a record of 8 bytes
 // (an offset into the parsed bytes, its length and line end); the texts of
 // lines added or edited live in an arena of large blocks. A section's parsed
-// lines are contiguous; the lines added to it are listed with the place
-// among them where each goes. The first occurrence of each section is
-// indexed by name; a look-up tries the line after the one found last first
-// (reads mostly go through a file in order) and builds the section's key
-// table (a CNameTable of line numbers under the keyed, case-folded hash of
-// IniScan.h) only when that guess fails, so a look-up costs a compare or a
-// hash probe and no allocation (but for one check of a section's names for
-// repeats, once a walk in order passes 32 of its lines). Edits change the
+// lines are contiguous, from its header to the next; a section is a record
+// of 8 bytes, and what reads and edits keep of it (where a walk stands, its
+// key table, the lines added to it with the place among its parsed lines
+// where each goes) is made at its first read or edit, so that a file of
+// nothing but headers costs little more than its lines. The first
+// occurrence of each section is indexed by name; a look-up tries the line
+// after the one found last first (reads mostly go through a file in order)
+// and builds the section's key table (a CNameTable of line numbers under the
+// keyed, case-folded hash of IniScan.h) only when that guess fails, so a
+// look-up costs a compare or a hash probe and no allocation (but for the
+// state of a section at its first read, and one check of a section's names
+// for repeats, once a walk in order passes 32 of its lines). Edits change the
 // model in place (replace one line, add one after the last key of a
 // section, add a section at the end, drop lines) in O(1) amortised each;
 // fnSerialize() writes the whole file back in one linear pass, every line not
@@ -135,16 +139,16 @@ class CIniModel {
   // never read costs its 8 bytes only. No state reads as a run at 0, no
   // key table, no lines added, the place of the next key added not known.
   struct CSectionState {
-    uint32_t m_iFirst = 0;               // the parsed lines of the body, as fnBody finds them
+    uint32_t m_iFirst = 0;  // the parsed lines of the body, as fnBody finds them
     uint32_t m_iEnd = 0;
-    uint32_t m_nRun = 0;                 // position among the parsed lines of the line a look-up tries first
-    uint32_t m_nInsertAfter = kNoLine;   // m_nAfter of the next key added (after the last key); kNoLine: not known
-    uint32_t m_nFirstRepeat = kNoLine;   // position of the first parsed line named as a line before it; kNoLine for none
-    bool m_bIndexed = false;             // m_keys has been built
-    bool m_bDuplicates = false;          // a key name occurs on more than one line
-    bool m_bChecked = false;             // m_nFirstRepeat has been found
-    std::vector<CAdded> m_arrAdded;      // the lines added, by m_nAfter, each group in the order added
-    CNameIndex m_keys;                   // first line of each key name, once indexed
+    uint32_t m_nRun = 0;                // position among the parsed lines of the line a look-up tries first
+    uint32_t m_nInsertAfter = kNoLine;  // m_nAfter of the next key added (after the last key); kNoLine: not known
+    uint32_t m_nFirstRepeat = kNoLine;  // position of the first parsed line named as a line before it; kNoLine for none
+    bool m_bIndexed = false;            // m_keys has been built
+    bool m_bDuplicates = false;         // a key name occurs on more than one line
+    bool m_bChecked = false;            // m_nFirstRepeat has been found
+    std::vector<CAdded> m_arrAdded;     // the lines added, by m_nAfter, each group in the order added
+    CNameIndex m_keys;                  // first line of each key name, once indexed
   };
   // A section's parsed lines, [m_iFirst, m_iEnd), and its state or NULL.
   struct CBody {
@@ -183,7 +187,11 @@ class CIniModel {
   }
   // The section's state, made if it has none. Throws std::bad_alloc, the
   // model as it was.
-  CSectionState& fnMakeState(size_t iSection);
+  CSectionState& fnMakeState(size_t iSection) {
+    const CSection& section = m_arrSections[iSection];
+    return section.m_iState != 0 ? *m_arrStates[section.m_iState - 1] : fnNewState(iSection);
+  }
+  CSectionState& fnNewState(size_t iSection);
   CBody fnBody(size_t iSection) const {
     const CSection& section = m_arrSections[iSection];
     if (section.m_iState != 0) {
@@ -253,7 +261,12 @@ class CIniModel {
   // CNameIndex::kNone; *piSlot gets its slot in m_sections.
   uint32_t fnFindSectionIndex(std::string_view svSection, size_t* piSlot) const;
   // The section's state with its key table built.
-  CSectionState& fnIndex(size_t iSection);
+  CSectionState& fnIndex(size_t iSection) {
+    CSectionState& state = fnMakeState(iSection);
+    if (!state.m_bIndexed) fnBuildIndex(state);
+    return state;
+  }
+  void fnBuildIndex(CSectionState& state);
   // Line number of the first key svKey (trimmed, of hash nHash) of the
   // indexed section, or kNoLine; *piSlot gets its slot, *psvRaw the text
   // after its '='.
@@ -264,15 +277,22 @@ class CIniModel {
   // The line after the last one found is tried first, as callers mostly go
   // through a file in its order; the section is indexed only when that
   // guess fails.
-  uint32_t fnLookup(size_t iSection, std::string_view svKey, std::string_view* psvRaw);
-  // Before indexing: TRUE when none of the body's first nRun parsed lines
+  uint32_t fnLookup(size_t iSection, std::string_view svKey, std::string_view* psvRaw) {
+    const CSection& section = m_arrSections[iSection];
+    return section.m_iState != 0 ? fnLookupIn(*m_arrStates[section.m_iState - 1], svKey, psvRaw)
+                                 : fnLookupFirst(iSection, svKey, psvRaw);
+  }
+  // fnLookup in a section that has a state, and in one that has none yet.
+  uint32_t fnLookupIn(CSectionState& state, std::string_view svKey, std::string_view* psvRaw);
+  uint32_t fnLookupFirst(size_t iSection, std::string_view svKey, std::string_view* psvRaw);
+  // Before indexing: TRUE when no line before the section's run position
   // is named svKey (every one of them was found by its exact spelling), so
   // that the line at the run position, which spells it, is its first.
-  bool fnFirstInRun(const CBody& body, uint32_t nRun, std::string_view svKey);
+  bool fnFirstInRun(CSectionState& state, std::string_view svKey);
   // Finds the section's first parsed line that repeats the name of a line
   // before it, once: lines added later repeat no name, and a line deleted
   // or edited since cannot make a line before that one a repeat.
-  void fnCheckNames(const CBody& body, CSectionState& state);
+  void fnCheckNames(CSectionState& state);
   // TRUE when line spells svKey exactly from its first byte to its first
   // '=' (then svKey is its name, unless svKey could not be a name at all).
   bool fnSpellsKey(const CLine& line, std::string_view svKey) const;
@@ -287,23 +307,23 @@ class CIniModel {
   // Points line at the nLength bytes at pText (in the arena); m_arrEdited has room.
   void fnSetText(CLine& line, const char* pText, size_t nLength);
 
-  const char* m_pText;                                 // the bytes parsed (not owned), never changed
-  CArena m_arena;                                      // texts of lines added or edited
-  std::vector<const char*> m_arrEdited;                // the texts of the edited and added lines, in the arena
-  std::vector<CLine> m_arrLines;                       // every line, in file order, then those added
-  std::vector<CSection> m_arrSections;                 // the lines before any header, then each section
+  const char* m_pText;                                      // the bytes parsed (not owned), never changed
+  CArena m_arena;                                           // texts of lines added or edited
+  std::vector<const char*> m_arrEdited;                     // the texts of the edited and added lines, in the arena
+  std::vector<CLine> m_arrLines;                            // every line, in file order, then those added
+  std::vector<CSection> m_arrSections;                      // the lines before any header, then each section
   std::vector<std::unique_ptr<CSectionState>> m_arrStates;  // the states of the sections that have one
-  zoini::CIniFoldHash m_hash;                          // the keyed hash of names
-  zoini::CIniFoldEq m_eq;                              // the equality of names, under the same code page
-  int m_nCodePage;                                     // the code page m_hash, m_eq and the tables follow
-  CNameIndex m_sections;                               // first section of each name
-  size_t m_iLastSection;                               // the section fnFindSection found last; 0 for none
-  std::string_view m_svLastSection;                    // its name
-  size_t m_nParsedLines;                               // lines that came from the bytes parsed
-  size_t m_nParsedSections;                            // sections that came from them (the first ones)
-  uint8_t m_nEol;                                      // line end for the lines added
-  size_t m_nBytes;                                     // bound of the serialised size (less the 2 bytes of a missing last line end)
-  bool m_bModified;                                    // an edit changed the model
+  zoini::CIniFoldHash m_hash;                               // the keyed hash of names
+  zoini::CIniFoldEq m_eq;                                   // the equality of names, under the same code page
+  int m_nCodePage;                                          // the code page m_hash, m_eq and the tables follow
+  CNameIndex m_sections;                                    // first section of each name
+  size_t m_iLastSection;                                    // the section fnFindSection found last; 0 for none
+  std::string_view m_svLastSection;                         // its name
+  size_t m_nParsedLines;                                    // lines that came from the bytes parsed
+  size_t m_nParsedSections;                                 // sections that came from them (the first ones)
+  uint8_t m_nEol;                                           // line end for the lines added
+  size_t m_nBytes;   // bound of the serialised size (less the 2 bytes of a missing last line end)
+  bool m_bModified;  // an edit changed the model
 };
 
 #endif  // ZOUNDATA_PLATFORM_INI_INIMODEL_H_

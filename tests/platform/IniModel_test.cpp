@@ -495,7 +495,8 @@ TEST(IniModelDifferentialTest, AgreesWithThePlainModel) {
 
 // Fixed files the random ones may miss: no line end at all, only a header,
 // a byte-order mark before a header, keys before any header, CR alone,
-// headers without ']' or with more than one, comments after blanks.
+// headers without ']' or with more than one, comments after blanks, headers
+// and nothing else.
 TEST(IniModelDifferentialTest, AgreesOnEdgeFiles) {
   const std::vector<std::string> arrFiles = {
       "",
@@ -513,6 +514,8 @@ TEST(IniModelDifferentialTest, AgreesOnEdgeFiles) {
       "s]\nk=1\n[s]\n;k=c\n\t;k=d\n",
       "[s]\nk=1\n;c\n\n[t]\n",
       "[s]\n;c\nx\n",
+      "[\n[\nk=1\n[\n",
+      "[s\n[t\n[S\nk=1\n[s\nk=2",
   };
   for (const std::string& strFile : arrFiles) {
     SCOPED_TRACE(testing::Message() << "file \"" << strFile << "\"");
