@@ -6,9 +6,6 @@
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#ifndef _WIN32  // the forked children of the POSIX-only tests
-#include <sys/wait.h>
-#endif
 #include <time.h>
 #include <unistd.h>
 
@@ -24,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ChildProcess.h"
 #include "Portable.h"
 #include "PlatformFaults.h"
 #include "TempDir.h"
@@ -97,13 +95,17 @@ std::map<std::string, KeyList> ParseIni(const std::string& strBytes) {
   return mapSections;
 }
 
+// UTC, the test clock at 2007-06-01 09:00:00; the clock before.
+ZOCLOCKPROC sfnUseTestTime() {
+  SetZone("UTC0");
+  ZOCLOCKPROC pfnOld = zoSetClock(sfnTestClock);
+  g_tNow = Local(2007, 6, 1, 9, 0, 0).GetTime();
+  return pfnOld;
+}
+
 class JournalTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    SetZone("UTC0");
-    m_pfnOldClock = zoSetClock(sfnTestClock);
-    g_tNow = Local(2007, 6, 1, 9, 0, 0).GetTime();
-  }
+  void SetUp() override { m_pfnOldClock = sfnUseTestTime(); }
   void TearDown() override {
     zoSetClock(m_pfnOldClock);
     zoFailAllocAfter(0);
@@ -861,24 +863,21 @@ TEST_F(JournalTest, ConcurrentThreadsNeverOverwriteEachOthersLines) {
   ExpectAllLines(Section("120000"), ExpectedLines({"one", "two"}, nLines));
 }
 
+// A writer process: sfnWriteLines into the folder args[0] with the tag
+// args[1] and args[2] lines, at the tests' time.
+ZO_CHILD_ROLE(LineWriter) {
+  sfnUseTestTime();
+  return sfnWriteLines(args[0], args[1], std::stoi(args[2])) ? 0 : 1;
+}
+
 TEST_F(JournalTest, ConcurrentProcessesNeverOverwriteEachOthersLines) {
-  ZO_POSIX_ONLY("a child process made by fork");
-#ifndef _WIN32
   const int nLines = 60;
-  std::vector<pid_t> arrPids;
-  for (const char* pszTag : {"first", "second"}) {
-    pid_t pid = fork();
-    ASSERT_NE(-1, pid);
-    if (pid == 0) _exit(sfnWriteLines(Folder(), pszTag, nLines) ? 0 : 1);
-    arrPids.push_back(pid);
-  }
-  for (pid_t pid : arrPids) {
-    int nStatus = 0;
-    ASSERT_EQ(pid, waitpid(pid, &nStatus, 0));
-    EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0);
-  }
+  zotest::CChildProcess arrWriters[2];
+  const char* arrTags[] = {"first", "second"};
+  for (int i = 0; i < 2; i++)
+    ASSERT_TRUE(arrWriters[i].Start("LineWriter", {Folder(), arrTags[i], std::to_string(nLines)}));
+  for (zotest::CChildProcess& writer : arrWriters) EXPECT_EQ(0, writer.Wait());
   ExpectAllLines(Section("120000"), ExpectedLines({"first", "second"}, nLines));
-#endif
 }
 
 }  // namespace

@@ -2,17 +2,14 @@
 // against a plain map, under hashes that collide on purpose, and the keyed
 // hash of names.
 #include <gtest/gtest.h>
-#ifndef _WIN32  // the forked children of the POSIX-only tests
-#include <sys/wait.h>
-#endif
-#include <unistd.h>
 
 #include <map>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "Portable.h"
+#include "ChildProcess.h"
+#include "TempDir.h"
 #include "AfxException.h"
 #include "NameHash.h"
 #include "NameTable.h"
@@ -158,46 +155,33 @@ TEST(NameTableTest, FailedGrowthLeavesTheTableAsItWas) {
   EXPECT_EQ(items.fnFind("k14"), CTable::kNone);
 }
 
+// A new process's hash of "Section.Key", written in hex to the file args[0].
+ZO_CHILD_ROLE(WriteHash) {
+  FILE* pFile = fopen(args[0].c_str(), "w");
+  if (pFile == nullptr) return 1;
+  fprintf(pFile, "%llx\n", static_cast<unsigned long long>(CNameBytesHash()(std::string("Section.Key"))));
+  return fclose(pFile) == 0 ? 0 : 1;
+}
+
 // The key is drawn once per process: the same in one process, another in
 // the next, so a name's hash cannot be known before the process runs.
 TEST(NameHashTest, KeyIsFixedInAProcessAndNewInTheNext) {
-  ZO_POSIX_ONLY("a child process made by fork");
-#ifndef _WIN32
   const unsigned char* pKey = zoNameHashKey();
   EXPECT_EQ(zoNameHashKey(), pKey);
   const std::string strName = "Section.Key";
   const uint64_t nHash = zoHashBytes(pKey, strName.data(), strName.size());
   EXPECT_EQ(CNameBytesHash()(strName), nHash);
-  int arrPipe[2];
-  ASSERT_EQ(pipe(arrPipe), 0);
-  // A fresh process: the child runs this test binary's own copy of the
-  // platform anew through exec, and reports the hash it computes.
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    dup2(arrPipe[1], 1);
-    execl("/proc/self/exe", "/proc/self/exe", "--gtest_filter=NameHashTest.PrintHash", static_cast<char*>(NULL));
-    _exit(127);
-  }
-  close(arrPipe[1]);
-  std::string strOut;
-  char arrBuf[512];
-  for (ssize_t n; (n = read(arrPipe[0], arrBuf, sizeof arrBuf)) > 0;) strOut.append(arrBuf, static_cast<size_t>(n));
-  close(arrPipe[0]);
-  int nStatus = 0;
-  waitpid(pid, &nStatus, 0);
-  ASSERT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0) << strOut;
-  const size_t iAt = strOut.find("hash=");
-  ASSERT_NE(iAt, std::string::npos) << strOut;
-  const uint64_t nChild = std::stoull(strOut.substr(iAt + 5), NULL, 16);
+  // A fresh process (not a fork, which would share the key): the program
+  // started anew, with its own copy of the platform.
+  zotest::CTempDir dir;
+  const std::string strFile = dir.File("hash.txt");
+  zotest::CChildProcess child;
+  ASSERT_TRUE(child.Start("WriteHash", {strFile}, true));
+  ASSERT_EQ(0, child.Wait());
+  const std::string strOut = zotest::ReadBytes(strFile);
+  ASSERT_FALSE(strOut.empty() || strOut == "<missing>") << strOut;
+  const uint64_t nChild = std::stoull(strOut, NULL, 16);
   EXPECT_NE(nChild, nHash);  // equal by chance once in 2^64 runs
-#endif
-}
-
-// Run by the test above in a new process.
-TEST(NameHashTest, PrintHash) {
-  const std::string strName = "Section.Key";
-  printf("hash=%llx\n", static_cast<unsigned long long>(CNameBytesHash()(strName)));
 }
 
 }  // namespace

@@ -3,11 +3,12 @@
 // lost between threads or processes.
 #include <signal.h>
 #include <sys/stat.h>
-#ifndef _WIN32  // the forked children of the POSIX-only tests
+#ifndef _WIN32  // the guarded children forked on POSIX
 #include <sys/wait.h>
 #endif
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
 #include <random>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "Portable.h"
 #include "FileService.h"
 #include "Mbcs.h"
@@ -31,19 +33,38 @@ struct CLockWait {
   int m_nOld;  // the wait before
 };
 
+// Writes nCount keys "<prefix><i>", one batch each.
+bool WriteKeys(const std::string& strFile, const std::string& strPrefix, int nCount) {
+  bool bOk = true;
+  for (int i = 0; i < nCount; ++i) {
+    CProfileBatch batch(strFile.c_str());
+    std::string strKey = strPrefix + std::to_string(i);
+    bOk = batch.IsOpen() && WritePrivateProfileStringA("keys", strKey.c_str(), "1", strFile.c_str()) &&
+          batch.Commit() && bOk;
+  }
+  return bOk;
+}
+
+// A writer process: args[2] keys "<args[1]><i>" into the file args[0], one
+// batch each, every batch waiting up to a minute for the other writer's (on
+// a loaded machine 1,000 of them may queue past the usual 5 seconds, which
+// is not what the tests see).
+ZO_CHILD_ROLE(KeyWriter) {
+  CLockWait wait(60000);
+  return WriteKeys(args[0], args[1], std::stoi(args[2])) ? 0 : 1;
+}
+
+// A process that takes the lock of the file args[0] and holds it until it is
+// killed; it says it is ready once it has the lock.
+ZO_CHILD_ROLE(LockHolder) {
+  CFileTransaction file;
+  if (file.Open(args[0].c_str(), 0) != ZO_FILE_OK) return 1;
+  zotest::ChildReady();
+  for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
 class IniBatchTest : public CIniTempDir {
  protected:
-  // Writes nCount keys "<prefix><i>", one batch each.
-  static bool WriteKeys(const std::string& strFile, const std::string& strPrefix, int nCount) {
-    bool bOk = true;
-    for (int i = 0; i < nCount; ++i) {
-      CProfileBatch batch(strFile.c_str());
-      std::string strKey = strPrefix + std::to_string(i);
-      bOk = batch.IsOpen() && WritePrivateProfileStringA("keys", strKey.c_str(), "1", strFile.c_str()) &&
-            batch.Commit() && bOk;
-    }
-    return bOk;
-  }
   // Runs fnBody in a child process that an alarm ends after 10 seconds, so
   // that a lock waiting for itself fails the test instead of hanging it.
   template <class F>
@@ -406,38 +427,22 @@ TEST_F(IniBatchTest, UnreadablePathFailsTheBatchAndItsCalls) {
 // plain write give up after their bounded wait (shortened here from its 5
 // seconds) instead of hanging, and the file is left as it was.
 TEST_F(IniBatchTest, LockHeldByAHungProcessFailsInsteadOfHanging) {
-  ZO_POSIX_ONLY("a child process made by fork");
-#ifndef _WIN32
   CLockWait wait(100);
   EXPECT_EQ(wait.m_nOld, 5000);
   ASSERT_TRUE(Write("s", "k", "old"));
   const std::string strBefore = Get(m_strFile);
-  int fdReady[2];
-  ASSERT_EQ(0, pipe(fdReady));
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    CFileTransaction file;
-    char ch = file.Open(m_strFile.c_str(), 0) == ZO_FILE_OK ? 'y' : 'n';
-    (void)!write(fdReady[1], &ch, 1);
-    pause();  // holds the lock until killed
-    _exit(0);
-  }
-  char ch = 0;
-  ASSERT_EQ(1, read(fdReady[0], &ch, 1));
-  EXPECT_EQ('y', ch);
+  zotest::CChildProcess holder;
+  ASSERT_TRUE(holder.Start("LockHolder", {m_strFile}));
+  ASSERT_TRUE(holder.WaitReady()) << "the child could not take the lock: " << holder.Wait();
   {
     CProfileBatch batch(m_strFile.c_str());
     EXPECT_FALSE(batch.IsOpen());
   }
   EXPECT_FALSE(Write("s", "k", "new"));
-  kill(pid, SIGKILL);
-  waitpid(pid, NULL, 0);
-  close(fdReady[0]);
-  close(fdReady[1]);
+  holder.Kill();
+  EXPECT_EQ(zotest::kChildKilled, holder.Wait());
   EXPECT_EQ(strBefore, Get(m_strFile));
   EXPECT_TRUE(Write("s", "k", "new")) << "the lock is free again once its holder is gone";
-#endif
 }
 
 TEST_F(IniBatchTest, SecondBatchOfOneThreadOnOnePathDoesNotWaitForItself) {
@@ -556,27 +561,14 @@ TEST_F(IniBatchTest, BatchesOfTwoThreadsLoseNoKey) {
 }
 
 TEST_F(IniBatchTest, BatchesOfTwoProcessesLoseNoKey) {
-  ZO_POSIX_ONLY("a child process made by fork");
-#ifndef _WIN32
-  // Each batch waits for the other writer's; on a loaded machine 1,000 of
-  // them may queue past the usual 5 seconds, which is not what this tests.
-  CLockWait wait(60000);
   const int nKeys = 1000;
-  pid_t arrPids[2];
-  for (int i = 0; i < 2; ++i) {
-    arrPids[i] = fork();
-    ASSERT_GE(arrPids[i], 0);
-    if (arrPids[i] == 0) _exit(WriteKeys(m_strFile, i == 0 ? "p" : "q", nKeys) ? 0 : 1);
-  }
-  for (pid_t pid : arrPids) {
-    int nStatus = 0;
-    ASSERT_EQ(waitpid(pid, &nStatus, 0), pid);
-    EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0);
-  }
+  zotest::CChildProcess arrWriters[2];
+  for (int i = 0; i < 2; ++i)
+    ASSERT_TRUE(arrWriters[i].Start("KeyWriter", {m_strFile, i == 0 ? "p" : "q", std::to_string(nKeys)}));
+  for (zotest::CChildProcess& writer : arrWriters) EXPECT_EQ(0, writer.Wait());
   ExpectKeys("p", nKeys);
   ExpectKeys("q", nKeys);
   EXPECT_EQ(List().size(), 1u);
-#endif
 }
 
 }  // namespace

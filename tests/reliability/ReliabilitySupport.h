@@ -1,6 +1,7 @@
 // tests/reliability/ReliabilitySupport.h — what the reliability suites share:
 // the quick and long modes, a seeded random source, stores and journals
-// filled in a known way, and forked children.
+// filled in a known way, and forked children for the POSIX-only suite (the
+// others start theirs through ChildProcess.h).
 //
 // Quick mode (the default) is what ctest runs; ZO_RELIABILITY_LONG=1 selects
 // the long mode with more trials and the full sizes. ZO_RELIABILITY_SEED
@@ -12,11 +13,11 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#ifndef _WIN32  // the forked children of the POSIX-only tests
+#ifndef _WIN32  // the hostile suite's forked children
 #include <sys/resource.h>
 #endif
 #include <sys/types.h>
-#ifndef _WIN32  // the forked children of the POSIX-only tests
+#ifndef _WIN32  // the hostile suite's forked children
 #include <sys/wait.h>
 #endif
 #include <time.h>
@@ -100,7 +101,7 @@ class CBackendTest : public testing::TestWithParam<Backend> {
 };
 
 #ifndef _WIN32
-// Runs fn in a forked child, which ends with _exit(fn()) (no destructors,
+// The hostile suite's children (POSIX only): runs fn in a forked child, which ends with _exit(fn()) (no destructors,
 // no atexit handlers). The child's pid, or -1.
 inline pid_t Spawn(const std::function<int()>& fn) {
   fflush(nullptr);

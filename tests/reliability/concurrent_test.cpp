@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Portable.h"
+#include "ChildProcess.h"
 #include "Profile.h"
 #include "ReliabilitySupport.h"
 
@@ -26,7 +26,7 @@ enum { WRITER_OK = 0, WRITER_LOAD = 2, WRITER_MIXED = 3, WRITER_SAVE = 4, WRITER
 
 // Writer w's whole store: every value tells w, the lists have lengths of
 // their own.
-[[maybe_unused]] int FillWriter(CzoUndefData& store, int w) {
+int FillWriter(CzoUndefData& store, int w) {
   if (!store.fnSetInt("who", w) || !store.fnSetInt("twice", 2 * w)) return 0;
   if (!store.fnSetString("text", ("writer " + std::to_string(w)).c_str())) return 0;
   if (!store.fnRemoveIntArray("ids") || !store.fnRemoveStringArray("names")) return 0;
@@ -39,7 +39,7 @@ enum { WRITER_OK = 0, WRITER_LOAD = 2, WRITER_MIXED = 3, WRITER_SAVE = 4, WRITER
 
 // WRITER_OK when the store is one writer's whole store (or empty: no
 // writer has saved yet), WRITER_LOAD when it cannot be read.
-[[maybe_unused]] int CheckWhole(CTestStore& store) {
+int CheckWhole(CTestStore& store) {
   int w = -1;
   if (!store.fnGetInt("who", w)) return store.fnInternalLoad() ? WRITER_OK : WRITER_LOAD;
   int n = 0;
@@ -55,35 +55,40 @@ enum { WRITER_OK = 0, WRITER_LOAD = 2, WRITER_MIXED = 3, WRITER_SAVE = 4, WRITER
   return WRITER_OK;
 }
 
+// Writer args[2] of the store (back end args[0], folder args[1]): args[3]
+// rounds of a save of its whole store and a load that must show one
+// writer's whole store.
+ZO_CHILD_ROLE(StoreWriter) {
+  const Backend backend = static_cast<Backend>(std::stoi(args[0]));
+  const std::string& strDir = args[1];
+  const int w = std::stoi(args[2]), nRounds = std::stoi(args[3]);
+  for (int r = 0; r < nRounds; r++) {
+    {
+      CTestStore store(backend);
+      store.SetAutoSave(FALSE);
+      store.fnLoad(strDir.c_str(), "shared");
+      if (!FillWriter(store, w)) return static_cast<int>(WRITER_FILL);
+      if (store.fnSave() != 1) return static_cast<int>(WRITER_SAVE);
+    }
+    CTestStore reader(backend);
+    reader.SetAutoSave(FALSE);
+    reader.fnLoad(strDir.c_str(), "shared");
+    int nCheck = CheckWhole(reader);
+    if (nCheck != WRITER_OK) return nCheck;
+  }
+  return static_cast<int>(WRITER_OK);
+}
+
 class ConcurrentTest : public zorel::CBackendTest {};
 
 TEST_P(ConcurrentTest, EveryLoadShowsOneWritersWholeStore) {
-  ZO_POSIX_ONLY("a child process made by fork");
-#ifndef _WIN32
   Backend backend = GetParam();
   int nRounds = zorel::Trials(20, 200);
-  std::vector<pid_t> arrPids;
-  for (int w = 0; w < kWriters; w++) {
-    arrPids.push_back(zorel::Spawn([&, w] {
-      for (int r = 0; r < nRounds; r++) {
-        {
-          CTestStore store(backend);
-          store.SetAutoSave(FALSE);
-          store.fnLoad(Dir().c_str(), "shared");
-          if (!FillWriter(store, w)) return static_cast<int>(WRITER_FILL);
-          if (store.fnSave() != 1) return static_cast<int>(WRITER_SAVE);
-        }
-        CTestStore reader(backend);
-        reader.SetAutoSave(FALSE);
-        reader.fnLoad(Dir().c_str(), "shared");
-        int nCheck = CheckWhole(reader);
-        if (nCheck != WRITER_OK) return nCheck;
-      }
-      return static_cast<int>(WRITER_OK);
-    }));
-    ASSERT_GT(arrPids.back(), 0);
-  }
-  for (int w = 0; w < kWriters; w++) EXPECT_EQ(WRITER_OK, zorel::Reap(arrPids[w])) << "writer " << w;
+  std::vector<zotest::CChildProcess> arrWriters(kWriters);
+  for (int w = 0; w < kWriters; w++)
+    ASSERT_TRUE(arrWriters[w].Start(
+        "StoreWriter", {std::to_string(static_cast<int>(backend)), Dir(), std::to_string(w), std::to_string(nRounds)}));
+  for (int w = 0; w < kWriters; w++) EXPECT_EQ(WRITER_OK, arrWriters[w].Wait()) << "writer " << w;
   CTestStore store(backend);
   store.SetAutoSave(FALSE);
   store.fnLoad(Dir().c_str(), "shared");
@@ -91,43 +96,47 @@ TEST_P(ConcurrentTest, EveryLoadShowsOneWritersWholeStore) {
   ASSERT_EQ(1, store.fnGetInt("who", w));
   EXPECT_EQ(WRITER_OK, CheckWhole(store));
   zorel::Figure(std::string("concurrent saves, ") + zotest::BackendName(backend), kWriters * nRounds);
-#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ConcurrentTest, testing::Values(Backend::Ini, Backend::Container),
                          zotest::BackendParamName());
 
+const int kJournalLines = 5;
+const int kJournalHours[] = {10, 11};
+
+// Journal writer args[1] in the folder args[0]: args[2] rounds, each a
+// journal that adds kJournalLines lines to each hour and flushes.
+ZO_CHILD_ROLE(JournalWriter) {
+  zorel::UseUtc();
+  const std::string& strDir = args[0];
+  const int w = std::stoi(args[1]), nRounds = std::stoi(args[2]);
+  for (int r = 0; r < nRounds; r++) {
+    CzoTimeBombData journal;
+    journal.initTimeBomb(strDir.c_str(), "j", 3600);
+    for (int nHour : kJournalHours)
+      for (int l = 0; l < kJournalLines; l++) {
+        std::string strLine = "w" + std::to_string(w) + " r" + std::to_string(r) + " h" + std::to_string(nHour) + " l" +
+                              std::to_string(l);
+        if (journal.fnAddBombString(zorel::LineTime(nHour, l), strLine.c_str()) != l) return 1;
+      }
+    journal.fnUpdateData();
+  }
+  return 0;
+}
+
 TEST(ConcurrentJournalTest, EveryLineOnceAndCountsEqualLines) {
-  ZO_POSIX_ONLY("a child process made by fork");
-#ifndef _WIN32
   zorel::UseUtc();
   zotest::CTempDir dir;
   std::string strDir = dir.Dir();
   int nRounds = zorel::Trials(10, 100);
-  const int nLines = 5;
-  const int nHours[] = {10, 11};
-  std::vector<pid_t> arrPids;
-  for (int w = 0; w < kWriters; w++) {
-    arrPids.push_back(zorel::Spawn([&, w] {
-      for (int r = 0; r < nRounds; r++) {
-        CzoTimeBombData journal;
-        journal.initTimeBomb(strDir.c_str(), "j", 3600);
-        for (int nHour : nHours)
-          for (int l = 0; l < nLines; l++) {
-            std::string strLine = "w" + std::to_string(w) + " r" + std::to_string(r) + " h" + std::to_string(nHour) +
-                                  " l" + std::to_string(l);
-            if (journal.fnAddBombString(zorel::LineTime(nHour, l), strLine.c_str()) != l) return 1;
-          }
-        journal.fnUpdateData();
-      }
-      return 0;
-    }));
-    ASSERT_GT(arrPids.back(), 0);
-  }
-  for (int w = 0; w < kWriters; w++) EXPECT_EQ(0, zorel::Reap(arrPids[w])) << "journal writer " << w;
+  const int nLines = kJournalLines;
+  std::vector<zotest::CChildProcess> arrWriters(kWriters);
+  for (int w = 0; w < kWriters; w++)
+    ASSERT_TRUE(arrWriters[w].Start("JournalWriter", {strDir, std::to_string(w), std::to_string(nRounds)}));
+  for (int w = 0; w < kWriters; w++) EXPECT_EQ(0, arrWriters[w].Wait()) << "journal writer " << w;
 
   std::string strFile = strDir + "Nj";
-  for (int nHour : nHours) {
+  for (int nHour : kJournalHours) {
     char szSection[16], szKey[16], sz[256];
     snprintf(szSection, sizeof szSection, "%02d0000", nHour);
     GetPrivateProfileStringA(szSection, "count", "", sz, sizeof sz, strFile.c_str());
@@ -152,7 +161,6 @@ TEST(ConcurrentJournalTest, EveryLineOnceAndCountsEqualLines) {
         }
   }
   zorel::Figure("concurrent journal flushes", kWriters * nRounds);
-#endif
 }
 
 }  // namespace

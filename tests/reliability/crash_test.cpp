@@ -1,9 +1,9 @@
 // tests/reliability/crash_test.cpp — crash consistency: a child saving a
-// large store (both back ends) or flushing a journal is killed with SIGKILL
-// at a seeded random moment, or stops dead at the k-th file-system call (a
-// power cut at each step of the atomic replace and of the container commit);
-// afterwards the file holds exactly the old or exactly the new bytes and
-// loads. A recording hook checks that no file is renamed into place before
+// large store (both back ends) or flushing a journal is killed (SIGKILL,
+// TerminateProcess) at a seeded random moment, or stops dead at the k-th
+// file-system call (a power cut at each step of the atomic replace and of
+// the container commit); afterwards the file holds exactly the old or
+// exactly the new bytes and loads. A recording hook checks that no file is renamed into place before
 // it was flushed, and that no commit reports success before the folder was.
 #include <errno.h>
 
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "Portable.h"
+#include "ChildProcess.h"
 #include "FaultWalk.h"
 #include "Profile.h"
 #include "ReliabilitySupport.h"
@@ -145,38 +145,79 @@ class CrashTest : public testing::Test {
   long long m_nOld = 0, m_nNew = 0;
 };
 
-// SIGKILL at a random moment of the child's whole run (its start included),
-// spread over about one and a half times the time the operation takes.
+// Stops the process dead (_exit, no clean-up) before its nStopAt-th
+// file-system call.
+struct CStopAt {
+  long nCalls = 0;   // calls seen
+  long nStopAt = 0;  // the call before which the process ends
+};
+int fnStopHook(int, const char*, void* pContext) {
+  CStopAt* p = static_cast<CStopAt*>(pContext);
+  if (++p->nCalls == p->nStopAt) _exit(77);
+  return 0;
+}
+
+// The child's side: operation args[0] of AllOperations(args[1]) on the
+// folder args[2], ready just before it begins; with args[3], the child stops
+// dead (_exit, no clean-up) just before its args[3]-th file-system call. 0
+// when the operation reported success.
+ZO_CHILD_ROLE(RunOperation) {
+  zorel::UseUtc();
+  const std::vector<Operation> arrOps = AllOperations(std::stoi(args[1]));
+  const Operation& op = arrOps[std::stoul(args[0])];
+  CStopAt stop;
+  zotest::ChildReady();
+  if (args.size() > 3) {
+    stop.nStopAt = std::stol(args[3]);
+    zoSetSysHook(fnStopHook, &stop);
+  }
+  int n = op.Run(args[2]);
+  zoSetSysHook(nullptr, nullptr);
+  return n == 1 ? 0 : 1;
+}
+
+// A kill (SIGKILL, TerminateProcess) at a random moment of the child's run,
+// spread over about one and a half times the time the operation takes from
+// the child's start of work to its end.
 TEST_F(CrashTest, KillAtRandomMomentLeavesOldOrNewFile) {
-  ZO_POSIX_ONLY("a child process made by fork");
-#ifndef _WIN32
   std::mt19937 rng(zorel::Seed());
   int nTrials = zorel::Trials(30, 250);
-  for (const Operation& op : AllOperations(zorel::LongMode() ? 40000 : kStoreValues)) {
+  int nValues = zorel::LongMode() ? 40000 : kStoreValues;
+  std::vector<Operation> arrOps = AllOperations(nValues);
+  for (size_t iOp = 0; iOp < arrOps.size(); iOp++) {
+    const Operation& op = arrOps[iOp];
+    const zotest::ChildArgs args = {std::to_string(iOp), std::to_string(nValues), Dir()};
     Prepare(op);
     if (HasFatalFailure()) return;
     // How long one run takes in a child, to aim the kills.
-    long long nStart = zorel::NowUs();
-    ASSERT_EQ(0, zorel::RunChild([&] { return op.Run(Dir()) == 1 ? 0 : 1; })) << op.strName;
-    long long nSpan = std::max<long long>(200, (zorel::NowUs() - nStart) * 3 / 2);
+    long long nSpan = 0;
+    {
+      zotest::CChildProcess child;
+      ASSERT_TRUE(child.Start("RunOperation", args));
+      ASSERT_TRUE(child.WaitReady()) << op.strName;
+      long long nStart = zorel::NowUs();
+      ASSERT_EQ(0, child.Wait()) << op.strName;
+      nSpan = std::max<long long>(200, (zorel::NowUs() - nStart) * 3 / 2);
+    }
     Restore(op);
     m_nOld = m_nNew = 0;
     std::uniform_int_distribution<long long> delay(0, nSpan);
     for (int nTrial = 0; nTrial < nTrials; nTrial++) {
-      pid_t pid = zorel::Spawn([&] { return op.Run(Dir()) == 1 ? 0 : 1; });
-      ASSERT_GT(pid, 0);
+      zotest::CChildProcess child;
+      ASSERT_TRUE(child.Start("RunOperation", args));
+      ASSERT_TRUE(child.WaitReady()) << op.strName;
       long long nDelay = delay(rng);
       long long nUntil = zorel::NowUs() + nDelay;
       while (zorel::NowUs() < nUntil) {
       }
-      kill(pid, SIGKILL);
-      int nCode = zorel::Reap(pid);
-      EXPECT_TRUE(nCode == 0 || nCode == 128 + SIGKILL) << op.strName << " trial " << nTrial << ": " << nCode;
+      child.Kill();
+      int nCode = child.Wait();
+      EXPECT_TRUE(nCode == 0 || nCode == zotest::kChildKilled) << op.strName << " trial " << nTrial << ": " << nCode;
       ExpectOldOrNew(op, "after a kill at " + std::to_string(nDelay) + " us of trial " + std::to_string(nTrial));
       // A later run still works on what the kill left. Only from the old
       // file is its result the new file: a journal flush appends again.
       if (nTrial % 10 == 9 && ReadBytes(Dir() + op.strFile) == m_strOld) {
-        ASSERT_EQ(0, zorel::RunChild([&] { return op.Run(Dir()) == 1 ? 0 : 1; })) << op.strName;
+        ASSERT_EQ(0, zotest::RunChild("RunOperation", args)) << op.strName;
         EXPECT_EQ(m_strNew, ReadBytes(Dir() + op.strFile)) << op.strName;
       }
       Restore(op);
@@ -184,20 +225,6 @@ TEST_F(CrashTest, KillAtRandomMomentLeavesOldOrNewFile) {
     zorel::Figure(op.strName + ": kills leaving the old file", m_nOld);
     zorel::Figure(op.strName + ": kills leaving the new file", m_nNew);
   }
-#endif
-}
-
-// The child stops dead (_exit, no clean-up) just before its k-th file-system
-// call, for k = 1, 2, ... until a run completes: every step of the lock, the
-// read, the temporary file, its flush, the rename and the folder flush.
-struct CStopAt {
-  long nCalls = 0;   // calls seen
-  long nStopAt = 0;  // the call before which the process ends
-};
-[[maybe_unused]] int fnStopHook(int, const char*, void* pContext) {
-  CStopAt* p = static_cast<CStopAt*>(pContext);
-  if (++p->nCalls == p->nStopAt) _exit(77);
-  return 0;
 }
 
 // The walk's kind: arming names the call the next child stops before; the
@@ -206,7 +233,7 @@ struct CPowerCut {
   long nStopAt = 0;   // the call the next child stops before
   bool bCut = false;  // the last child was cut
 };
-[[maybe_unused]] zotest::CFaultKind PowerCutFault(CPowerCut& cut) {
+zotest::CFaultKind PowerCutFault(CPowerCut& cut) {
   return zotest::CFaultKind{"power cut before file-system call",
                             [&cut](long k) {
                               cut.nStopAt = k;
@@ -215,10 +242,14 @@ struct CPowerCut {
                             [&cut] { return !cut.bCut; }, [&cut] { cut.nStopAt = 0; }};
 }
 
+// The child stops dead just before its k-th file-system call, for k = 1, 2,
+// ... until a run completes: every step of the lock, the read, the temporary
+// file, its flush, the rename and the folder flush.
 TEST_F(CrashTest, PowerCutBeforeEachCallLeavesOldOrNewFile) {
-  ZO_POSIX_ONLY("a child process made by fork");
-#ifndef _WIN32
-  for (const Operation& op : AllOperations(200)) {
+  const int nValues = 200;
+  std::vector<Operation> arrOps = AllOperations(nValues);
+  for (size_t iOp = 0; iOp < arrOps.size(); iOp++) {
+    const Operation& op = arrOps[iOp];
     Prepare(op);
     if (HasFatalFailure()) return;
     Restore(op);
@@ -227,14 +258,8 @@ TEST_F(CrashTest, PowerCutBeforeEachCallLeavesOldOrNewFile) {
     SCOPED_TRACE(op.strName);
     long nCuts = zotest::WalkFaults(PowerCutFault(cut), [&](zotest::CFaultRun& run) {
       run.Arm();
-      int nCode = zorel::RunChild([&] {
-        CStopAt stop;
-        stop.nStopAt = cut.nStopAt;
-        zoSetSysHook(fnStopHook, &stop);
-        int n = op.Run(Dir());
-        zoSetSysHook(nullptr, nullptr);
-        return n == 1 ? 0 : 1;
-      });
+      int nCode = zotest::RunChild("RunOperation",
+                                   {std::to_string(iOp), std::to_string(nValues), Dir(), std::to_string(cut.nStopAt)});
       cut.bCut = nCode == 77;
       bool bCut = run.Disarm();
       ASSERT_TRUE(nCode == 0 || nCode == 77) << nCode;
@@ -248,7 +273,6 @@ TEST_F(CrashTest, PowerCutBeforeEachCallLeavesOldOrNewFile) {
     EXPECT_GT(m_nOld, 0);
     zorel::Figure(op.strName + ": power cuts simulated", nCuts + 1);
   }
-#endif
 }
 
 // What a crash keeps: data reaches the disk only through fsync, and a rename

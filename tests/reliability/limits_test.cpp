@@ -11,7 +11,7 @@
 #include <direct.h>
 #endif
 
-#include "Portable.h"
+#include "ChildProcess.h"
 #include "Profile.h"
 #include "ReliabilitySupport.h"
 #include "zoBuildFolders.h"
@@ -21,36 +21,38 @@ namespace {
 using zotest::Backend;
 using zotest::CTestStore;
 
+// A store of args[2] values (back end args[0], folder args[1]) saved, loaded
+// again and compared: 0 when the load shows what was saved.
+ZO_CHILD_ROLE(ManyValues) {
+  const Backend backend = static_cast<Backend>(std::stoi(args[0]));
+  const std::string& strDir = args[1];
+  std::string strFirst;
+  {
+    CTestStore store(backend);
+    store.SetAutoSave(FALSE);
+    store.fnLoad(strDir.c_str(), "big");
+    if (!zorel::FillStore(store, 3, std::stoi(args[2]))) return 2;
+    if (store.fnSave() != 1) return 3;
+    strFirst = store.Snapshot();
+  }
+  CTestStore again(backend);
+  again.SetAutoSave(FALSE);
+  again.fnLoad(strDir.c_str(), "big");
+  if (again.fnInternalLoad() != 1) return 4;
+  return again.Snapshot() == strFirst ? 0 : 5;
+}
+
 class LimitsTest : public zorel::CBackendTest {};
 
 TEST_P(LimitsTest, ManyValuesSaveAndLoad) {
-  ZO_POSIX_ONLY("a child process made by fork");
-#ifndef _WIN32
   Backend backend = GetParam();
   int nValues = zorel::Trials(20000, 1000000);
   long nRssKb = 0;
-  int nCode = zorel::RunChild(
-      [&] {
-        std::string strFirst;
-        {
-          CTestStore store(backend);
-          store.SetAutoSave(FALSE);
-          store.fnLoad(Dir().c_str(), "big");
-          if (!zorel::FillStore(store, 3, nValues)) return 2;
-          if (store.fnSave() != 1) return 3;
-          strFirst = store.Snapshot();
-        }
-        CTestStore again(backend);
-        again.SetAutoSave(FALSE);
-        again.fnLoad(Dir().c_str(), "big");
-        if (again.fnInternalLoad() != 1) return 4;
-        return again.Snapshot() == strFirst ? 0 : 5;
-      },
-      &nRssKb);
+  int nCode = zotest::RunChild("ManyValues",
+                               {std::to_string(static_cast<int>(backend)), Dir(), std::to_string(nValues)}, &nRssKb);
   EXPECT_EQ(0, nCode);
   zorel::Figure(std::string("peak KiB, ") + std::to_string(nValues) + " values, " + zotest::BackendName(backend),
                 nRssKb);
-#endif
 }
 
 TEST_P(LimitsTest, LongNamesAndValues) {
@@ -96,28 +98,27 @@ TEST(LimitsJournalTest, SectionPastTenThousandLines) {
   EXPECT_STREQ("line 9999", sz);
 }
 
+// The INI file args[0], whose key "huge" has a line longer than any buffer:
+// it reads cut to the buffer, the key after it whole, and a write keeps it.
+ZO_CHILD_ROLE(HugeLine) {
+  const char* pszFile = args[0].c_str();
+  char sz[1024];
+  if (GetPrivateProfileStringA("a", "huge", "", sz, sizeof sz, pszFile) != 1023) return 2;
+  if (GetPrivateProfileStringA("a", "small", "", sz, sizeof sz, pszFile) != 1) return 3;
+  if (!WritePrivateProfileStringA("a", "new", "2", pszFile)) return 4;
+  return 0;
+}
+
 TEST(LimitsIniTest, HugeLineIsKeptAndCutOnRead) {
-  ZO_POSIX_ONLY("a child process made by fork");
-#ifndef _WIN32
   zotest::CTempDir dir;
   size_t nHuge = static_cast<size_t>(zorel::Trials(4, 64)) << 20;
   std::string strHuge = "[a]\r\nhuge=" + std::string(nHuge, 'x') + "\r\nsmall=1\r\n";
   zotest::WriteBytes(dir.File("h.ini"), strHuge);
   std::string strFile = dir.File("h.ini");
   long nRssKb = 0;
-  int nCode = zorel::RunChild(
-      [&] {
-        char sz[1024];
-        if (GetPrivateProfileStringA("a", "huge", "", sz, sizeof sz, strFile.c_str()) != 1023) return 2;
-        if (GetPrivateProfileStringA("a", "small", "", sz, sizeof sz, strFile.c_str()) != 1) return 3;
-        if (!WritePrivateProfileStringA("a", "new", "2", strFile.c_str())) return 4;
-        return 0;
-      },
-      &nRssKb);
-  EXPECT_EQ(0, nCode);
+  EXPECT_EQ(0, zotest::RunChild("HugeLine", {strFile}, &nRssKb));
   EXPECT_EQ("[a]\r\nhuge=" + std::string(nHuge, 'x') + "\r\nsmall=1\r\nnew=2\r\n", zotest::ReadBytes(strFile));
   zorel::Figure("peak KiB, INI file with a line of " + std::to_string(nHuge >> 20) + " MiB", nRssKb);
-#endif
 }
 
 TEST(LimitsPathTest, PathOfVeryManyComponents) {

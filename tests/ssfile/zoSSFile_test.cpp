@@ -3,9 +3,6 @@
 #include <errno.h>
 #include <stdlib.h>
 #include <string.h>
-#ifndef _WIN32  // the forked children of the POSIX-only tests
-#include <sys/wait.h>
-#endif
 #include <unistd.h>
 
 #include <atomic>
@@ -21,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <xxhash.h>
 
+#include "ChildProcess.h"
 #include "Portable.h"
 #include "AfxException.h"
 #include "FileBytes.h"
@@ -856,25 +854,24 @@ TEST_F(SSFileTest, SecondWriterInAnotherThreadIsBusy) {
   EXPECT_EQ(fnOpenResult(SSFILE_MODE_WRITE), 0);  // the lock went with the object
 }
 
-TEST_F(SSFileTest, SecondWriterInAnotherProcessIsBusy) {
-  ZO_POSIX_ONLY("a child process made by fork");
-#ifndef _WIN32
-  fnSave({{"a", "old"}});
+// Another process while the file args[0] has a writer: a writer of its own
+// is refused after a short wait, a reader is let in. 0 when both hold.
+ZO_CHILD_ROLE(SecondWriter) {
   zoSetFileLockWait(50);
+  ISSFile* pFile = NULL;
+  int nWrite = ssFileOpen(args[0].c_str(), SSFILE_ACCESS, 0, SSFILE_MODE_WRITE, &pFile);
+  if (pFile != NULL) pFile->Release();
+  pFile = NULL;
+  int nRead = ssFileOpen(args[0].c_str(), SSFILE_ACCESS, 0, SSFILE_MODE_READ, &pFile);
+  if (pFile != NULL) pFile->Release();
+  return nWrite == SSFILE_E_BUSY && nRead == 0 ? 0 : 1;
+}
+
+TEST_F(SSFileTest, SecondWriterInAnotherProcessIsBusy) {
+  fnSave({{"a", "old"}});
   CFilePtr pFirst = fnOpen(SSFILE_MODE_WRITE);
   ASSERT_TRUE(pFirst);
-  pid_t nChild = fork();
-  ASSERT_GE(nChild, 0);
-  if (nChild == 0) {
-    ISSFile* pFile = NULL;
-    int nWrite = ssFileOpen(m_strPath.c_str(), SSFILE_ACCESS, 0, SSFILE_MODE_WRITE, &pFile);
-    int nRead = ssFileOpen(m_strPath.c_str(), SSFILE_ACCESS, 0, SSFILE_MODE_READ, &pFile);
-    _exit(nWrite == SSFILE_E_BUSY && nRead == 0 ? 0 : 1);
-  }
-  int nStatus = 0;
-  ASSERT_EQ(waitpid(nChild, &nStatus, 0), nChild);
-  EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0) << nStatus;
-#endif
+  EXPECT_EQ(0, zotest::RunChild("SecondWriter", {m_strPath}));
 }
 
 TEST_F(SSFileTest, SecondWriterWaitsForTheFirst) {

@@ -1,7 +1,7 @@
 // tests/support/Portable.h — what the suites need that POSIX and Windows
 // spell differently: setting the environment, and skipping a test that is
-// POSIX-only by nature (symbolic links, permission bits, path translation,
-// a forked child) with the reason.
+// POSIX-only by nature (symbolic links, permission bits, path translation)
+// with the reason.
 #ifndef ZOUNDATA_TESTS_SUPPORT_PORTABLE_H_
 #define ZOUNDATA_TESTS_SUPPORT_PORTABLE_H_
 
