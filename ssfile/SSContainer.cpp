@@ -53,13 +53,23 @@ char* CSSContainer::CArena::fnAlloc(size_t nSize) {
   char* p = m_pFree;
   m_pFree += nSize;
   m_nFree -= nSize;
+  m_pLast = p;
   return p;
+}
+
+char* CSSContainer::CArena::fnResizeLast(const char* p, size_t nOld, size_t nNew) {
+  if (p == NULL || p != m_pLast || m_pLast + nOld != m_pFree) return NULL;
+  if (nNew > nOld && nNew - nOld > m_nFree) return NULL;
+  m_nFree = m_nFree + nOld - nNew;
+  m_pFree = m_pLast + nNew;
+  return m_pLast;
 }
 
 void CSSContainer::CArena::fnClear() {
   std::vector<std::unique_ptr<char[]>>().swap(m_arrBlocks);
   m_pFree = NULL;
   m_nFree = 0;
+  m_pLast = NULL;
 }
 
 CSSContainer::CSSContainer() : m_nLast(-1) {}
@@ -114,8 +124,22 @@ void CSSContainer::fnSetData(long nIndex, const void* pData, uint32_t nSize) {
   CEntry& entry = m_arrEntries[nIndex];
   // Writing the bytes an entry already holds (a save of values that did
   // not change) keeps its record where it is.
-  if (nSize == fnGetDataSize(nIndex) && (nSize == 0 || memcmp(fnGetData(nIndex), pData, nSize) == 0)) return;
-  entry.m_pRecord = fnNewRecord(fnName(entry.m_pRecord), fnNameLength(entry.m_pRecord), pData, nSize);
+  const uint32_t nOld = fnGetDataSize(nIndex);
+  if (nSize == nOld && (nSize == 0 || memcmp(fnGetData(nIndex), pData, nSize) == 0)) return;
+  // The record made last (an entry just created, written for the first
+  // time) takes its data where it is: its name is not copied again, and
+  // the records of a new container lie end to end.
+  const uint32_t nName = fnNameLength(entry.m_pRecord);
+  if (static_cast<size_t>(nSize) <= static_cast<size_t>(-1) - 8 - nName) {
+    char* pRecord = m_arena.fnResizeLast(entry.m_pRecord, 8 + static_cast<size_t>(nName) + nOld,
+                                         8 + static_cast<size_t>(nName) + nSize);
+    if (pRecord != NULL) {
+      char* p = sfnWrite32(pRecord + 4 + nName, nSize);
+      if (nSize != 0) memmove(p, pData, nSize);
+      return;
+    }
+  }
+  entry.m_pRecord = fnNewRecord(fnName(entry.m_pRecord), nName, pData, nSize);
 }
 
 void CSSContainer::fnRemove(const std::vector<bool>& arrDrop) {

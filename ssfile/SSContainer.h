@@ -159,15 +159,20 @@ class CSSContainer {
   // The records of created and written entries, in blocks that never move.
   class CArena {
    public:
-    CArena() : m_pFree(NULL), m_nFree(0) {}
+    CArena() : m_pFree(NULL), m_nFree(0), m_pLast(NULL) {}
     // Room for nSize bytes; std::bad_alloc when memory is exhausted.
     char* fnAlloc(size_t nSize);
+    // The room at p, of nOld bytes, made nNew bytes long where it is, or
+    // NULL: only the last room taken from a shared block can change, and
+    // only within what the block has left. Never allocates.
+    char* fnResizeLast(const char* p, size_t nOld, size_t nNew);
     void fnClear();
 
    private:
     std::vector<std::unique_ptr<char[]>> m_arrBlocks;  // every block, freed together
     char* m_pFree;                                     // the unused rest of the last small block
     size_t m_nFree;                                    // its length
+    char* m_pLast;                                     // the last room taken from that block, or NULL
   };
 
   void fnClear();

@@ -102,7 +102,9 @@ int CSSFile::Exists(LPCSTR pszName) {
 int CSSFile::Create(LPCSTR pszName) {
   if (!m_bWrite || pszName == NULL) return 0;
   try {
-    m_arrWritten.reserve(m_container.fnGetCount() + 1);
+    // The flags grow geometrically: room for one more at a time would copy
+    // them all every 64 entries, quadratic in the entries a save creates.
+    if (m_arrWritten.size() == m_arrWritten.capacity()) m_arrWritten.reserve(m_arrWritten.capacity() * 2 + 1024);
     if (m_container.fnCreate(pszName, strlen(pszName)) >= 0) {
       m_arrWritten.push_back(true);  // room reserved: no allocation
       return 1;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -340,6 +341,47 @@ TEST_F(SSFileTest, WriteReplacesTheWholeEntry) {
   ASSERT_TRUE(pFile->Commit());
   pFile.reset();
   fnExpectEntries({{"a", "x"}, {"b", "second commit"}});
+}
+
+// Entries made in one open keep their own bytes through every rewrite: the
+// newest one growing, shrinking, outgrowing the room left beside it, and an
+// older one rewritten after a newer one was made.
+TEST_F(SSFileTest, NewEntriesKeepTheirBytesThroughRewrites) {
+  CFilePtr pFile = fnOpen(SSFILE_MODE_WRITE);
+  ASSERT_TRUE(pFile);
+  std::map<std::string, std::string> mapExpected;
+  const std::string strHuge(70000, 'h');  // more than an arena block
+  const struct {
+    const char* pszName;
+    std::string strValue;
+  } arrWrites[] = {
+      {"a", "first"},
+      {"a", "first, grown"},
+      {"a", ""},
+      {"b", "bb"},
+      {"a", "a after b"},
+      {"b", std::string(20000, 'b')},
+      {"b", "short again"},
+      {"c", strHuge},
+      {"b", "b after c"},
+      {"d", "dd"},
+      {"d", std::string(60000, 'd')},
+      {"e", "e"},
+      {"d", "d"},
+  };
+  for (const auto& write : arrWrites) {
+    SCOPED_TRACE(std::string(write.pszName) + " <- " + std::to_string(write.strValue.size()) + " bytes");
+    if (!pFile->Exists(write.pszName)) {
+      ASSERT_TRUE(pFile->Create(write.pszName));
+    }
+    ASSERT_TRUE(pFile->Write(write.pszName, write.strValue.data(), static_cast<DWORD>(write.strValue.size())));
+    mapExpected[write.pszName] = write.strValue;
+    for (const auto& entry : mapExpected)
+      EXPECT_EQ(gfnReadEntry(pFile.get(), entry.first), entry.second) << entry.first;
+  }
+  ASSERT_TRUE(pFile->Commit());
+  pFile.reset();
+  fnExpectEntries(CEntries(mapExpected.begin(), mapExpected.end()));
 }
 
 // Entries read from the file and never written again survive any number of
