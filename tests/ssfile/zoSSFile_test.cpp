@@ -235,6 +235,31 @@ TEST_F(SSFileTest, NamesInOneReusedBufferFindTheirOwnEntries) {
   }
 }
 
+// Names of every length up to 40 that differ from their neighbours in one
+// byte, at every place: each look-up, in file order (which compares with
+// the entry found before) and backwards (through the index), finds its own
+// entry, and a name one byte off finds none.
+TEST_F(SSFileTest, NamesOneByteApartFindTheirOwnEntries) {
+  CEntries entries;
+  for (size_t n = 1; n <= 40; n++) {
+    for (size_t i = 0; i < n; i++) {
+      std::string strName(n, '-');
+      strName[i] = static_cast<char>('a' + i % 26);
+      entries.push_back({strName, std::to_string(n) + "/" + std::to_string(i)});
+    }
+  }
+  fnSave(entries);
+  fnExpectEntries(entries);
+  CFilePtr pFile = fnOpen(SSFILE_MODE_READ);
+  ASSERT_TRUE(pFile);
+  for (size_t k = entries.size(); k-- > 0;) {
+    EXPECT_EQ(gfnReadEntry(pFile.get(), entries[k].first), entries[k].second) << entries[k].first;
+    std::string strOff = entries[k].first;
+    strOff[strOff.size() / 2] = 'Z';  // no name holds a capital
+    EXPECT_FALSE(pFile->Exists(strOff.c_str())) << strOff;
+  }
+}
+
 // The image of a small container, byte for byte: the example of the format's
 // documentation. Entries stay in creation order.
 TEST_F(SSFileTest, WritesTheDocumentedImage) {
