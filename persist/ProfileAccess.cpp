@@ -52,6 +52,28 @@ inline void sfnCopyBytes(char* pDst, const char* pSrc, size_t n) {
   }
 }
 
+// The length of the n bytes at pch up to their first zero byte (n when
+// they hold none). Bytes just copied there are read as words that each lie
+// within one store of a short copy (its two ends, or the two ends of each
+// half), so the check waits for no store to land; a zero, or a length
+// beyond 32, goes to memchr.
+inline size_t sfnTextLength(const char* pch, size_t n) {
+  if (n >= 8 && n <= 32) {
+    auto fnWord = [pch](size_t nAt) {
+      uint64_t nWord;
+      memcpy(&nWord, pch + nAt, 8);
+      return nWord;
+    };
+    // Non-zero when one of the word's bytes is zero.
+    auto fnZeroIn = [](uint64_t v) { return (v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull; };
+    uint64_t nZero = fnZeroIn(fnWord(0)) | fnZeroIn(fnWord(n - 8));
+    if (n > 16) nZero |= fnZeroIn(fnWord(8)) | fnZeroIn(fnWord(n - 16));
+    if (nZero == 0) return n;
+  }
+  const void* pZero = memchr(pch, 0, n);
+  return pZero != NULL ? static_cast<size_t>(static_cast<const char*>(pZero) - pch) : n;
+}
+
 // The entry name of a section and key pair in a container: the section's
 // bytes, then the key's, then a zero. Built once per call, without copying
 // the arguments into strings of their own: a short name lives in the
@@ -299,7 +321,7 @@ void gfnReadStringInto(const CString& strSection, const CString& strKey, const C
     strOut = strDefault;
     return;
   }
-  strOut.ReleaseBuffer(-1);
+  strOut.ReleaseBuffer(static_cast<int>(sfnTextLength(pchBuffer, dwSize)));
 }
 
 CString gfnReadString(const CString& strSection, const CString& strKey, const CString& strDefault,

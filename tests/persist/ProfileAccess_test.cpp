@@ -188,6 +188,42 @@ TEST(ProfileAccessContainerTest, ZeroByteCutsAStringEntry) {
   // A zero as the first byte leaves an empty text, not the default.
   file.m_mapEntries["sk"] = std::string("\0x", 2);
   EXPECT_TRUE(gfnReadString("s", "k", "dflt", "", &file).IsEmpty());
+  // Every length around the word sizes, with no zero and with one at each
+  // place: the text ends at the first zero, wherever it lies.
+  for (size_t nLength = 1; nLength <= 40; nLength++) {
+    for (size_t nZero = 0; nZero <= nLength; nZero++) {  // nLength: no zero
+      for (bool bLater : {false, true}) {                // a later zero changes nothing
+        std::string strBytes(nLength, 'v');
+        for (size_t i = 0; i < nLength; i++) strBytes[i] = static_cast<char>('a' + i % 26);
+        if (nZero < nLength) strBytes[nZero] = '\0';
+        if (bLater && nZero + 1 < nLength) strBytes[nLength - 1] = '\0';
+        file.m_mapEntries["sk"] = strBytes;
+        EXPECT_EQ(strBytes.substr(0, nZero), Bytes(gfnReadString("s", "k", "dflt", "", &file)))
+            << nLength << " " << nZero << " " << bLater;
+      }
+    }
+  }
+}
+
+TEST(ProfileAccessContainerTest, LongEntryNameIsJoinedWhole) {
+  // Section and key together beyond any short buffer: the name is still
+  // the two joined, and its room is an allocation a fault walk reaches.
+  const std::string strSection(200, 's'), strKey(100, 'k');
+  CFakeSSFile file;
+  gfnWriteString(strSection.c_str(), strKey.c_str(), "long", "", &file);
+  ASSERT_EQ(1u, file.m_mapEntries.count(strSection + strKey));
+  int nFailures = 0;
+  zotest::WalkFaults(zotest::AllocFault(), [&](zotest::CFaultRun& run) {
+    const CString strS = strSection.c_str(), strK = strKey.c_str();
+    run.Arm();
+    try {
+      EXPECT_STREQ("long", gfnReadString(strS, strK, "", "", &file));
+    } catch (CException* e) {
+      e->Delete();
+      nFailures++;
+    }
+  });
+  EXPECT_GT(nFailures, 0);
 }
 
 TEST(ProfileAccessContainerTest, EmptyStringReadsBackAsTheDefault) {
