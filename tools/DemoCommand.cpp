@@ -113,7 +113,7 @@ SToolResult gfnCmdDemo(const std::string& strDirArg) {
     if (strDir.empty())
       throw CToolError(ZO_EXIT_FAILED, strPrefix + "XXXXXX", "could not make a folder for the demo there");
   }
-  while (strDir.size() > 1 && strDir.back() == '/') strDir.pop_back();
+  while (strDir.size() > 1 && gfnIsSeparator(strDir.back())) strDir.pop_back();
   gfnCheckToolPath(strDir);
   gfnMakeFolders(strDir);
   struct stat st;

@@ -49,7 +49,7 @@ std::string fnErrnoText(int nErrno) {
 }
 
 bool fnEndsWithIni(const std::string& strPath) {
-  const size_t nSlash = strPath.rfind('/');
+  const size_t nSlash = gfnLastSeparator(strPath);
   const std::string strName = nSlash == std::string::npos ? strPath : strPath.substr(nSlash + 1);
   if (strName.size() <= 4) return false;
   std::string strExt = strName.substr(strName.size() - 4);

@@ -27,6 +27,7 @@
 #include "FileKind.h"
 #include "StoreLayout.h"
 #include "ToolIo.h"
+#include "ToolPlatform.h"
 #include "ToolStore.h"
 
 namespace {
@@ -223,11 +224,11 @@ SToolResult gfnCmdJournal(const std::string& strFolderArg, const std::string& st
   if (strName.empty()) throw CToolError(ZO_EXIT_USAGE, "NAME is empty");
   if (gfnStdinWasClosed()) throw CToolError(ZO_EXIT_FAILED, "standard input is closed");
   // FOLDER is a folder: the file is FOLDER/ + "N" + NAME (the data-file path rule).
-  const std::string strFolder = strFolderArg.back() == '/' ? strFolderArg : strFolderArg + "/";
+  const std::string strFolder = gfnIsSeparator(strFolderArg.back()) ? strFolderArg : strFolderArg + "/";
   const std::string strPath = strFolder + "N" + strName;
   gfnCheckToolPath(strPath);
   // The journal makes no folders; the tool makes the one its file goes in.
-  const size_t nSlash = strPath.rfind('/');
+  const size_t nSlash = gfnLastSeparator(strPath);
   if (nSlash != std::string::npos && nSlash > 0) gfnMakeFolders(strPath.substr(0, nSlash));
 
   CzoToolJournal journal;

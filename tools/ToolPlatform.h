@@ -25,10 +25,31 @@
 #include <unistd.h>
 #endif
 
+// TRUE when ch separates folders in a path: '/', and on Windows '\\' too.
+inline bool gfnIsSeparator(char ch) {
+#ifdef _WIN32
+  return ch == '/' || ch == '\\';
+#else
+  return ch == '/';
+#endif
+}
+
+// Where the last folder separator of strPath is, or std::string::npos.
+inline size_t gfnLastSeparator(const std::string& strPath) {
+#ifdef _WIN32
+  return strPath.find_last_of("/\\");
+#else
+  return strPath.rfind('/');
+#endif
+}
+
 // TRUE when the descriptor fd is not open.
 inline bool gfnDescriptorClosed(int fd) {
 #ifdef _WIN32
-  return _get_osfhandle(fd) == -1;
+  // -1: not open; -2: the process was started without this stream (the
+  // run-time's mark for a standard handle that is NULL or invalid).
+  const intptr_t h = _get_osfhandle(fd);
+  return h == -1 || h == -2 || h == 0;
 #else
   return fcntl(fd, F_GETFD) < 0 && errno == EBADF;
 #endif
@@ -85,7 +106,7 @@ inline std::string gfnTempFolder() {
   char sz[MAX_PATH + 1];
   DWORD n = GetTempPathA(sizeof sz, sz);
   if (n > 0 && n < sizeof sz) {
-    // With '/' (both separate on Windows): the tool's own paths take no '\\'.
+    // With '/', as the tool's own paths are written.
     std::string str(sz, n);
     for (char& c : str)
       if (c == '\\') c = '/';

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "StoreLayout.h"
+#include "ToolPlatform.h"
 
 CString gfnToCString(const std::string& str) { return CString(str.data(), static_cast<int>(str.size())); }
 
@@ -104,7 +105,7 @@ void CzoToolFileLock::fnTake(const std::string& strFile, bool bMakeFolders) {
   if (nResult == ZO_FILE_NOFOLDER && !bMakeFolders) throw CToolError(ZO_EXIT_UNREADABLE, strFile, "no such file");
   if (nResult == ZO_FILE_NOFOLDER) {
     // The save would make the folders; the lock needs them first.
-    const size_t nSlash = strFile.rfind('/');
+    const size_t nSlash = gfnLastSeparator(strFile);
     if (nSlash != std::string::npos && nSlash > 0) gfnMakeFolders(strFile.substr(0, nSlash));
     nResult = m_hold.Open(strFile.c_str(), zoFileLockWait());
   }

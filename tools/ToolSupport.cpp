@@ -105,9 +105,18 @@ nlohmann::ordered_json gfnJsonText(const std::string& str) {
 
 void gfnCheckToolPath(const std::string& strPath) {
   if (strPath.empty()) throw CToolError(ZO_EXIT_USAGE, "the file name is empty");
+#ifdef _WIN32
+  // Both separate folders there and nothing is translated; a wildcard is
+  // no part of a file name, and the store's search for its file would
+  // match others with it.
+  if (strPath.find_first_of("*?") != std::string::npos)
+    throw CToolError(ZO_EXIT_USAGE, strPath,
+                     "a path holding '*' or '?' is not supported (no Windows file name holds one)");
+#else
   if (strPath.find('\\') != std::string::npos || strPath.find('*') != std::string::npos)
     throw CToolError(ZO_EXIT_USAGE, strPath,
                      "a path holding '\\' or '*' is not supported (the library reads '\\' as '/' and '*' as '_')");
+#endif
 }
 
 bool gfnParseInt(const std::string& strText, int& nValue) {

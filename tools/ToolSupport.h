@@ -58,8 +58,9 @@ std::string gfnQuote(const std::string& str);
 // no byte is lost or replaced.
 nlohmann::ordered_json gfnJsonText(const std::string& str);
 
-// Refuses a path that the library would rewrite ('\' becomes '/', '*'
-// becomes '_') or that is empty: usage error naming the path.
+// Refuses a path that the library would rewrite (on POSIX '\' becomes
+// '/', '*' becomes '_'; on Windows a wildcard '*' or '?') or that is empty:
+// usage error naming the path.
 void gfnCheckToolPath(const std::string& strPath);
 
 // Parses a whole decimal 32-bit int (no blanks, no trailing bytes).

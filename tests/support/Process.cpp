@@ -220,8 +220,10 @@ bool CProcess::Start(const SProcessSpec& spec) {
     si.lpAttributeList = bList ? pList : nullptr;
     PROCESS_INFORMATION pi;
     ZeroMemory(&pi, sizeof pi);
+    // No console of its own: a console made for it would stand in for a
+    // stream given as closed.
     bOk = CreateProcessA(nullptr, &strLine[0], nullptr, nullptr, TRUE,
-                         (bList ? EXTENDED_STARTUPINFO_PRESENT : 0) | CREATE_NO_WINDOW, &strBlock[0],
+                         (bList ? EXTENDED_STARTUPINFO_PRESENT : 0) | DETACHED_PROCESS, &strBlock[0],
                          spec.strDir.empty() ? nullptr : spec.strDir.c_str(), &si.StartupInfo, &pi);
     if (!bOk) strError = sfnWin32Error("CreateProcessA") + " for " + strLine;
     if (bList) DeleteProcThreadAttributeList(pList);

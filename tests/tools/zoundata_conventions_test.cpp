@@ -242,6 +242,7 @@ TEST_F(ZoundataTest, PairsAreAppliedAllOrNothingWithTheReason) {
 
 TEST_F(ZoundataTest, FailedWritesNameTheirCause) {
   // A file no one may write is not replaced, whoever asks: the message says why.
+  ZO_POSIX_ONLY("permission bits (Wine replaces a read-only file, which Windows refuses)");
   for (const char* pszFile : {"ro.dat", "ro.ini"}) {
     fnOk({"set", pszFile, "int", "n", "1"});
     std::filesystem::permissions(fnPath(pszFile),

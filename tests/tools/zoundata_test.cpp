@@ -91,6 +91,33 @@ TEST_F(ZoundataTest, UsageErrorsExitTwoAndPrintNothing) {
   EXPECT_EQ(fnRun({"--help"}).nStatus, 0);
 }
 
+// On Windows '\\' separates folders as '/' does; on POSIX it is a plain
+// character the library would read as '/', so the tool refuses it.
+TEST_F(ZoundataTest, BackslashInAPathIsAFolderSeparatorOnWindowsOnly) {
+#ifdef _WIN32
+  fnOk({"set", "sub\\deep\\store.dat", "int", "n", "1"});
+  EXPECT_EQ(fnOk({"get", "sub/deep/store.dat", "int", "n"}), "1\n");
+  EXPECT_EQ(fnOk({"get", "sub\\deep/store.dat", "int", "n"}), "1\n");
+  fnOk({"set", "sub\\plain.ini", "string", "s", "x"});
+  EXPECT_NE(fnOk({"dump", "sub\\plain.ini"}).find("(INI file"), std::string::npos);
+  EXPECT_EQ(fnOk({"journal", "logs\\", "day.ini"}, "one\n"), "logs\\Nday.ini: 1 line added\n");
+  EXPECT_TRUE(std::filesystem::exists(fnPath("logs/Nday.ini")));
+  for (const char* pszPath : {"a*b.dat", "a?b.dat"}) {
+    SRun run = fnRun({"set", pszPath, "int", "n", "1"});
+    EXPECT_EQ(run.nStatus, 2) << pszPath;
+    EXPECT_NE(run.strErr.find("not supported"), std::string::npos) << run.strErr;
+  }
+#else
+  for (const std::vector<std::string>& arr : std::vector<std::vector<std::string>>{
+           {"set", "sub\\store.dat", "int", "n", "1"}, {"journal", "logs\\", "day.ini"}}) {
+    SRun run = fnRun(arr, "one\n");
+    EXPECT_EQ(run.nStatus, 2) << arr[1];
+    EXPECT_NE(run.strErr.find("a path holding '\\' or '*' is not supported"), std::string::npos) << run.strErr;
+  }
+  EXPECT_EQ(m_dir.Names(), std::vector<std::string>());
+#endif
+}
+
 TEST_F(ZoundataTest, MissingFileCannotBeReadButSetCreatesAContainer) {
   for (const char* pszCommand : {"dump", "check"}) {
     SRun run = fnRun({pszCommand, "none.dat"});
@@ -288,7 +315,7 @@ TEST_F(ZoundataTest, DemoShowsBothStoresAndTheJournal) {
   size_t nFolders = 0;
   for (const auto& entry : std::filesystem::directory_iterator(fnPath("tmp"))) {
     EXPECT_EQ(entry.path().filename().string().rfind("zoundata-demo-", 0), 0u) << entry.path();
-    EXPECT_NE(run.strOut.find(entry.path().string() + "/Nstore.dat"), std::string::npos) << run.strOut;
+    EXPECT_NE(run.strOut.find(entry.path().generic_string() + "/Nstore.dat"), std::string::npos) << run.strOut;
     nFolders++;
   }
   EXPECT_EQ(nFolders, 1u);
