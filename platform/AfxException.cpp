@@ -41,7 +41,9 @@ CMemoryException::~CMemoryException() {}
 void AfxThrowMemoryException() { throw static_cast<CMemoryException*>(&g_memoryException); }
 
 void* zoAlloc(size_t nSize) {
-  g_zoAllocCount.fetch_add(1, std::memory_order_relaxed);
+  // Counted with a plain load and store, not a locked add: exact for one
+  // thread, and calls racing on several threads may count once.
+  g_zoAllocCount.store(g_zoAllocCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   if (sfnFaultHit()) AfxThrowMemoryException();
   void* p = malloc(nSize != 0 ? nSize : 1);
   if (p == NULL) AfxThrowMemoryException();

@@ -39,7 +39,7 @@ struct SZoSysSeam {
 };
 extern SZoSysSeam g_zoSysSeam;
 
-extern std::atomic<long> g_zoAllocCount;      // zoAlloc calls since start-up
+extern std::atomic<long> g_zoAllocCount;      // zoAlloc calls since start-up (no locked add)
 extern std::atomic<long> g_zoAllocFailAfter;  // calls left until the armed fault; 0 = none
 
 extern std::atomic<ZOCLOCKPROC> g_zoClock;  // the test clock, or NULL for time()

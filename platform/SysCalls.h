@@ -61,7 +61,9 @@ ZOSYSHOOK zoSetSysHook(ZOSYSHOOK pfnHook, void* pContext);
 void zoFailAllocAfter(long nAfter);
 // TRUE while an armed allocation fault has not been reached yet.
 BOOL zoAllocFaultPending();
-// Number of zoAlloc calls since the process started.
+// Number of zoAlloc calls since the process started: exact while one
+// thread allocates (the count takes no lock, so calls racing on several
+// threads may count once).
 long zoAllocCount();
 
 // The clock CTime::GetCurrentTime reads. Returns the previous hook; NULL
