@@ -2,7 +2,7 @@
 // same time: each holds the file's lock from its load to its save, so every
 // command that reported success is in the file, and a command that could
 // not have the lock said so and changed nothing.
-#ifndef _WIN32  // the lock held by the POSIX-only test
+#ifndef _WIN32  // the lock held through flock
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -11,6 +11,7 @@
 #include <set>
 #include <thread>
 
+#include "FileService.h"
 #include "ToolTestSupport.h"
 
 namespace {
@@ -71,23 +72,30 @@ INSTANTIATE_TEST_SUITE_P(BackEnds, ZoundataLockTest, ::testing::Values("parallel
                          });
 
 TEST_F(ZoundataTest, BusyFileIsLeftUnchanged) {
-#ifdef _WIN32
-  ZO_POSIX_ONLY("the file's lock held through flock");
-#else
   fnOk({"set", "held.dat", "int", "n", "1"});
   const std::string strBefore = zotest::ReadBytes(fnPath("held.dat"));
-  // Another process holds the file's lock for longer than a command waits.
+  // Another process holds the file's lock for longer than a command waits:
+  // on POSIX a plain flock of the file, on Windows a transaction of this
+  // process (the file's named mutex).
+#ifdef _WIN32
+  CFileTransaction hold;
+  ASSERT_EQ(hold.Open(fnPath("held.dat").c_str()), ZO_FILE_OK);
+#else
   const int fd = open(fnPath("held.dat").c_str(), O_RDONLY);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(flock(fd, LOCK_EX), 0);
+#endif
   SRun run = fnRun({"set", "held.dat", "int", "n", "2"});
   EXPECT_EQ(run.nStatus, 1);
   EXPECT_EQ(run.strErr, "zoundata: held.dat: busy: another process holds it; nothing was changed\n");
   // Readers need no lock.
   EXPECT_EQ(fnOk({"get", "held.dat", "int", "n"}), "1\n");
+#ifdef _WIN32
+  hold.Close();
+#else
   close(fd);
-  EXPECT_EQ(zotest::ReadBytes(fnPath("held.dat")), strBefore);
 #endif
+  EXPECT_EQ(zotest::ReadBytes(fnPath("held.dat")), strBefore);
 }
 
 }  // namespace
