@@ -274,16 +274,20 @@ void gfnWriteInt(const CString& strSection, const CString& strKey, int nValue, c
   pFile->Write(name, abBytes, 4);
 }
 
+int gfnReadEntryInt(LPCSTR pszEntry, int nDefault, ISSFile* pFile) {
+  if (pFile->Exists(pszEntry) == 0) return nDefault;
+  DWORD dwSize = 0;
+  if (pFile->GetSize(pszEntry, &dwSize) == 0) return nDefault;
+  if (dwSize != 4) return nDefault;
+  unsigned char abBytes[4] = {0, 0, 0, 0};
+  if (pFile->Read(pszEntry, abBytes, 4, 0) == 0) return nDefault;
+  return sfnBytesToInt(abBytes);
+}
+
 int gfnReadInt(const CString& strSection, const CString& strKey, int nDefault, const CString& strFile, ISSFile* pFile) {
   if (pFile == NULL) return gfnIniReadInt(strSection, strKey, nDefault, strFile);
   CEntryName name(strSection, strKey);
-  if (pFile->Exists(name) == 0) return nDefault;
-  DWORD dwSize = 0;
-  if (pFile->GetSize(name, &dwSize) == 0) return nDefault;
-  if (dwSize != 4) return nDefault;
-  unsigned char abBytes[4] = {0, 0, 0, 0};
-  if (pFile->Read(name, abBytes, 4, 0) == 0) return nDefault;
-  return sfnBytesToInt(abBytes);
+  return gfnReadEntryInt(name, nDefault, pFile);
 }
 
 void gfnWriteString(const CString& strSection, const CString& strKey, const CString& strValue, const CString& strFile,
@@ -297,15 +301,9 @@ void gfnWriteString(const CString& strSection, const CString& strKey, const CStr
   pFile->Write(name, static_cast<LPCTSTR>(strValue), static_cast<DWORD>(strValue.GetLength()));
 }
 
-void gfnReadStringInto(const CString& strSection, const CString& strKey, const CString& strDefault,
-                       const CString& strFile, ISSFile* pFile, CString& strOut) {
-  if (pFile == NULL) {
-    sfnIniReadText(strSection, strKey, strDefault, strFile, strOut);
-    return;
-  }
-  CEntryName name(strSection, strKey);
+void gfnReadEntryStringInto(LPCSTR pszEntry, const CString& strDefault, ISSFile* pFile, CString& strOut) {
   DWORD dwSize = 0;
-  if (pFile->Exists(name) == 0 || pFile->GetSize(name, &dwSize) == 0 || dwSize == 0) {
+  if (pFile->Exists(pszEntry) == 0 || pFile->GetSize(pszEntry, &dwSize) == 0 || dwSize == 0) {
     strOut = strDefault;
     return;
   }
@@ -315,13 +313,23 @@ void gfnReadStringInto(const CString& strSection, const CString& strKey, const C
   // The bytes go straight into the result, with room for the zero behind
   // them; the result is the text up to the first zero byte.
   LPTSTR pchBuffer = strOut.GetBuffer(static_cast<int>(dwSize));
-  int nRead = pFile->Read(name, pchBuffer, dwSize, 0);
+  int nRead = pFile->Read(pszEntry, pchBuffer, dwSize, 0);
   pchBuffer[dwSize] = '\0';
   if (nRead == 0) {
     strOut = strDefault;
     return;
   }
   strOut.ReleaseBuffer(static_cast<int>(sfnTextLength(pchBuffer, dwSize)));
+}
+
+void gfnReadStringInto(const CString& strSection, const CString& strKey, const CString& strDefault,
+                       const CString& strFile, ISSFile* pFile, CString& strOut) {
+  if (pFile == NULL) {
+    sfnIniReadText(strSection, strKey, strDefault, strFile, strOut);
+    return;
+  }
+  CEntryName name(strSection, strKey);
+  gfnReadEntryStringInto(name, strDefault, pFile, strOut);
 }
 
 CString gfnReadString(const CString& strSection, const CString& strKey, const CString& strDefault,

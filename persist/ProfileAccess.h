@@ -41,5 +41,10 @@ CString gfnReadString(const CString& strSection, const CString& strKey, const CS
 // straight into the caller's string, so a load makes no copy of them.
 void gfnReadStringInto(const CString& strSection, const CString& strKey, const CString& strDefault,
                        const CString& strFile, ISSFile* pFile, CString& strOut);
+// The container reads of gfnReadInt and gfnReadStringInto for a caller
+// that holds the entry name (the section and the key joined) already: the
+// same calls to pFile, which must not be NULL, in the same order.
+int gfnReadEntryInt(LPCSTR pszEntry, int nDefault, ISSFile* pFile);
+void gfnReadEntryStringInto(LPCSTR pszEntry, const CString& strDefault, ISSFile* pFile, CString& strOut);
 
 #endif  // ZOUNDATA_PERSIST_PROFILEACCESS_H_

@@ -30,7 +30,8 @@ struct CLoadRun {
   const CString* m_pstrFile;  // the data file
   ISSFile* m_pFile;           // the open container, or NULL for the INI back end
   int64_t m_nBudget;          // bytes of keys and texts still allowed (see sfnCharge)
-  CString m_strKey;           // the current key, formatted in place
+  CString m_strKey;           // the current key, formatted in place (see sfnBeginKeys)
+  int m_nKeyAt;               // bytes before the key in m_strKey: its section's, or 0
   CString m_strEmpty;         // the default of every string read
   CUndefPool* m_pPool;        // where the entries are made
 };
@@ -43,22 +44,25 @@ struct CSaveRun {
 };
 
 // Sets strKey to a key of the layout (gfnMakeUndefKey), made in the key's
-// own buffer, which keeps its room from one key to the next.
-void sfnMakeKey(CString& strKey, LPCTSTR pszPrefix, LPCTSTR pchName, size_t nName, int nIndex) {
+// own buffer, which keeps its room from one key to the next, behind the
+// first nAt bytes it holds (which stay).
+void sfnMakeKey(CString& strKey, LPCTSTR pszPrefix, LPCTSTR pchName, size_t nName, int nIndex, int nAt = 0) {
   int nLength = 0;
   gfnMakeUndefKey(
       [&](size_t nKey) {
         // A key longer than a CString can hold cannot be made.
-        if (nKey > static_cast<size_t>(INT_MAX)) AfxThrowMemoryException();
-        nLength = static_cast<int>(nKey);
-        return strKey.GetBuffer(nLength);
+        if (nKey > static_cast<size_t>(INT_MAX - nAt)) AfxThrowMemoryException();
+        nLength = nAt + static_cast<int>(nKey);
+        return strKey.GetBuffer(nLength) + nAt;
       },
       pszPrefix, pchName, nName, nIndex);
   strKey.ReleaseBuffer(nLength);
 }
 
-// The key "<prefix><i>" of position i.
-void sfnPositionKey(CString& strKey, LPCTSTR pszPrefix, int i) { sfnMakeKey(strKey, pszPrefix, NULL, 0, i); }
+// The key "<prefix><i>" of position i, behind the first nAt bytes.
+void sfnPositionKey(CString& strKey, LPCTSTR pszPrefix, int i, int nAt = 0) {
+  sfnMakeKey(strKey, pszPrefix, NULL, 0, i, nAt);
+}
 
 // The element keys of one list, "<prefix><list name>_<j>" for element j:
 // the name up to its first zero byte, as "%s" takes it. The prefix and the
@@ -67,16 +71,16 @@ void sfnPositionKey(CString& strKey, LPCTSTR pszPrefix, int i) { sfnMakeKey(strK
 // once per element.
 class CElementKey {
  public:
-  CElementKey(CString& strKey, LPCTSTR pszPrefix, const CString& strName) : m_strKey(strKey) {
+  CElementKey(CString& strKey, LPCTSTR pszPrefix, const CString& strName, int nAt = 0) : m_strKey(strKey), m_nAt(nAt) {
     LPCTSTR pszName = strName;
-    sfnMakeKey(m_strKey, pszPrefix, pszName, strlen(pszName), 0);
+    sfnMakeKey(m_strKey, pszPrefix, pszName, strlen(pszName), 0, nAt);
     m_nBase = m_strKey.GetLength() - 1;  // all but the digit of element 0
   }
   CElementKey(const CElementKey&) = delete;
   CElementKey& operator=(const CElementKey&) = delete;
 
   // Bytes of every key before its digits.
-  int fnBaseLength() const { return m_nBase; }
+  int fnBaseLength() const { return m_nBase - m_nAt; }
   // Makes the key of element j (j >= 0) in place.
   void fnAt(int j) {
     char achDigits[12];  // the digits, last digit first
@@ -93,7 +97,8 @@ class CElementKey {
 
  private:
   CString& m_strKey;  // the run's key, which holds the base between calls
-  int m_nBase;        // length of prefix, name and underscore
+  int m_nAt;          // bytes before the key in m_strKey
+  int m_nBase;        // length of those, prefix, name and underscore
 };
 
 // How many times the file's size the bytes of one load's look-ups may take
@@ -148,19 +153,34 @@ int sfnReadCount(CLoadRun& run, int nKind) {
   return gfnReadInt(CString(UNDEF_COUNT_SECTION), CString(UNDEF_COUNT_KEYS[nKind]), 0, *run.m_pstrFile, run.m_pFile);
 }
 
+// Starts the keys of one section's pass. In a container the run's key is
+// the entry name itself, the section followed by the key, so that the
+// section is written once per pass and each read hands its name on as it
+// is; an INI read takes the section apart.
+void sfnBeginKeys(CLoadRun& run, const CString& strSection) {
+  run.m_nKeyAt = 0;
+  if (run.m_pFile == NULL) return;
+  run.m_strKey = strSection;
+  run.m_nKeyAt = strSection.GetLength();
+}
+
 // Reads the text under the run's key into strOut, charging the key and the
 // text; FALSE when the budget is spent.
 BOOL sfnReadText(CLoadRun& run, const CString& strSection, CString& strOut) {
-  if (!sfnCharge(run, run.m_strKey.GetLength())) return FALSE;
-  gfnReadStringInto(strSection, run.m_strKey, run.m_strEmpty, *run.m_pstrFile, run.m_pFile, strOut);
+  if (!sfnCharge(run, run.m_strKey.GetLength() - run.m_nKeyAt)) return FALSE;
+  if (run.m_pFile != NULL)
+    gfnReadEntryStringInto(run.m_strKey, run.m_strEmpty, run.m_pFile, strOut);
+  else
+    gfnReadStringInto(strSection, run.m_strKey, run.m_strEmpty, *run.m_pstrFile, NULL, strOut);
   return sfnCharge(run, strOut.GetLength());
 }
 
 // Reads the int under the run's key into nOut, charging the key; FALSE
 // when the budget is spent.
 BOOL sfnReadNumber(CLoadRun& run, const CString& strSection, int& nOut) {
-  if (!sfnCharge(run, run.m_strKey.GetLength())) return FALSE;
-  nOut = gfnReadInt(strSection, run.m_strKey, 0, *run.m_pstrFile, run.m_pFile);
+  if (!sfnCharge(run, run.m_strKey.GetLength() - run.m_nKeyAt)) return FALSE;
+  nOut = run.m_pFile != NULL ? gfnReadEntryInt(run.m_strKey, 0, run.m_pFile)
+                             : gfnReadInt(strSection, run.m_strKey, 0, *run.m_pstrFile, NULL);
   return TRUE;
 }
 
@@ -190,15 +210,16 @@ BOOL sfnLoadValues(CLoadRun& run, CPtrArray& arr, int nKind) {
   if (!sfnTakeCount(run, nCount, kEntryKeysMin)) return FALSE;
   CGrowOnce grow(arr, nCount);
   const CString strSection(UNDEF_SECTIONS[nKind]);
+  sfnBeginKeys(run, strSection);
   for (int i = 0; i < nCount; i++) {
     TItem* pItem = NULL;  // the entry under construction
     try {
       // The entry is made first, so that its name and value are read
       // straight into it: the text of each is allocated once.
       pItem = sfnNewEntry<TItem>(run);
-      sfnPositionKey(run.m_strKey, UNDEF_NAME_KEY, i);
+      sfnPositionKey(run.m_strKey, UNDEF_NAME_KEY, i, run.m_nKeyAt);
       BOOL bOk = sfnReadText(run, strSection, pItem->fnGetName());
-      sfnPositionKey(run.m_strKey, UNDEF_VALUE_KEY, i);
+      sfnPositionKey(run.m_strKey, UNDEF_VALUE_KEY, i, run.m_nKeyAt);
       bOk = bOk && sfnReadValue(run, strSection, pItem->fnGetValue());
       if (!bOk) {
         gfnDeleteItem(run.m_pPool, pItem);
@@ -237,19 +258,20 @@ BOOL sfnLoadLists(CLoadRun& run, CPtrArray& arr, int nKind) {
   if (!sfnTakeCount(run, nCount, kEntryKeysMin)) return FALSE;
   CGrowOnce grow(arr, nCount);
   const CString strSection(UNDEF_SECTIONS[nKind]);
+  sfnBeginKeys(run, strSection);
   for (int i = 0; i < nCount; i++) {
     TItem* pItem = NULL;
     try {
       pItem = gfnNewItem<TItem>(run.m_pPool, run.m_strEmpty);
-      sfnPositionKey(run.m_strKey, UNDEF_NAME_KEY, i);
+      sfnPositionKey(run.m_strKey, UNDEF_NAME_KEY, i, run.m_nKeyAt);
       int nElements = 0;
       BOOL bOk = sfnReadText(run, strSection, pItem->fnGetName());
-      sfnPositionKey(run.m_strKey, UNDEF_SIZE_KEY, i);
+      sfnPositionKey(run.m_strKey, UNDEF_SIZE_KEY, i, run.m_nKeyAt);
       bOk = bOk && sfnReadNumber(run, strSection, nElements);
       if (bOk && nElements > 0) {
         // Every element's key holds the list's name: a count the budget
         // cannot pay for at that price fails before any element is made.
-        CElementKey key(run.m_strKey, UNDEF_ELEMENT_KEYS[nKind], pItem->fnGetName());
+        CElementKey key(run.m_strKey, UNDEF_ELEMENT_KEYS[nKind], pItem->fnGetName(), run.m_nKeyAt);
         bOk = sfnTakeCount(run, nElements, key.fnBaseLength() + 1);
         if (bOk) pItem->fnSetGrowBy(nElements);
         for (int j = 0; bOk && j < nElements; j++) {
@@ -415,6 +437,7 @@ BOOL CzoUndefData::fnInternalLoad() {
     run.m_pstrFile = &m_strFile;
     run.m_pFile = NULL;
     run.m_nBudget = 0;
+    run.m_nKeyAt = 0;
     run.m_pPool = fnPool();
     if (m_bUseProfile) {
       // One batch serves every read: the file is parsed once, under its lock.

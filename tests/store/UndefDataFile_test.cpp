@@ -192,11 +192,14 @@ TEST_P(UndefDataFileTest, ExactLayoutOfAllKinds) {
 // Element keys carry the list's name unformatted: a, a_1, 50% and the empty
 // name each get their own keys.
 TEST_P(UndefDataFileTest, ElementKeysOfAwkwardListNames) {
-  const char* pszNames[] = {"a", "a_1", "50%", ""};
+  // The long one makes entry names of several hundred bytes.
+  const std::string strLong(300, 'L');
+  const char* pszNames[] = {"a", "a_1", "50%", "", strLong.c_str()};
+  const int nNames = static_cast<int>(sizeof pszNames / sizeof pszNames[0]);
   {
     CTestStore store(GetParam());
     Open(store);
-    for (int i = 0; i < 4; i++)
+    for (int i = 0; i < nNames; i++)
       for (int j = 0; j < 2; j++) {
         ASSERT_EQ(1, store.fnArrayAddInt(pszNames[i], i * 10 + j));
         ASSERT_EQ(1, store.fnArrayAddString(pszNames[i], std::to_string(i * 10 + j).c_str()));
@@ -210,7 +213,7 @@ TEST_P(UndefDataFileTest, ElementKeysOfAwkwardListNames) {
     }
   if (Ini()) {
     std::string strText = ReadBytes(DataPath());
-    for (int i = 0; i < 4; i++)
+    for (int i = 0; i < nNames; i++)
       for (int j = 0; j < 2; j++) {
         std::string strValue = std::to_string(i * 10 + j);
         EXPECT_NE(std::string::npos, strText.find("\r\niv_" + std::string(pszNames[i]) + "_" + std::to_string(j) + "=" +
@@ -232,7 +235,7 @@ TEST_P(UndefDataFileTest, ElementKeysOfAwkwardListNames) {
   }
   CTestStore store(GetParam());
   Open(store);
-  for (int i = 0; i < 4; i++) {
+  for (int i = 0; i < nNames; i++) {
     ASSERT_EQ(2, store.fnGetSizeOfIntArray(pszNames[i])) << pszNames[i];
     for (int j = 0; j < 2; j++) {
       int n = 0;
