@@ -109,6 +109,25 @@ class CEntryName {
   LPCSTR m_pszName;                 // the one of the two in use
 };
 
+// Room for the "%d" text of any int: a sign, ten digits and the zero.
+const int kIntText = 12;
+
+// The "%d" text of nValue, made at the end of achText: what Format("%d")
+// gives, without a string of its own (a save writes one per int value).
+LPCSTR sfnIntText(int nValue, char (&achText)[kIntText]) {
+  // The magnitude in unsigned arithmetic, so that INT_MIN has one too.
+  unsigned int nRest = static_cast<unsigned int>(nValue);
+  if (nValue < 0) nRest = 0u - nRest;
+  char* p = achText + kIntText - 1;
+  *p = '\0';
+  do {
+    *--p = static_cast<char>('0' + nRest % 10);
+    nRest /= 10;
+  } while (nRest != 0);
+  if (nValue < 0) *--p = '-';
+  return p;
+}
+
 // The 4 bytes of nValue, least significant first (two's complement).
 void sfnIntToBytes(int nValue, unsigned char abBytes[4]) {
   unsigned int nBits = static_cast<unsigned int>(nValue);
@@ -214,9 +233,8 @@ void sfnIniReadText(const CString& strSection, const CString& strKey, const CStr
 }  // namespace
 
 void gfnIniWriteInt(const CString& strSection, const CString& strKey, int nValue, const CString& strFile) {
-  CString strValue;
-  strValue.Format("%d", nValue);
-  WritePrivateProfileStringA(strSection, strKey, strValue, strFile);
+  char achText[kIntText];
+  WritePrivateProfileStringA(strSection, strKey, sfnIntText(nValue, achText), strFile);
 }
 
 int gfnIniReadInt(const CString& strSection, const CString& strKey, int nDefault, const CString& strFile) {

@@ -362,7 +362,13 @@ TEST_F(ProfileAccessIniTest, IntIsWrittenInDecimal) {
   const struct {
     int nValue;
     const char* pszText;
-  } kCases[] = {{0, "0"}, {-1, "-1"}, {42, "42"}, {INT_MIN, "-2147483648"}, {INT_MAX, "2147483647"}};
+  } kCases[] = {{0, "0"},
+                {-1, "-1"},
+                {42, "42"},
+                {-10, "-10"},
+                {1000000000, "1000000000"},
+                {INT_MIN, "-2147483648"},
+                {INT_MAX, "2147483647"}};
   for (const auto& c : kCases) {
     gfnIniWriteInt("s", "k", c.nValue, Ini());
     EXPECT_STREQ(c.pszText, gfnIniReadString("s", "k", "dflt", Ini())) << c.nValue;
