@@ -505,7 +505,10 @@ bool CIniModel::fnSetValue(std::string_view svSection, std::string_view svKey, s
     m_bModified = true;
     bChanged = true;
   }
-  CSectionState& state = fnIndex(iSection);
+  // The key is looked up as a read looks it up: a save that rewrites the
+  // keys of a file in their order finds each at the section's run, and
+  // the section is indexed only once a key is not there (every new key).
+  CSectionState& state = fnMakeState(iSection);
   std::string_view svRaw;
   uint32_t iFound = fnLookupIn(state, svKey, &svRaw);
   if (iFound != kNoLine) {

@@ -493,6 +493,41 @@ TEST(IniModelDifferentialTest, AgreesWithThePlainModel) {
   }
 }
 
+// A save's writes: every key of a section set in file order (repeats
+// included), now and then to the value it holds, now and then a new key
+// among them, with reads in between; every answer and the file compared.
+TEST(IniModelDifferentialTest, WalksOfWritesAgreeWithThePlainModel) {
+  for (const CShape& shape : g_arrShapes) {
+    for (unsigned nSeed = 1; nSeed <= shape.m_nSeeds / 4 + 1; ++nSeed) {
+      SCOPED_TRACE(testing::Message() << shape.m_pszName << ", seed " << nSeed);
+      CGenerator gen(nSeed);
+      CCompare cmp(gen.fnFile(shape.m_nSections, shape.m_nLongest, shape.m_nPlainPercent, shape.m_nRepeatPercent));
+      for (int nRound = 0; nRound < 4; ++nRound) {
+        const int iPicked = gen.fnUniform(1, static_cast<int>(cmp.m_ref.SectionCount()) - 1);
+        if (iPicked >= static_cast<int>(cmp.m_ref.SectionCount())) continue;
+        const std::string strSection = cmp.m_ref.SectionName(static_cast<size_t>(iPicked));
+        const int iSection = cmp.m_ref.FirstSectionOf(strSection);
+        if (iSection < 0) continue;
+        const std::vector<std::string> arrInOrder = cmp.m_ref.KeysInOrder(static_cast<size_t>(iSection));
+        for (size_t i = 0; i < arrInOrder.size(); ++i) {
+          const std::string strKey = gen.fnChance(3) ? "new" + std::to_string(i) : arrInOrder[i];
+          const std::string strValue = gen.fnChance(50) ? "v" + std::to_string(i) : "w" + std::to_string(nRound);
+          ASSERT_EQ(cmp.m_model.fnSetValue(strSection, strKey, strValue),
+                    cmp.m_ref.SetValue(strSection, strKey, strValue))
+              << "set [" << strSection << "] " << strKey;
+          if (gen.fnChance(10)) {
+            ASSERT_NO_FATAL_FAILURE(
+                cmp.fnRead(strSection,
+                           arrInOrder[static_cast<size_t>(gen.fnUniform(0, static_cast<int>(arrInOrder.size()) - 1))]));
+          }
+        }
+        ASSERT_NO_FATAL_FAILURE(cmp.fnLists(strSection));
+        ASSERT_NO_FATAL_FAILURE(cmp.fnSerialize());
+      }
+    }
+  }
+}
+
 // Fixed files the random ones may miss: no line end at all, only a header,
 // a byte-order mark before a header, keys before any header, CR alone,
 // headers without ']' or with more than one, comments after blanks, headers
