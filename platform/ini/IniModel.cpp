@@ -337,7 +337,8 @@ uint32_t CIniModel::fnLookupFirst(size_t iSection, std::string_view svKey, std::
   return fnLookupIn(fnMakeState(iSection), svKey, psvRaw);
 }
 
-uint32_t CIniModel::fnLookupIn(CSectionState& state, std::string_view svKey, std::string_view* psvRaw) {
+uint32_t CIniModel::fnLookupIn(CSectionState& state, std::string_view svKey, std::string_view* psvRaw,
+                               uint32_t* pnHash) {
   // Without duplicates any live line of the name is the first one; before
   // indexing, the run's filter tells.
   if (state.m_nRun < state.m_iEnd - state.m_iFirst && !state.m_bDuplicates) {
@@ -350,7 +351,9 @@ uint32_t CIniModel::fnLookupIn(CSectionState& state, std::string_view svKey, std
     }
   }
   if (!state.m_bIndexed) fnBuildIndex(state);
-  const uint32_t iLine = fnFindKey(state, svKey, fnHash(svKey), NULL, psvRaw);
+  const uint32_t nHash = fnHash(svKey);
+  if (pnHash != NULL) *pnHash = nHash;
+  const uint32_t iLine = fnFindKey(state, svKey, nHash, NULL, psvRaw);
   state.m_nRun = kNoLine;
   // The run goes on after a parsed line.
   if (iLine != kNoLine && iLine >= state.m_iFirst && iLine < state.m_iEnd) state.m_nRun = iLine - state.m_iFirst + 1;
@@ -510,7 +513,8 @@ bool CIniModel::fnSetValue(std::string_view svSection, std::string_view svKey, s
   // the section is indexed only once a key is not there (every new key).
   CSectionState& state = fnMakeState(iSection);
   std::string_view svRaw;
-  uint32_t iFound = fnLookupIn(state, svKey, &svRaw);
+  uint32_t nKeyHash = 0;  // given by a look-up that misses
+  uint32_t iFound = fnLookupIn(state, svKey, &svRaw, &nKeyHash);
   if (iFound != kNoLine) {
     CLine& line = m_arrLines[iFound];
     line.m_nBits |= kWritten;
@@ -535,7 +539,7 @@ bool CIniModel::fnSetValue(std::string_view svSection, std::string_view svKey, s
   // The line's name as a read gives it (a tab at an end is written, and
   // trimmed by the read).
   const std::string_view svName = fnTrim(svKey);
-  uint32_t nHash = fnHash(svName);
+  const uint32_t nHash = svName.size() == svKey.size() ? nKeyHash : fnHash(svName);
   // Room for every record first, so that nothing fails once the line is in.
   size_t nText = svKey.size() + 1 + svValue.size();
   char* pText = fnArenaAlloc(nText);
