@@ -25,7 +25,7 @@ namespace {
 
 class CSSFile : public ISSFile {
  public:
-  explicit CSSFile(BOOL bWrite) : m_bWrite(bWrite), m_bLost(FALSE), m_nFileSize(0) {}
+  explicit CSSFile(BOOL bWrite) : m_bWrite(bWrite), m_bLost(FALSE), m_nWritten(0), m_nFileSize(0) {}
 
   // Opens the file; 0 or a negative SSFILE_E_ result.
   int fnOpen(LPCSTR pszPath);
@@ -48,6 +48,7 @@ class CSSFile : public ISSFile {
   BOOL m_bWrite;                       // a write open (mode 50)
   BOOL m_bLost;                        // a Create or Write failed: Commit() refuses
   std::vector<bool> m_arrWritten;      // per entry: a Create or Write of this open touched it
+  size_t m_nWritten;                   // entries whose flag is set
   size_t m_nFileSize;                  // the size of the file the open read
   CFileTransaction m_file;             // the lock, and the bytes read that loaded entries point into
   std::unique_ptr<char[]> m_pImage;    // the image of the last Commit(), which entries then point into
@@ -107,6 +108,7 @@ int CSSFile::Create(LPCSTR pszName) {
     if (m_arrWritten.size() == m_arrWritten.capacity()) m_arrWritten.reserve(m_arrWritten.capacity() * 2 + 1024);
     if (m_container.fnCreate(pszName, strlen(pszName)) >= 0) {
       m_arrWritten.push_back(true);  // room reserved: no allocation
+      m_nWritten++;
       return 1;
     }
     // Refused: the name exists already (nothing is lost), or the format's
@@ -149,7 +151,11 @@ int CSSFile::Write(LPCSTR pszName, const void* pData, DWORD dwCount) {
   }
   try {
     m_container.fnSetData(nIndex, pData, dwCount);
-    m_arrWritten[static_cast<size_t>(nIndex)] = true;
+    std::vector<bool>::reference bWritten = m_arrWritten[static_cast<size_t>(nIndex)];
+    if (!bWritten) {
+      bWritten = true;
+      m_nWritten++;
+    }
     return 1;
   } catch (std::bad_alloc&) {
     m_bLost = TRUE;
@@ -159,6 +165,9 @@ int CSSFile::Write(LPCSTR pszName, const void* pData, DWORD dwCount) {
 
 int CSSFile::DropUnwritten(BOOL (*pfnOwn)(const char* pchName, size_t nName, void* pContext), void* pContext) {
   if (!m_bWrite || pfnOwn == NULL) return 0;
+  // A writer that rewrote every entry (a save of a store over its own
+  // file) has nothing to drop.
+  if (m_nWritten == m_arrWritten.size()) return 1;
   try {
     std::vector<bool> arrDrop(m_arrWritten.size(), false);
     bool bAny = false;

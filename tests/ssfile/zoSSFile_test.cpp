@@ -485,6 +485,23 @@ TEST_F(SSFileTest, DropUnwrittenRemovesOnlyTheWritersUntouchedEntries) {
   EXPECT_TRUE(pReader->Exists("own2"));
 }
 
+// An entry written again and again counts as one: the writer's other
+// entry is still unwritten, and goes.
+TEST_F(SSFileTest, DropUnwrittenCountsEachEntryOnce) {
+  fnSave({{"own1", "a"}, {"own2", "b"}});
+  {
+    CFilePtr pFile = fnOpen(SSFILE_MODE_WRITE);
+    ASSERT_TRUE(pFile);
+    for (const char* psz : {"c", "b"}) ASSERT_TRUE(pFile->Write("own2", psz, 1));
+    EXPECT_TRUE(pFile->DropUnwritten(OwnName, NULL));
+    ASSERT_TRUE(pFile->Commit());
+  }
+  CFilePtr pReader = fnOpen(SSFILE_MODE_READ);
+  ASSERT_TRUE(pReader);
+  EXPECT_FALSE(pReader->Exists("own1"));
+  EXPECT_EQ(gfnReadEntry(pReader.get(), "own2"), "b");
+}
+
 // A drop that runs out of memory removes nothing, and the open can no
 // longer commit.
 TEST_F(SSFileTest, DropUnwrittenOutOfMemoryFailsTheCommit) {
