@@ -52,6 +52,9 @@ BOOL zoFileFailureGet(const CFileFailure& failure, const char** ppszCall, int* p
 // component.
 std::string zoFolderOf(const std::string& strPath);
 std::string zoNameOf(const std::string& strPath);
+// TRUE when the path strPath (as the system names it, not empty) ends in a
+// separator, so that it can only name a folder.
+bool zoNamesFolder(const std::string& strPath);
 
 // --- Locks ----------------------------------------------------------------------
 
@@ -120,6 +123,13 @@ struct CFileBytes {
     m_nSize = 0;
   }
 };
+
+// zoReadFile found no file: the caller decides what that means.
+const int ZO_FILE_ABSENT = 1;
+// Reads the file at pszPath (as the system names it) whole into *pData,
+// without a lock: ZO_FILE_OK, ZO_FILE_ABSENT when there is none, or a
+// failure result (ZO_FILE_ISDIR for a folder), noted in the seam.
+int zoReadFile(const char* pszPath, CFileBytes* pData);
 
 #ifndef _WIN32
 // Reads everything from fd into *pData, nHint (the size fstat gave) being

@@ -115,41 +115,30 @@ std::string zoNameOf(const std::string& strPath) {
   return (n == std::string::npos) ? strPath : strPath.substr(n + 1);
 }
 
-int CFileTransaction::fnOpen(LPCSTR pszPath, int nWaitMs) {
-  Close();
-  if (pszPath == NULL || *pszPath == '\0') return ZO_FILE_BADARG;
-  try {
-    if (m_pImpl == NULL) m_pImpl = new Impl;
-    std::string strPath = zoPosixPath(pszPath);
-    if (strPath.back() == '/') {
-      zoSysNoteFailure(ZO_SYS_STAT, EISDIR, strPath.c_str());
-      return ZO_FILE_ISDIR;
-    }
-    int nResult = sfnResolveLinks(strPath, &m_pImpl->m_strTarget);
-    if (nResult != ZO_FILE_OK) return nResult;
-    const CLockDeadline deadline = {
-        nWaitMs < 0, std::chrono::steady_clock::now() + std::chrono::milliseconds(nWaitMs < 0 ? 0 : nWaitMs)};
-    // Each attempt locks the file, or its folder when it is absent, and
-    // tries again when the path no longer names what it locked.
-    for (int nTry = 0; nTry < kMaxRelocks; ++nTry) {
-      // The target is no link (the links were followed above): a link
-      // planted there since is not followed.
-      int fd = zoSysOpen(m_pImpl->m_strTarget.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
-      if (fd >= 0)
-        nResult = fnOpenExisting(fd, deadline);
-      else if (errno == ENOENT)
-        nResult = fnOpenAbsent(deadline);
-      else
-        return errno == ELOOP ? ZO_FILE_ACCESS : zoFileErrnoResult(errno);
-      if (nResult != kRetry) return nResult;
-    }
-    zoSysNoteFailure(ZO_SYS_LOCK, EWOULDBLOCK, m_pImpl->m_strTarget.c_str());  // swapped under every lock taken
-    return ZO_FILE_BUSY;
-  } catch (std::bad_alloc&) {
-    Close();
-    zoSysNoteFailure(-1, ENOMEM, NULL);
-    return ZO_FILE_NOMEM;
+bool zoNamesFolder(const std::string& strPath) { return strPath.back() == '/'; }
+
+int CFileTransaction::fnOpen(LPCSTR pszTarget, int nWaitMs) {
+  const std::string strPath = pszTarget;
+  int nResult = sfnResolveLinks(strPath, &m_pImpl->m_strTarget);
+  if (nResult != ZO_FILE_OK) return nResult;
+  const CLockDeadline deadline = {
+      nWaitMs < 0, std::chrono::steady_clock::now() + std::chrono::milliseconds(nWaitMs < 0 ? 0 : nWaitMs)};
+  // Each attempt locks the file, or its folder when it is absent, and
+  // tries again when the path no longer names what it locked.
+  for (int nTry = 0; nTry < kMaxRelocks; ++nTry) {
+    // The target is no link (the links were followed above): a link
+    // planted there since is not followed.
+    int fd = zoSysOpen(m_pImpl->m_strTarget.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd >= 0)
+      nResult = fnOpenExisting(fd, deadline);
+    else if (errno == ENOENT)
+      nResult = fnOpenAbsent(deadline);
+    else
+      return errno == ELOOP ? ZO_FILE_ACCESS : zoFileErrnoResult(errno);
+    if (nResult != kRetry) return nResult;
   }
+  zoSysNoteFailure(ZO_SYS_LOCK, EWOULDBLOCK, m_pImpl->m_strTarget.c_str());  // swapped under every lock taken
+  return ZO_FILE_BUSY;
 }
 
 BOOL CFileTransaction::fnJoinHost(int fd, bool bFolder, const char* pszName) {
@@ -424,42 +413,23 @@ int CFileTransaction::fnCommit(CFileBytes& dataNew) {
   return ZO_FILE_OK;
 }
 
-int CFileTransaction::fnReadOnly(LPCSTR pszPath) {
-  Close();
-  if (pszPath == NULL || *pszPath == '\0') return ZO_FILE_BADARG;
+int zoReadFile(const char* pszPath, CFileBytes* pData) {
+  int fd = zoSysOpen(pszPath, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? ZO_FILE_ABSENT : zoFileErrnoResult(errno);
+  struct stat st;
+  int nResult = ZO_FILE_IO;
   try {
-    if (m_pImpl == NULL) m_pImpl = new Impl;
-    Impl& s = *m_pImpl;
-    s.m_strTarget = zoPosixPath(pszPath);
-    const std::string& strPath = s.m_strTarget;
-    if (strPath.back() == '/') {
-      zoSysNoteFailure(ZO_SYS_STAT, EISDIR, strPath.c_str());
-      return ZO_FILE_ISDIR;
-    }
-    int fd = zoSysOpen(strPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-      if (errno == ENOENT) return ZO_FILE_OK;
-      return zoFileErrnoResult(errno);
-    }
-    struct stat st;
-    int nResult = ZO_FILE_IO;
     if (zoSysFstat(fd, &st) == 0) {
       if (S_ISREG(st.st_mode))
-        nResult = zoReadAll(fd, static_cast<size_t>(st.st_size), &s.m_data);
+        nResult = zoReadAll(fd, static_cast<size_t>(st.st_size), pData);
       else if (S_ISDIR(st.st_mode))
         nResult = ZO_FILE_ISDIR;
-      if (!S_ISREG(st.st_mode)) zoSysNoteFailure(ZO_SYS_STAT, S_ISDIR(st.st_mode) ? EISDIR : EINVAL, strPath.c_str());
+      if (!S_ISREG(st.st_mode)) zoSysNoteFailure(ZO_SYS_STAT, S_ISDIR(st.st_mode) ? EISDIR : EINVAL, pszPath);
     }
-    zoSysClose(fd);
-    if (nResult != ZO_FILE_OK) {
-      Close();
-      return nResult;
-    }
-    s.m_bExisted = true;
-    return ZO_FILE_OK;
   } catch (std::bad_alloc&) {
-    Close();
-    zoSysNoteFailure(-1, ENOMEM, NULL);
-    return ZO_FILE_NOMEM;
+    zoSysClose(fd);
+    throw;
   }
+  zoSysClose(fd);
+  return nResult;
 }

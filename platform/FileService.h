@@ -98,9 +98,15 @@ class ZOPLATFORM_API CFileTransaction {
 
  private:
   struct Impl;
-  // The operations behind Open, ReadOnly, Commit and CommitOwned.
-  int fnOpen(LPCSTR pszPath, int nWaitMs);
-  int fnReadOnly(LPCSTR pszPath);
+  // The operations behind Open, ReadOnly, Commit and CommitOwned. fnStart
+  // is Open (bLock) or ReadOnly, the same on every platform: it checks the
+  // path, makes the state, turns a lack of memory into ZO_FILE_NOMEM and
+  // closes a failed open; fnOpen is the system's own lock and read of the
+  // file at pszTarget (its path as the system names it), fnReadOnly the
+  // read alone.
+  int fnStart(LPCSTR pszPath, int nWaitMs, bool bLock);
+  int fnOpen(LPCSTR pszTarget, int nWaitMs);
+  int fnReadOnly(LPCSTR pszTarget);
   int fnCommitCopy(const void* pData, size_t nSize);
   int fnCommitOwned(char*& pData, size_t nSize);
   // Keeps why an operation failed (nResult other than ZO_FILE_OK), here and

@@ -43,8 +43,6 @@ namespace {
 const int kMaxTempNames = 100;
 // Bytes written by one WriteFile at most.
 const DWORD kMaxWrite = 1u << 30;
-// Open found no file: the caller decides what that means.
-const int kAbsent = 1;
 
 // Numbers the temporary files of this process.
 std::atomic<unsigned long> g_nTempSerial(0);
@@ -106,36 +104,6 @@ bool sfnLockName(const std::string& strPath, std::string* pstrName) {
   return true;
 }
 
-// Reads the file at strPath whole into *pData: ZO_FILE_OK, kAbsent when
-// there is none, or a failure result.
-int sfnReadFile(const std::string& strPath, CFileBytes* pData) {
-  HANDLE h =
-      zoSysCreateFile(strPath.c_str(), GENERIC_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN);
-  if (h == INVALID_HANDLE_VALUE) {
-    const int nErrno = errno;
-    if (nErrno == ENOENT) return kAbsent;
-    // A folder cannot be opened as a file: say so.
-    WIN32_FILE_ATTRIBUTE_DATA attr;
-    if (nErrno == EACCES && zoSysFileAttributes(strPath.c_str(), &attr) &&
-        (attr.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-      zoSysNoteFailure(ZO_SYS_STAT, EISDIR, strPath.c_str());
-      return ZO_FILE_ISDIR;
-    }
-    errno = nErrno;
-    return zoFileErrnoResult(nErrno);
-  }
-  int64_t nSize = 0;
-  int nResult = ZO_FILE_IO;
-  try {
-    if (zoSysFileSize(h, &nSize)) nResult = zoReadAll(h, static_cast<size_t>(nSize), pData);
-  } catch (std::bad_alloc&) {
-    zoSysCloseHandle(h);
-    throw;
-  }
-  zoSysCloseHandle(h);
-  return nResult;
-}
-
 // Writes all n bytes of p to h.
 bool sfnWriteAll(HANDLE h, const char* p, size_t n) {
   while (n > 0) {
@@ -183,6 +151,35 @@ int sfnTakeLock(const std::string& strName, const std::string& strTarget, int nW
 
 }  // namespace
 
+bool zoNamesFolder(const std::string& strPath) { return sfnIsSeparator(strPath.back()); }
+
+int zoReadFile(const char* pszPath, CFileBytes* pData) {
+  HANDLE h = zoSysCreateFile(pszPath, GENERIC_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN);
+  if (h == INVALID_HANDLE_VALUE) {
+    const int nErrno = errno;
+    if (nErrno == ENOENT) return ZO_FILE_ABSENT;
+    // A folder cannot be opened as a file: say so.
+    WIN32_FILE_ATTRIBUTE_DATA attr;
+    if (nErrno == EACCES && zoSysFileAttributes(pszPath, &attr) &&
+        (attr.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      zoSysNoteFailure(ZO_SYS_STAT, EISDIR, pszPath);
+      return ZO_FILE_ISDIR;
+    }
+    errno = nErrno;
+    return zoFileErrnoResult(nErrno);
+  }
+  int64_t nSize = 0;
+  int nResult = ZO_FILE_IO;
+  try {
+    if (zoSysFileSize(h, &nSize)) nResult = zoReadAll(h, static_cast<size_t>(nSize), pData);
+  } catch (std::bad_alloc&) {
+    zoSysCloseHandle(h);
+    throw;
+  }
+  zoSysCloseHandle(h);
+  return nResult;
+}
+
 void zoDropPathLock(void* hLock, const std::string& strName) {
   if (hLock == NULL) return;
   {
@@ -206,55 +203,35 @@ BOOL CFileTransaction::fnJoinHost(int /*fd*/, bool /*bFolder*/, const char* pszN
   return FALSE;
 }
 
-int CFileTransaction::fnOpen(LPCSTR pszPath, int nWaitMs) {
-  Close();
-  if (pszPath == NULL || *pszPath == '\0') return ZO_FILE_BADARG;
-  try {
-    if (m_pImpl == NULL) m_pImpl = new Impl;
-    Impl& s = *m_pImpl;
-    s.m_strTarget = pszPath;
-    if (sfnIsSeparator(s.m_strTarget.back())) {
-      zoSysNoteFailure(ZO_SYS_STAT, EISDIR, pszPath);
-      return ZO_FILE_ISDIR;
-    }
-    std::string strName;
-    if (!sfnLockName(s.m_strTarget, &strName)) {
-      zoSysNoteFailure(ZO_SYS_OPEN, errno, pszPath);
-      return ZO_FILE_IO;
-    }
-    // The file this thread holds, sharing its lock: no lock of our own.
-    if (g_zoSharedCount.load() > 0 && fnJoinHost(-1, false, strName.c_str())) return ZO_FILE_OK;
+int CFileTransaction::fnOpen(LPCSTR pszTarget, int nWaitMs) {
+  Impl& s = *m_pImpl;
+  std::string strName;
+  if (!sfnLockName(s.m_strTarget, &strName)) {
+    zoSysNoteFailure(ZO_SYS_OPEN, errno, pszTarget);
+    return ZO_FILE_IO;
+  }
+  // The file this thread holds, sharing its lock: no lock of our own.
+  if (g_zoSharedCount.load() > 0 && fnJoinHost(-1, false, strName.c_str())) return ZO_FILE_OK;
 
-    HANDLE hLock = NULL;
-    int nResult = sfnTakeLock(strName, s.m_strTarget, nWaitMs, &hLock);
-    if (nResult != ZO_FILE_OK) return nResult;
-    s.m_hLock = hLock;
-    s.m_strLockName.swap(strName);
-    nResult = sfnReadFile(s.m_strTarget, &s.m_data);
-    if (nResult == kAbsent) {
-      // No file: its folder must be there for a commit to make it.
-      const std::string strFolder = sfnFolderOf(s.m_strTarget);
-      HANDLE hFolder = zoSysCreateFile(strFolder.c_str(), 0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
-      if (hFolder == INVALID_HANDLE_VALUE) {
-        nResult = zoFileErrnoResult(errno);
-      } else {
-        zoSysCloseHandle(hFolder);
-        s.m_bLocked = true;
-        return ZO_FILE_OK;
-      }
-    }
-    if (nResult != ZO_FILE_OK) {
-      Close();
-      return nResult;
-    }
-    s.m_bExisted = true;
+  HANDLE hLock = NULL;
+  int nResult = sfnTakeLock(strName, s.m_strTarget, nWaitMs, &hLock);
+  if (nResult != ZO_FILE_OK) return nResult;
+  s.m_hLock = hLock;
+  s.m_strLockName.swap(strName);
+  nResult = zoReadFile(pszTarget, &s.m_data);
+  if (nResult == ZO_FILE_ABSENT) {
+    // No file: its folder must be there for a commit to make it.
+    const std::string strFolder = sfnFolderOf(s.m_strTarget);
+    HANDLE hFolder = zoSysCreateFile(strFolder.c_str(), 0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+    if (hFolder == INVALID_HANDLE_VALUE) return zoFileErrnoResult(errno);
+    zoSysCloseHandle(hFolder);
     s.m_bLocked = true;
     return ZO_FILE_OK;
-  } catch (std::bad_alloc&) {
-    Close();
-    zoSysNoteFailure(-1, ENOMEM, NULL);
-    return ZO_FILE_NOMEM;
   }
+  if (nResult != ZO_FILE_OK) return nResult;
+  s.m_bExisted = true;
+  s.m_bLocked = true;
+  return ZO_FILE_OK;
 }
 
 int CFileTransaction::fnCommit(CFileBytes& dataNew) {
@@ -281,30 +258,4 @@ int CFileTransaction::fnCommit(CFileBytes& dataNew) {
   s.m_bExisted = true;
   s.m_data.fnSwap(dataNew);
   return ZO_FILE_OK;
-}
-
-int CFileTransaction::fnReadOnly(LPCSTR pszPath) {
-  Close();
-  if (pszPath == NULL || *pszPath == '\0') return ZO_FILE_BADARG;
-  try {
-    if (m_pImpl == NULL) m_pImpl = new Impl;
-    Impl& s = *m_pImpl;
-    s.m_strTarget = pszPath;
-    if (sfnIsSeparator(s.m_strTarget.back())) {
-      zoSysNoteFailure(ZO_SYS_STAT, EISDIR, pszPath);
-      return ZO_FILE_ISDIR;
-    }
-    int nResult = sfnReadFile(s.m_strTarget, &s.m_data);
-    if (nResult == kAbsent) return ZO_FILE_OK;
-    if (nResult != ZO_FILE_OK) {
-      Close();
-      return nResult;
-    }
-    s.m_bExisted = true;
-    return ZO_FILE_OK;
-  } catch (std::bad_alloc&) {
-    Close();
-    zoSysNoteFailure(-1, ENOMEM, NULL);
-    return ZO_FILE_NOMEM;
-  }
 }

@@ -1,8 +1,9 @@
 // platform/FileTransaction.cpp — what the file transaction does the same
-// way on every platform, around the platform's own open, read-only read,
-// commit and lock (FileService.cpp, FileServiceWin32.cpp): its state's
-// accessors, the public operations and their failure report, the sharing
-// of a lock with the thread, and the commits' handling of the bytes.
+// way on every platform, around the platform's own lock, read and commit
+// (FileService.cpp, FileServiceWin32.cpp): its state's accessors, the
+// public operations and their failure report, the path checks and the
+// memory guard of an open, the read-only read, the sharing of a lock with
+// the thread, and the commits' handling of the bytes.
 #include <errno.h>
 
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "FileInternal.h"
+#include "PathInternal.h"
 #include "SeamState.h"
 #include "SysInternal.h"
 
@@ -164,12 +166,41 @@ void CFileTransaction::Close() {
 
 int CFileTransaction::Open(LPCSTR pszPath, int nWaitMs) {
   zoSysClearFailure();
-  return fnReport(fnOpen(pszPath, nWaitMs));
+  return fnReport(fnStart(pszPath, nWaitMs, true));
 }
 
 int CFileTransaction::ReadOnly(LPCSTR pszPath) {
   zoSysClearFailure();
-  return fnReport(fnReadOnly(pszPath));
+  return fnReport(fnStart(pszPath, 0, false));
+}
+
+int CFileTransaction::fnStart(LPCSTR pszPath, int nWaitMs, bool bLock) {
+  Close();
+  if (pszPath == NULL || *pszPath == '\0') return ZO_FILE_BADARG;
+  try {
+    if (m_pImpl == NULL) m_pImpl = new Impl;
+    m_pImpl->m_strTarget = zoPosixPath(pszPath);
+    const char* pszTarget = m_pImpl->m_strTarget.c_str();
+    if (zoNamesFolder(m_pImpl->m_strTarget)) {
+      zoSysNoteFailure(ZO_SYS_STAT, EISDIR, pszTarget);
+      return ZO_FILE_ISDIR;
+    }
+    const int nResult = bLock ? fnOpen(pszTarget, nWaitMs) : fnReadOnly(pszTarget);
+    // A failed open holds nothing.
+    if (nResult != ZO_FILE_OK) Close();
+    return nResult;
+  } catch (std::bad_alloc&) {
+    Close();
+    zoSysNoteFailure(-1, ENOMEM, NULL);
+    return ZO_FILE_NOMEM;
+  }
+}
+
+int CFileTransaction::fnReadOnly(LPCSTR pszTarget) {
+  const int nResult = zoReadFile(pszTarget, &m_pImpl->m_data);
+  if (nResult == ZO_FILE_ABSENT) return ZO_FILE_OK;
+  if (nResult == ZO_FILE_OK) m_pImpl->m_bExisted = true;
+  return nResult;
 }
 
 int CFileTransaction::Commit(const void* pData, size_t nSize) {

@@ -2,17 +2,22 @@
 // write fails inside the storage library (the library's own allocations do
 // not go through the platform allocator) must fail as a whole: the save
 // returns 0, the old file stays as it was, and the store keeps its change
-// for the next flush.
+// for the next flush. Likewise a load, and the file service's read of a
+// file whole, that run out of memory fail and keep nothing open.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
 
 #include <atomic>
+#include <filesystem>
+#include <iterator>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "FaultWalk.h"
+#include "FileService.h"
+#include "Portable.h"
 #include "ReliabilitySupport.h"
 #include "TempDir.h"
 
@@ -112,6 +117,36 @@ TEST(ReliabilityRegression, IniLoadFailsWhenTheEngineRunsOutOfMemory) {
     EXPECT_EQ(strExpected, store.Snapshot());
   });
   EXPECT_EQ(strFile, zotest::ReadBytes(dir.File("Nd")));
+}
+
+// The file service's read of a file whole, with or without its lock, that
+// cannot have the buffer for the file's bytes fails with ZO_FILE_NOMEM and
+// gives back the descriptor it read through and the lock it took.
+TEST(ReliabilityRegression, FileReadOutOfMemoryKeepsNothingOpen) {
+  ZO_POSIX_ONLY("the process's descriptors, counted in /proc");
+#ifndef _WIN32
+  zotest::CTempDir dir;
+  const std::string strPath = dir.File("big.dat");
+  zotest::WriteBytes(strPath, std::string(100000, 'x'));
+  auto fnDescriptors = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+  };
+  for (bool bLock : {false, true}) {
+    SCOPED_TRACE(bLock ? "Open" : "ReadOnly");
+    const auto nBefore = fnDescriptors();
+    {
+      CFileTransaction t;
+      g_bFailNextLarge = true;
+      EXPECT_EQ(ZO_FILE_NOMEM, bLock ? t.Open(strPath.c_str(), 0) : t.ReadOnly(strPath.c_str()));
+      EXPECT_FALSE(g_bFailNextLarge.exchange(false)) << "the fault was not reached";
+      EXPECT_FALSE(t.IsOpen());
+      EXPECT_EQ(nBefore, fnDescriptors()) << "a descriptor left open";
+      CFileTransaction other;
+      EXPECT_EQ(ZO_FILE_OK, other.Open(strPath.c_str(), 0)) << "the lock is free";
+      EXPECT_EQ(100000u, other.GetSize());
+    }
+  }
+#endif
 }
 
 }  // namespace
