@@ -25,32 +25,15 @@
 #include "Portable.h"
 #include "PlatformFaults.h"
 #include "TempDir.h"
-#include "zoTimeBombData.h"
+#include "TestJournal.h"
 
 namespace {
 
 using zotest::Crlf;
 using zotest::CTempDir;
+using zotest::CTestJournal;
 using zotest::ReadBytes;
 using zotest::WriteBytes;
-
-// A journal whose protected state the tests may look at and set.
-class CTestJournal : public CzoTimeBombData {
- public:
-  using CzoTimeBombData::fnIsOpened;
-  using CzoTimeBombData::m_arrLines;
-  using CzoTimeBombData::m_nDelay;
-  using CzoTimeBombData::m_strFile;
-  using CzoTimeBombData::m_timeBatch;
-  using CzoTimeBombData::m_timeDue;
-  using CzoTimeBombData::m_timeNone;
-  using CzoTimeBombData::m_timeStart;
-
-  int Pending() const { return m_arrLines.GetSize(); }
-  std::string Line(int i) const { return static_cast<LPCTSTR>(m_arrLines[i]); }
-  BOOL IsBatchOpen() const { return m_timeBatch != m_timeNone; }
-  BOOL IsTimerRunning() const { return m_timeDue > m_timeNone; }
-};
 
 // The test clock: CTime::GetCurrentTime reads g_tNow.
 __time64_t g_tNow = 0;

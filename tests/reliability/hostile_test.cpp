@@ -23,6 +23,7 @@
 #include "Profile.h"
 #include "ReliabilitySupport.h"
 #include "SysCalls.h"
+#include "TestJournal.h"
 
 namespace {
 
@@ -46,12 +47,6 @@ mode_t ModeOf(const std::string& strPath) {
   struct stat st;
   return stat(strPath.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
 }
-
-// A journal whose pending lines a test may count.
-class CPeekJournal : public CzoTimeBombData {
- public:
-  int Pending() const { return m_arrLines.GetSize(); }
-};
 
 // Every writer gives each write a value of its own, so that a write that
 // went through changes the file's bytes.
@@ -83,7 +78,7 @@ const SWriter kWriters[] = {
      }},
     {"journal flush",
      [](const std::string& strFolder, const std::string& strName) {
-       CPeekJournal journal;
+       zotest::CTestJournal journal;
        journal.initTimeBomb(strFolder.c_str(), strName.c_str(), 60);
        journal.fnAddBombString(zorel::LineTime(9), ("line " + std::to_string(++g_nWrite)).c_str());
        journal.fnUpdateData();
