@@ -1,7 +1,7 @@
 // tests/support/ChildProcess.cpp — the child runner of ChildProcess.h: a
-// forked child on POSIX, the test program started again through CProcess
-// (Process.h) on Windows, and the global test environment that runs a
-// started program's role.
+// forked child on POSIX, the test program started again with CreateProcessA
+// on Windows, and the global test environment that runs a started program's
+// role.
 #include "ChildProcess.h"
 
 #include <errno.h>
@@ -139,8 +139,7 @@ void ChildReady() {
 #ifdef _WIN32
 
 struct CChildProcess::SState {
-  CProcess process;           // the program started again
-  HANDLE hProcess = nullptr;  // our own handle of it: to wait with the event, to read its memory
+  HANDLE hProcess = nullptr;  // the child
   HANDLE hReady = nullptr;    // the event it sets when ready
   bool bRunning = false;      // started and not yet waited for
   int nExit = kChildFailed;
@@ -153,37 +152,70 @@ struct CChildProcess::SState {
   }
 };
 
+namespace {
+
+// This process's environment without a role of its own, and the child's
+// role, as an environment block.
+std::string sfnEnvironmentBlock(const char* pszRole, const ChildArgs& args, const std::string& strEvent) {
+  std::string strBlock;
+  if (char* pszOwn = GetEnvironmentStringsA()) {
+    for (const char* psz = pszOwn; *psz != '\0'; psz += strlen(psz) + 1)
+      if (_strnicmp(psz, "ZO_CHILD_", 9) != 0) strBlock.append(psz, strlen(psz) + 1);
+    FreeEnvironmentStringsA(pszOwn);
+  }
+  for (const std::string& str :
+       {std::string(kEnvRole) + "=" + pszRole, std::string(kEnvArgs) + "=" + sfnEncodeArgs(args),
+        std::string(kEnvReady) + "=" + strEvent})
+    strBlock.append(str.c_str(), str.size() + 1);
+  return strBlock + '\0';
+}
+
+}  // namespace
+
+// The program is started with CreateProcessA itself rather than through
+// CProcess: that one gives each child a console of its own
+// (CREATE_NO_WINDOW), which under Wine is a conhost process per child that
+// can outlive a child that failed to start and hold the test's output open.
+// Here the child shares this process's console and standard handles.
 bool CChildProcess::fnStart(const char* pszRole, const ChildArgs& args, bool, const std::string& strFilter) {
   SState& s = *m_p;
   char szPath[MAX_PATH * 2];
   DWORD nPath = GetModuleFileNameA(nullptr, szPath, sizeof szPath);
   if (nPath == 0 || nPath >= sizeof szPath) return false;
-  // The ready event by a name of its own: the child opens it, as only the
-  // standard handles are handed down.
+  // The ready event by a name of its own, which the child opens.
   static std::atomic<unsigned> s_nEvents(0);
   const std::string strEvent =
       "Local\\zotest.child." + std::to_string(GetCurrentProcessId()) + "." + std::to_string(++s_nEvents);
   s.hReady = CreateEventA(nullptr, TRUE, FALSE, strEvent.c_str());
   if (s.hReady == nullptr) return false;
-  SProcessSpec spec;
-  spec.arrArgs = {szPath, strFilter};
-  spec.arrEnv = {{kEnvRole, pszRole}, {kEnvArgs, sfnEncodeArgs(args)}, {kEnvReady, strEvent}};
-  spec.eOut = EStream::Inherit;
-  spec.eErr = EStream::Inherit;
+  std::string strLine = WindowsCommandLine({szPath, strFilter});
+  std::string strBlock = sfnEnvironmentBlock(pszRole, args, strEvent);
+  STARTUPINFOA si;
+  ZeroMemory(&si, sizeof si);
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi;
+  ZeroMemory(&pi, sizeof pi);
   fflush(nullptr);
-  if (!s.process.Start(spec)) {
+  // Under Wine a start among many sometimes fails at once: tried again.
+  BOOL bOk = FALSE;
+  for (int nTry = 0; nTry < 3 && !bOk; nTry++) {
+    if (nTry > 0) Sleep(100);
+    bOk = CreateProcessA(szPath, &strLine[0], nullptr, nullptr, TRUE, 0, &strBlock[0], nullptr, &si, &pi);
+  }
+  if (!bOk) {
+    fprintf(stderr, "child process '%s' not started: CreateProcessA error %lu\n", pszRole, GetLastError());
     s.fnClose();
     return false;
   }
-  s.hProcess =
-      OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, static_cast<DWORD>(s.process.Id()));
+  CloseHandle(pi.hThread);
+  s.hProcess = pi.hProcess;
   s.bRunning = true;
   return true;
 }
 
 bool CChildProcess::WaitReady(int nLimitMs) {
   SState& s = *m_p;
-  if (!s.bRunning || s.hProcess == nullptr) return false;
+  if (!s.bRunning) return false;
   HANDLE arr[2] = {s.hReady, s.hProcess};
   return WaitForMultipleObjects(2, arr, FALSE, static_cast<DWORD>(nLimitMs)) == WAIT_OBJECT_0;
 }
@@ -191,11 +223,19 @@ bool CChildProcess::WaitReady(int nLimitMs) {
 int CChildProcess::Wait(int nLimitMs) {
   SState& s = *m_p;
   if (!s.bRunning) return s.nExit;
-  SProcessResult result = s.process.Wait(nLimitMs > 0 ? nLimitMs : 1);
-  s.nExit = result.bTimedOut ? kChildTimedOut : result.nStatus;
+  DWORD nCode = 0;
+  if (WaitForSingleObject(s.hProcess, static_cast<DWORD>(nLimitMs)) == WAIT_TIMEOUT) {
+    TerminateProcess(s.hProcess, kChildKilled);
+    WaitForSingleObject(s.hProcess, INFINITE);
+    s.nExit = kChildTimedOut;
+  } else {
+    s.nExit = GetExitCodeProcess(s.hProcess, &nCode) ? static_cast<int>(nCode) : kChildFailed;
+  }
+  // The counters of an ended process are read through a handle still open
+  // (Wine gives none for another process: the figure stays unknown).
   PROCESS_MEMORY_COUNTERS pmc;
   memset(&pmc, 0, sizeof pmc);
-  if (s.hProcess != nullptr && GetProcessMemoryInfo(s.hProcess, &pmc, sizeof pmc) && pmc.PeakWorkingSetSize > 0)
+  if (GetProcessMemoryInfo(s.hProcess, &pmc, sizeof pmc) && pmc.PeakWorkingSetSize > 0)
     s.nPeakKb = static_cast<long>(pmc.PeakWorkingSetSize / 1024);
   s.bRunning = false;
   s.fnClose();
@@ -204,8 +244,7 @@ int CChildProcess::Wait(int nLimitMs) {
 
 bool CChildProcess::Kill() {
   if (!m_p->bRunning) return false;
-  m_p->process.Kill();
-  return true;
+  return TerminateProcess(m_p->hProcess, kChildKilled) != 0;
 }
 
 #else  // POSIX
