@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <limits>
 #include <map>
 #include <set>
@@ -99,6 +100,26 @@ class JournalTest : public ::testing::Test {
   std::string FilePath() const { return m_dir.File("Njournal.ini"); }
   BOOL Open(CTestJournal& journal, int nDelay = 60) {
     return journal.initTimeBomb(Folder().c_str(), "journal.ini", nDelay);
+  }
+  // The journal file written as strOld, then the journal opened on it and
+  // the lines given added at timeLine, unflushed. FALSE when it does not
+  // open.
+  BOOL OpenOnFile(CTestJournal& journal, const std::string& strOld, std::initializer_list<const char*> arrLines,
+                  CTime timeLine = Local(2007, 6, 1, 10, 15, 0)) {
+    WriteBytes(FilePath(), strOld);
+    if (!Open(journal)) return FALSE;
+    for (const char* pszLine : arrLines) journal.fnAddBombString(timeLine, pszLine);
+    return TRUE;
+  }
+  // Lines "a" at 10:15 and "b" at 10:16, then a flush: the lines go, and
+  // the batch of 10:15 stays open, whether the journal was opened or not.
+  void AddTwoLinesAndFlush(CTestJournal& journal) {
+    const CTime timeFirst = Local(2007, 6, 1, 10, 15, 0);
+    EXPECT_EQ(0, journal.fnAddBombString(timeFirst, "a"));
+    EXPECT_EQ(1, journal.fnAddBombString(Local(2007, 6, 1, 10, 16, 0), "b"));
+    journal.fnUpdateData();
+    EXPECT_EQ(0, journal.Pending());
+    EXPECT_EQ(timeFirst, journal.m_timeBatch) << "a flush does not close the batch";
   }
   std::string Bytes() const { return ReadBytes(FilePath()); }
   bool FileExists() const { return std::filesystem::exists(FilePath()); }
@@ -201,12 +222,7 @@ TEST_F(JournalTest, HourAndSectionComeFromLocalTime) {
 TEST_F(JournalTest, FlushKeepsBatchOpenAndNumbersOnWhileIndexesRestart) {
   CTestJournal journal;
   ASSERT_TRUE(Open(journal));
-  const CTime timeFirst = Local(2007, 6, 1, 10, 15, 0);
-  EXPECT_EQ(0, journal.fnAddBombString(timeFirst, "a"));
-  EXPECT_EQ(1, journal.fnAddBombString(Local(2007, 6, 1, 10, 16, 0), "b"));
-  journal.fnUpdateData();
-  EXPECT_EQ(0, journal.Pending());
-  EXPECT_EQ(timeFirst, journal.m_timeBatch) << "a flush does not close the batch";
+  AddTwoLinesAndFlush(journal);
   // The index counts pending lines only; the key continues from "count".
   EXPECT_EQ(0, journal.fnAddBombString(Local(2007, 6, 1, 10, 45, 0), "c"));
   EXPECT_EQ(1, journal.fnAddBombString(Local(2007, 6, 1, 10, 46, 0), "d"));
@@ -298,45 +314,17 @@ TEST_F(JournalTest, TimerArmsFiresAndStopsAsPumped) {
 // Numbering on from the count a section already holds.
 
 TEST_F(JournalTest, LinesFollowAnEarlierRunsLinesAndTheFileKeepsItsBytes) {
-  const std::string strOld =
-      "; written by an earlier run\n"
-      "[090000]\n"
-      "count=1\n"
-      "0000=other section\n"
-      "\n"
-      "[101500]\n"
-      "count=3\n"
-      "0000=x\n"
-      "0001=y\n"
-      "0002=z\n";
-  WriteBytes(FilePath(), strOld);
+  const std::string strOther = "; written by an earlier run\n[090000]\ncount=1\n0000=other section\n\n";
   CTestJournal journal;
-  ASSERT_TRUE(Open(journal));
-  journal.fnAddBombString(Local(2007, 6, 2, 10, 15, 0), "new 1");
-  journal.fnAddBombString(Local(2007, 6, 2, 10, 15, 1), "new 2");
+  ASSERT_TRUE(OpenOnFile(journal, strOther + "[101500]\ncount=3\n0000=x\n0001=y\n0002=z\n", {"new 1", "new 2"},
+                         Local(2007, 6, 2, 10, 15, 0)));
   journal.fnUpdateData();
-  EXPECT_EQ(
-      "; written by an earlier run\n"
-      "[090000]\n"
-      "count=1\n"
-      "0000=other section\n"
-      "\n"
-      "[101500]\n"
-      "count=5\n"
-      "0000=x\n"
-      "0001=y\n"
-      "0002=z\n"
-      "0003=new 1\n"
-      "0004=new 2\n",
-      Bytes());
+  EXPECT_EQ(strOther + "[101500]\ncount=5\n0000=x\n0001=y\n0002=z\n0003=new 1\n0004=new 2\n", Bytes());
 }
 
 TEST_F(JournalTest, KeysGrowPastFourDigits) {
-  WriteBytes(FilePath(), "[101500]\ncount=9999\n");
   CTestJournal journal;
-  ASSERT_TRUE(Open(journal));
-  journal.fnAddBombString(Local(2007, 6, 1, 10, 15, 0), "ten thousandth");
-  journal.fnAddBombString(Local(2007, 6, 1, 10, 15, 0), "ten thousand and first");
+  ASSERT_TRUE(OpenOnFile(journal, "[101500]\ncount=9999\n", {"ten thousandth", "ten thousand and first"}));
   journal.fnUpdateData();
   EXPECT_EQ("[101500]\ncount=10001\n9999=ten thousandth\n10000=ten thousand and first\n", Bytes());
 }
@@ -364,13 +352,10 @@ TEST_F(JournalTest, CountBehindTheLinesNeverOverwritesOne) {
   };
   for (const auto& tc : cases) {
     SCOPED_TRACE(tc.pszWhat);
-    const std::string strOld = "[101500]\n" + tc.strCountLine + tc.strLines + tc.strTrailing;
-    WriteBytes(FilePath(), strOld);
     {
       CTestJournal journal;
-      ASSERT_TRUE(Open(journal));
-      journal.fnAddBombString(Local(2007, 6, 1, 10, 15, 0), "new 1");
-      journal.fnAddBombString(Local(2007, 6, 1, 10, 15, 0), "new 2");
+      ASSERT_TRUE(
+          OpenOnFile(journal, "[101500]\n" + tc.strCountLine + tc.strLines + tc.strTrailing, {"new 1", "new 2"}));
       journal.fnUpdateData();
       EXPECT_EQ(0, journal.Pending());
     }
@@ -393,10 +378,8 @@ TEST_F(JournalTest, CountBehindTheLinesNeverOverwritesOne) {
 TEST_F(JournalTest, CountThatCannotGrowWritesNothing) {
   for (const std::string strOld : {"[101500]\ncount=2147483647\n", "[101500]\ncount=1\n0000=a\n99999999999=z\n"}) {
     SCOPED_TRACE(strOld);
-    WriteBytes(FilePath(), strOld);
     CTestJournal journal;
-    ASSERT_TRUE(Open(journal));
-    journal.fnAddBombString(Local(2007, 6, 1, 10, 15, 0), "a");
+    ASSERT_TRUE(OpenOnFile(journal, strOld, {"a"}));
     journal.fnUpdateData();
     EXPECT_EQ(strOld, Bytes());
     EXPECT_EQ(1, journal.Pending());
@@ -567,12 +550,7 @@ TEST_F(JournalTest, NeverOpenedJournalDropsItsLinesAtEachFlush) {
   CTestJournal journal;
   EXPECT_FALSE(journal.fnIsOpened());
   EXPECT_FALSE(journal.checkTimbBombDate(Local(2030, 1, 1, 0, 0, 0)));
-  const CTime timeFirst = Local(2007, 6, 1, 10, 15, 0);
-  EXPECT_EQ(0, journal.fnAddBombString(timeFirst, "a"));
-  EXPECT_EQ(1, journal.fnAddBombString(Local(2007, 6, 1, 10, 30, 0), "b"));
-  journal.fnUpdateData();
-  EXPECT_EQ(0, journal.Pending());
-  EXPECT_EQ(timeFirst, journal.m_timeBatch) << "a flush does not close the batch";
+  AddTwoLinesAndFlush(journal);
 
   // Delay 0: the timer armed now runs out at the next pump, which flushes.
   EXPECT_EQ(0, journal.fnAddBombString(Local(2007, 6, 1, 10, 40, 0), "c"));
@@ -714,15 +692,16 @@ TEST_F(JournalTest, DestructorNeverThrowsAndWritesAllOrNothing) {
 
 // Every allocation of fnUpdateData fails in turn: the exception (if any)
 // reaches the caller, and the lines are either in the file or still pending.
+// A journal file of one line, and the same with the lines "a" and "b" of
+// the same batch written after it: what a failed flush leaves, or writes.
+const char kOneLine[] = "[101500]\ncount=1\n0000=old\n";
+const char kThreeLines[] = "[101500]\ncount=3\n0000=old\n0001=a\n0002=b\n";
+
 TEST_F(JournalTest, FailedFlushKeepsLinesAndTheFileUnchanged) {
-  const std::string strOld = "[101500]\ncount=1\n0000=old\n";
-  const std::string strFull = "[101500]\ncount=3\n0000=old\n0001=a\n0002=b\n";
+  const std::string strOld = kOneLine, strFull = kThreeLines;
   zotest::WalkFaults(zotest::AllocFault(), [&](zotest::CFaultRun& run) {
-    WriteBytes(FilePath(), strOld);
     CTestJournal journal;
-    ASSERT_TRUE(Open(journal));
-    journal.fnAddBombString(Local(2007, 6, 1, 10, 15, 0), "a");
-    journal.fnAddBombString(Local(2007, 6, 1, 10, 15, 0), "b");
+    ASSERT_TRUE(OpenOnFile(journal, strOld, {"a", "b"}));
     run.Arm();
     try {
       journal.fnUpdateData();
@@ -749,19 +728,15 @@ TEST_F(JournalTest, FailedFlushKeepsLinesAndTheFileUnchanged) {
 TEST_F(JournalTest, FlushThatCannotTellWhetherItWroteNeverWritesItsLinesTwice) {
   ZO_POSIX_ONLY("a folder sync that fails (Windows has none: a moved file is on disk when the move returns)");
 #ifndef _WIN32
-  const std::string strOld = "[101500]\ncount=1\n0000=old\n";
-  const std::string strFull = "[101500]\ncount=3\n0000=old\n0001=a\n0002=b\n";
+  const std::string strOld = kOneLine, strFull = kThreeLines;
   const struct {
     const char* pszWhat;
     bool bRestoreFails;  // the rename that would put the old file back fails
   } cases[] = {{"old file put back", false}, {"old file cannot be put back", true}};
   for (const auto& tc : cases) {
     SCOPED_TRACE(tc.pszWhat);
-    WriteBytes(FilePath(), strOld);
     CTestJournal journal;
-    ASSERT_TRUE(Open(journal));
-    journal.fnAddBombString(Local(2007, 6, 1, 10, 15, 0), "a");
-    journal.fnAddBombString(Local(2007, 6, 1, 10, 15, 0), "b");
+    ASSERT_TRUE(OpenOnFile(journal, strOld, {"a", "b"}));
     zoFailSysCall(ZO_SYS_DIRSYNC, 1, EIO, FALSE);
     if (tc.bRestoreFails) zoFailSysCall(ZO_SYS_RENAME, 2, EIO, FALSE);
     journal.fnUpdateData();
