@@ -4,6 +4,7 @@
 // both back ends where the behaviour is shared.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <type_traits>
 
@@ -18,6 +19,23 @@ using zotest::CTestStore;
 using zotest::FileExists;
 using zotest::ReadBytes;
 
+// The int strName as store's get gives it: its value, or none when the get
+// finds no such int (its result 0).
+std::optional<int> IntOf(CTestStore& store, const CString& strName) {
+  int n = 0;
+  if (store.fnGetInt(strName, n) != 1) return std::nullopt;
+  return n;
+}
+
+// Gives the name strName a value of every kind: the int nInt, the string
+// strString, and lists of the one element nElement and strElement. TRUE
+// when each set and add gave 1.
+bool SetEveryKind(CTestStore& store, const CString& strName, int nInt, const CString& strString, int nElement,
+                  const CString& strElement) {
+  return store.fnSetInt(strName, nInt) == 1 && store.fnSetString(strName, strString) == 1 &&
+         store.fnArrayAddInt(strName, nElement) == 1 && store.fnArrayAddString(strName, strElement) == 1;
+}
+
 class UndefDataTest : public testing::TestWithParam<Backend> {
  protected:
   // The data file that fnLoad(m_dir.Dir(), strName) points at.
@@ -25,6 +43,13 @@ class UndefDataTest : public testing::TestWithParam<Backend> {
   // A store of this back end pointed at DataPath(strName).
   void Open(CTestStore& store, const std::string& strName = "data") {
     ASSERT_EQ(TRUE, store.fnLoad(m_dir.Dir().c_str(), strName.c_str()));
+  }
+  // The int strName that the data file strFile holds, as a store of this
+  // back end opened on it afresh reads it.
+  std::optional<int> StoredInt(const CString& strName, const std::string& strFile = "data") {
+    CTestStore store(GetParam());
+    EXPECT_EQ(TRUE, store.fnLoad(m_dir.Dir().c_str(), strFile.c_str()));
+    return IntOf(store, strName);
   }
   // Writes a file holding the int "seed" = 1.
   void Seed(const std::string& strName = "data") {
@@ -73,16 +98,11 @@ TEST_P(UndefDataTest, MissingFileLoadsEmptyAndIsWrittenOnDestruction) {
     EXPECT_EQ(0, store.fnGetInt("x", n));
     EXPECT_EQ(-3, n);
     EXPECT_EQ(1, store.fnSetInt("x", 5));
-    EXPECT_EQ(1, store.fnGetInt("x", n));
-    EXPECT_EQ(5, n);
+    EXPECT_EQ(5, IntOf(store, "x"));
     EXPECT_FALSE(FileExists(DataPath()));
   }
   EXPECT_TRUE(FileExists(DataPath()));
-  CTestStore again(GetParam());
-  Open(again);
-  int n = 0;
-  EXPECT_EQ(1, again.fnGetInt("x", n));
-  EXPECT_EQ(5, n);
+  EXPECT_EQ(5, StoredInt("x"));
 }
 
 TEST_P(UndefDataTest, LoadIsLazyAndSaveWhilePendingWritesNothing) {
@@ -100,9 +120,7 @@ TEST_P(UndefDataTest, LoadIsLazyAndSaveWhilePendingWritesNothing) {
     Open(writer);
     ASSERT_TRUE(writer.fnSetInt("seed", 2));
   }
-  int n = 0;
-  EXPECT_EQ(1, store.fnGetInt("seed", n));
-  EXPECT_EQ(2, n);
+  EXPECT_EQ(2, IntOf(store, "seed"));
   EXPECT_FALSE(store.IsPending());
   EXPECT_FALSE(store.IsModified());  // a load is no change
 }
@@ -115,12 +133,9 @@ TEST_P(UndefDataTest, SettersReplaceAndNamesAreCaseSensitive) {
   EXPECT_EQ(1, store.CountOf(0));
   EXPECT_EQ(1, store.fnSetInt("key", 3));  // another name
   EXPECT_EQ(2, store.CountOf(0));
-  int n = 0;
-  EXPECT_EQ(1, store.fnGetInt("Key", n));
-  EXPECT_EQ(2, n);
-  EXPECT_EQ(1, store.fnGetInt("key", n));
-  EXPECT_EQ(3, n);
-  EXPECT_EQ(0, store.fnGetInt("KEY", n));
+  EXPECT_EQ(2, IntOf(store, "Key"));
+  EXPECT_EQ(3, IntOf(store, "key"));
+  EXPECT_EQ(std::nullopt, IntOf(store, "KEY"));
 
   EXPECT_EQ(1, store.fnSetString("s", "one"));
   EXPECT_EQ(1, store.fnSetString("s", "two"));
@@ -133,14 +148,10 @@ TEST_P(UndefDataTest, SettersReplaceAndNamesAreCaseSensitive) {
 TEST_P(UndefDataTest, KindsAreIndependent) {
   CTestStore store(GetParam());
   Open(store);
-  ASSERT_EQ(1, store.fnSetInt("n", 4));
-  ASSERT_EQ(1, store.fnSetString("n", "text"));
-  ASSERT_EQ(1, store.fnArrayAddInt("n", 8));
-  ASSERT_EQ(1, store.fnArrayAddString("n", "el"));
+  ASSERT_TRUE(SetEveryKind(store, "n", 4, "text", 8, "el"));
   EXPECT_EQ(1, store.fnRemoveInt("n"));
-  int n = 0;
   CString str;
-  EXPECT_EQ(0, store.fnGetInt("n", n));
+  EXPECT_EQ(std::nullopt, IntOf(store, "n"));
   EXPECT_EQ(1, store.fnGetString("n", str));
   EXPECT_STREQ("text", str);
   EXPECT_EQ(1, store.fnGetSizeOfIntArray("n"));
@@ -154,17 +165,13 @@ TEST_P(UndefDataTest, EmptyNameIsAName) {
   {
     CTestStore store(GetParam());
     Open(store);
-    EXPECT_EQ(1, store.fnSetInt("", 11));
-    EXPECT_EQ(1, store.fnSetString("", ""));
-    EXPECT_EQ(1, store.fnArrayAddInt("", 12));
-    EXPECT_EQ(1, store.fnArrayAddString("", "e"));
+    EXPECT_TRUE(SetEveryKind(store, "", 11, "", 12, "e"));
   }
   CTestStore store(GetParam());
   Open(store);
   int n = 0;
   CString str("x");
-  EXPECT_EQ(1, store.fnGetInt("", n));
-  EXPECT_EQ(11, n);
+  EXPECT_EQ(11, IntOf(store, ""));
   EXPECT_EQ(1, store.fnGetString("", str));
   EXPECT_TRUE(str.IsEmpty());
   EXPECT_EQ(1, store.fnGetIntFromArray("", 0, n));
@@ -237,9 +244,7 @@ TEST_P(UndefDataTest, FindIndexComparesUpToTheFirstNul) {
   // A name holding a NUL is the name up to it: setting it updates "a".
   EXPECT_EQ(1, store.fnSetInt(CString("a\0q", 3), 3));
   EXPECT_EQ(2, store.CountOf(0));
-  int n = 0;
-  EXPECT_EQ(1, store.fnGetInt("a", n));
-  EXPECT_EQ(3, n);
+  EXPECT_EQ(3, IntOf(store, "a"));
 }
 
 // The modified flag, seen through the file: a flush writes it (and the file
@@ -310,15 +315,10 @@ TEST_P(UndefDataTest, SecondLoadDropsUnsavedChanges) {
     Open(store, "other");  // the changes are dropped, not written
     EXPECT_FALSE(store.IsModified());
     EXPECT_EQ(0, store.CountOf(0));
-    int n = 0;
-    EXPECT_EQ(0, store.fnGetInt("new", n));
+    EXPECT_EQ(std::nullopt, IntOf(store, "new"));
   }
-  CTestStore check(GetParam());
-  Open(check);
-  int n = 0;
-  EXPECT_EQ(1, check.fnGetInt("seed", n));
-  EXPECT_EQ(1, n);
-  EXPECT_EQ(0, check.fnGetInt("new", n));
+  EXPECT_EQ(1, StoredInt("seed"));
+  EXPECT_EQ(std::nullopt, StoredInt("new"));
   EXPECT_FALSE(FileExists(DataPath("other")));
 }
 
@@ -488,9 +488,7 @@ TEST_P(UndefDataRegression, FailedLoadIsRetriedByTheNextOperation) {
   EXPECT_EQ(0, store.fnSetInt("x", 1));
   std::remove(DataPath().c_str());
   Seed();  // the file is readable now
-  int n = 0;
-  EXPECT_EQ(1, store.fnGetInt("seed", n));
-  EXPECT_EQ(1, n);
+  EXPECT_EQ(1, IntOf(store, "seed"));
   EXPECT_FALSE(store.IsPending());
 }
 
@@ -523,9 +521,7 @@ TEST_P(UndefDataRegression, FailedFlushIsRetried) {
   ASSERT_TRUE(FileExists(m_dir.File("sub/Nd")));
   CTestStore check(GetParam());
   ASSERT_EQ(TRUE, check.fnLoad((m_dir.Dir() + "sub/").c_str(), "d"));
-  int n = 0;
-  EXPECT_EQ(1, check.fnGetInt("x", n));
-  EXPECT_EQ(4, n);
+  EXPECT_EQ(4, IntOf(check, "x"));
 }
 
 // Memory runs out at each allocation of a flush in turn: where the exception
