@@ -23,6 +23,7 @@
 #include "IniText.h"
 #include "Mbcs.h"
 #include "PathInternal.h"
+#include "ProfileInternal.h"
 
 // The state of one batch, as the registry sees it.
 struct CProfileBatchState {
@@ -121,23 +122,6 @@ DWORD sfnCopyList(LPSTR pszOut, DWORD nSize, const std::string& strList) {
   return nSize - 2;
 }
 
-bool sfnHasLineBreak(LPCSTR psz) { return strpbrk(psz, "\r\n") != NULL; }
-
-// TRUE when the texts of a write cannot change the file's structure and
-// the file would give them back: no line break anywhere, a section name
-// without ']' (its header would end there), a key neither holding '=' nor
-// read as a header or a comment.
-bool sfnWritable(LPCSTR pszSection, LPCSTR pszKey, LPCSTR pszValue) {
-  if (pszSection == NULL || sfnHasLineBreak(pszSection) || strchr(pszSection, ']') != NULL) return false;
-  if (pszKey != NULL) {
-    if (sfnHasLineBreak(pszKey) || strchr(pszKey, '=') != NULL) return false;
-    std::string_view svKey = CIniModel::fnTrim(pszKey);
-    if (!svKey.empty() && (svKey[0] == '[' || svKey[0] == ';')) return false;
-  }
-  if (pszValue != NULL && sfnHasLineBreak(pszValue)) return false;
-  return true;
-}
-
 // Applies one write to the model (fnIsModified() tells whether it changed).
 void sfnApply(CIniModel& model, LPCSTR pszSection, LPCSTR pszKey, LPCSTR pszValue) {
   if (pszKey == NULL)
@@ -186,7 +170,7 @@ DWORD sfnGet(LPCSTR pszSection, LPCSTR pszKey, LPCSTR pszDefault, LPSTR pszOut, 
 
 BOOL sfnWrite(LPCSTR pszSection, LPCSTR pszKey, LPCSTR pszValue, LPCSTR pszFile) {
   CProfileBatchState* pBatch = sfnFindBatchOf(pszFile);
-  bool bWritable = sfnWritable(pszSection, pszKey, pszValue);
+  bool bWritable = zoProfileWritable(pszSection, pszKey, pszValue);
   if (pBatch != NULL) {
     if (!bWritable || !pBatch->m_bOpen || pBatch->m_bFailed || !pBatch->m_text.fnIsWritable()) {
       pBatch->m_bFailed = true;

@@ -13,6 +13,13 @@
 // file: it locks the file, reads it once, serves reads and applies writes in
 // memory, and writes the file once on Commit(). Outside a batch every call is
 // its own batch. Thread-safe; paths are in Windows form and translated here.
+//
+// Built with ZO_KERNEL32_PROFILE (Windows only), the two functions are
+// kernel32's behind the same refusal of structure-changing text, and a batch
+// only locks the file against this library's other writers and records its
+// writes: each write reaches the file when it is made, reads are kernel32's,
+// Commit() writes nothing and fails once any write of the batch failed, and
+// a batch destroyed without Commit() leaves its writes in place.
 #ifndef ZOUNDATA_PLATFORM_PROFILE_H_
 #define ZOUNDATA_PLATFORM_PROFILE_H_
 

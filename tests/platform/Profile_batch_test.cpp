@@ -345,6 +345,34 @@ TEST_F(IniBatchTest, RefusedWriteMakesCommitFail) {
   EXPECT_EQ(Get(m_strFile), "[s]\nk=old\n");
 }
 
+// A write that cannot reach the file is never reported as written. The
+// file becomes a folder while the batch is open: with the INI engine the
+// writes are in memory and the commit fails, changing nothing; with
+// kernel32's functions each write goes to the file at once, so the write
+// itself fails, the batch with it, and the commit says that the file may
+// have changed (the writes before were made).
+TEST_F(IniBatchTest, WriteThatCannotReachTheFileIsNoSuccess) {
+  Put(m_strFile, "[s]\r\nk=old\r\n");
+  CProfileBatch batch(m_strFile.c_str());
+  ASSERT_TRUE(batch.IsOpen());
+  ASSERT_TRUE(Write("s", "k", "new"));
+  ASSERT_TRUE(std::filesystem::remove(m_strFile));
+  ASSERT_TRUE(std::filesystem::create_directory(m_strFile));
+#ifdef ZO_KERNEL32_PROFILE
+  EXPECT_FALSE(Write("s", "k2", "v"));
+  EXPECT_TRUE(batch.HasFailed());
+  EXPECT_FALSE(Write("s", "k3", "v"));  // the batch has failed for good
+  EXPECT_FALSE(batch.Commit());
+  EXPECT_TRUE(batch.MayHaveWritten());
+#else
+  EXPECT_TRUE(Write("s", "k2", "v"));
+  EXPECT_FALSE(batch.Commit());
+  EXPECT_FALSE(batch.MayHaveWritten());
+#endif
+  EXPECT_TRUE(std::filesystem::is_directory(m_strFile));
+  EXPECT_EQ(List(), std::vector<std::string>{"t.ini"});
+}
+
 // Keys of the form k<digit> are the writer's.
 BOOL OwnKey(const char* pchKey, size_t nKey, void* /*pContext*/) {
   return nKey == 2 && pchKey[0] == 'k' && pchKey[1] >= '0' && pchKey[1] <= '9' ? TRUE : FALSE;
