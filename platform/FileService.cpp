@@ -44,6 +44,11 @@ const int kMaxRelocks = 10000;
 
 // Results of one attempt of Open at a file that exists or is absent.
 const int kRetry = 1;  // the path changed under the lock just taken: try again
+// Result of fnLockOrJoin: the transaction runs inside another of its thread.
+const int kJoined = 2;
+
+// The name of no absent file, for the lock of a file.
+const std::string kNoName;
 
 // TRUE when the link stLink describes, in the folder of strLink, may be
 // followed, as the kernel's protected-links rule has it: a link in a sticky
@@ -159,6 +164,29 @@ BOOL CFileTransaction::fnJoinHost(int fd, bool bFolder, const char* pszName) {
   return FALSE;
 }
 
+int CFileTransaction::fnLockOrJoin(int fd, bool bFolder, const CLockDeadline& deadline) {
+  Impl& s = *m_pImpl;
+  const std::string& strName = bFolder ? s.m_strName : kNoName;
+  // The lock this thread holds and shares: no lock of our own.
+  if (g_zoSharedCount.load() > 0 && fnJoinHost(fd, bFolder, strName.c_str())) {
+    zoSysClose(fd);
+    return kJoined;
+  }
+  int fdHeld = -1, nResult = ZO_FILE_IO;
+  try {
+    nResult = zoTakeLock(fd, bFolder, strName, deadline, &s.m_keyLock, &fdHeld);
+  } catch (std::bad_alloc&) {
+    zoSysClose(fd);
+    throw;
+  }
+  if (nResult != ZO_FILE_OK) return nResult;
+  // A folder this thread holds locked already keeps its own descriptor.
+  if (fdHeld != fd) zoSysClose(fd);
+  s.m_fdLock = fdHeld;
+  s.m_bFolderLock = bFolder;
+  return ZO_FILE_OK;
+}
+
 int CFileTransaction::fnOpenExisting(int fd, const CLockDeadline& deadline) {
   Impl& s = *m_pImpl;
   const char* pszTarget = s.m_strTarget.c_str();
@@ -170,24 +198,12 @@ int CFileTransaction::fnOpenExisting(int fd, const CLockDeadline& deadline) {
     zoSysClose(fd);
     return bDir ? ZO_FILE_ISDIR : ZO_FILE_IO;
   }
-  // The file this thread holds, sharing its lock: no lock of our own.
-  if (g_zoSharedCount.load() > 0 && fnJoinHost(fd, false, "")) {
-    zoSysClose(fd);
-    return ZO_FILE_OK;
-  }
-  int fdHeld = -1, nResult = ZO_FILE_IO;
-  try {
-    nResult = zoTakeLock(fd, false, std::string(), deadline, &s.m_keyLock, &fdHeld);
-  } catch (std::bad_alloc&) {
-    zoSysClose(fd);
-    throw;
-  }
+  int nResult = fnLockOrJoin(fd, false, deadline);
+  if (nResult == kJoined) return ZO_FILE_OK;
   if (nResult != ZO_FILE_OK) {
     zoSysClose(fd);
     return nResult;
   }
-  s.m_fdLock = fd;
-  s.m_bFolderLock = false;
   // A replacement by the previous holder leaves us holding the old inode.
   if (zoSysLstat(pszTarget, &stPath) != 0) {
     const int nErrno = errno;
@@ -249,22 +265,18 @@ int CFileTransaction::fnOpenAbsent(const CLockDeadline& deadline) {
   // file: then that lock serves this one too.
   int fd = zoSysOpen(zoFolderOf(s.m_strTarget).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return zoFileErrnoResult(errno);
-  int fdHeld = -1, nResult = ZO_FILE_IO;
   try {
     s.m_strName = zoNameOf(s.m_strTarget);
-    if (g_zoSharedCount.load() > 0 && fnJoinHost(fd, true, s.m_strName.c_str())) {
-      zoSysClose(fd);
-      return ZO_FILE_OK;
-    }
-    nResult = zoTakeLock(fd, true, s.m_strName, deadline, &s.m_keyLock, &fdHeld);
   } catch (std::bad_alloc&) {
     zoSysClose(fd);
     throw;
   }
-  if (nResult != ZO_FILE_OK || fdHeld != fd) zoSysClose(fd);
-  if (nResult != ZO_FILE_OK) return nResult;
-  s.m_fdLock = fdHeld;
-  s.m_bFolderLock = true;
+  const int nResult = fnLockOrJoin(fd, true, deadline);
+  if (nResult == kJoined) return ZO_FILE_OK;
+  if (nResult != ZO_FILE_OK) {
+    zoSysClose(fd);
+    return nResult;
+  }
   return fnStillAbsent();
 }
 
@@ -282,25 +294,14 @@ int CFileTransaction::fnOpenNameLock(int fd, const char* pszLock, const CLockDea
     zoSysClose(fd);
     return ZO_FILE_IO;
   }
-  int fdHeld = -1, nResult = ZO_FILE_IO;
-  try {
-    if (g_zoSharedCount.load() > 0 && fnJoinHost(fd, false, "")) {
-      zoSysClose(fd);
-      return ZO_FILE_OK;
-    }
-    nResult = zoTakeLock(fd, false, std::string(), deadline, &s.m_keyLock, &fdHeld);
-  } catch (std::bad_alloc&) {
-    zoSysClose(fd);
-    throw;
-  }
+  const int nResult = fnLockOrJoin(fd, false, deadline);
+  if (nResult == kJoined) return ZO_FILE_OK;
   if (nResult != ZO_FILE_OK) {
     // Not had: left to its holder, or removed when no one holds it.
     if (nResult != ZO_FILE_BUSY) sfnRemoveUnheldNameLock(strLock, fd);
     zoSysClose(fd);
     return nResult;
   }
-  s.m_fdLock = fd;
-  s.m_bFolderLock = false;
   // Its holder before may have removed it (its file made, or its transaction
   // ended) while this one waited: the name is then another's, or none.
   const bool bNamed = zoSysLstat(strLock.c_str(), &stPath) == 0;

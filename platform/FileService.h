@@ -124,6 +124,11 @@ class ZOPLATFORM_API CFileTransaction {
   // With an absent file's lock held: the transaction opens when the file is
   // still absent; otherwise the lock goes, and kRetry or a failure.
   int fnStillAbsent();
+  // Takes the lock of the file or folder open as fd (bFolder: for the
+  // absent file the state names), or runs inside the transaction of this
+  // thread that shares it: ZO_FILE_OK with the lock held (fd taken over),
+  // 2 when run inside (fd closed), or a failure result with fd still open.
+  int fnLockOrJoin(int fd, bool bFolder, const CLockDeadline& deadline);
   // Runs inside the transaction of this thread that shares the lock of the
   // file or folder open as fd (for the absent file pszName when bFolder):
   // TRUE when there is one. fd is left open.
