@@ -236,6 +236,16 @@ int CFileTransaction::fnOpen(LPCSTR pszTarget, int nWaitMs) {
 
 int CFileTransaction::fnCommit(CFileBytes& dataNew) {
   Impl& s = *m_pImpl;
+  // A read-only file is not replaced: asked first, since the replace itself
+  // would be refused only after its retries (and Wine does not refuse it).
+  if (s.m_bExisted) {
+    WIN32_FILE_ATTRIBUTE_DATA attr;
+    if (!zoSysFileAttributes(s.m_strTarget.c_str(), &attr)) return zoFileErrnoResult(errno);
+    if ((attr.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      zoSysNoteFailure(ZO_SYS_OPEN, EACCES, s.m_strTarget.c_str());
+      return ZO_FILE_ACCESS;
+    }
+  }
   const size_t nSep = sfnLastSeparator(s.m_strTarget);
   const std::string strPrefix = (nSep == std::string::npos ? std::string() : s.m_strTarget.substr(0, nSep + 1)) + "." +
                                 s.m_strTarget.substr(nSep == std::string::npos ? 0 : nSep + 1) + ".";

@@ -161,6 +161,23 @@ TEST_F(FileServiceTest, SharedLockRunsThisThreadsTransactionsInside) {
   EXPECT_FALSE(closed.ShareWithThread()) << "not open";
 }
 
+// A file no one may write (a read-only file on Windows) is not replaced,
+// though the folder would let the replace through: the commit says so and
+// leaves the file's bytes and no temporary file behind.
+TEST_F(FileServiceTest, ReadOnlyFileIsNotReplaced) {
+  namespace fs = std::filesystem;
+  std::string strPath = Path("ro.dat");
+  Put(strPath, "old");
+  fs::permissions(strPath, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  CFileTransaction t;
+  ASSERT_EQ(t.Open(strPath.c_str()), ZO_FILE_OK);
+  EXPECT_EQ(t.Commit("new", 3), ZO_FILE_ACCESS);
+  t.Close();
+  fs::permissions(strPath, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(Get(strPath), "old");
+  EXPECT_EQ(List(), std::vector<std::string>{"ro.dat"});
+}
+
 TEST_F(FileServiceTest, CommitKeepsPermissionBits) {
   ZO_POSIX_ONLY("permission bits");
 #ifndef _WIN32

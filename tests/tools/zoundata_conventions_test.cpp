@@ -242,7 +242,11 @@ TEST_F(ZoundataTest, PairsAreAppliedAllOrNothingWithTheReason) {
 
 TEST_F(ZoundataTest, FailedWritesNameTheirCause) {
   // A file no one may write is not replaced, whoever asks: the message says why.
-  ZO_POSIX_ONLY("permission bits (Wine replaces a read-only file, which Windows refuses)");
+#ifdef _WIN32
+  const std::string strOpen = "CreateFileA";  // the call the refusal stands for there
+#else
+  const std::string strOpen = "open";
+#endif
   for (const char* pszFile : {"ro.dat", "ro.ini"}) {
     fnOk({"set", pszFile, "int", "n", "1"});
     std::filesystem::permissions(fnPath(pszFile),
@@ -254,10 +258,13 @@ TEST_F(ZoundataTest, FailedWritesNameTheirCause) {
                                                {"remove", pszFile, "int", "n"}}) {
       SRun run = fnRun(arr);
       EXPECT_EQ(run.nStatus, 1) << pszFile << " " << arr[0];
-      EXPECT_EQ(run.strErr, std::string("zoundata: ") + pszFile + ": could not be written: permission denied (open " +
-                                pszFile + "); the file is unchanged\n");
+      EXPECT_EQ(run.strErr, std::string("zoundata: ") + pszFile + ": could not be written: permission denied (" +
+                                strOpen + " " + pszFile + "); the file is unchanged\n");
     }
     EXPECT_EQ(zotest::ReadBytes(fnPath(pszFile)), strBefore);
+    // Writable again, so that the folder can be removed (Windows removes no read-only file).
+    std::filesystem::permissions(fnPath(pszFile), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
   }
 }
 
