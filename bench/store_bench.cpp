@@ -44,12 +44,20 @@ std::map<size_t, std::string>& FnContainerPaths() {
   return s_map;
 }
 
+// The data set's file in the back end, copied for one benchmark to a file
+// of its own named after pszStem: false, the benchmark skipped with the
+// reason, when it could not be copied.
+bool FnCopyOfData(benchmark::State& state, CDataSet& set, bool bIni, const char* pszStem, CStorePath* pPath) {
+  const std::string& strSource = bIni ? set.m_strIniPath : FnContainerPaths()[set.m_nValues];
+  *pPath = FnStorePath(set.m_strDir, pszStem, bIni ? ".ini" : ".ctr");
+  return FnCheck(state, FnCopyFile(strSource, pPath->m_strPath), "cannot copy the data file");
+}
+
 long FnSyncCount() { return zoSysCallCount(ZO_SYS_FSYNC) + zoSysCallCount(ZO_SYS_DIRSYNC); }
 
 void FnStoreLoad(benchmark::State& state, CDataSet& set, bool bIni) {
-  const std::string& strSource = bIni ? set.m_strIniPath : FnContainerPaths()[set.m_nValues];
-  CStorePath path = FnStorePath(set.m_strDir, "load", bIni ? ".ini" : ".ctr");
-  if (!FnCheck(state, FnCopyFile(strSource, path.m_strPath), "cannot copy the data file")) return;
+  CStorePath path;
+  if (!FnCopyOfData(state, set, bIni, "load", &path)) return;
   {
     CBenchStore store(bIni);
     store.fnLoad(path.m_strFirst, path.m_strSecond);
@@ -71,9 +79,8 @@ void FnStoreLoad(benchmark::State& state, CDataSet& set, bool bIni) {
 }
 
 void FnStoreSave(benchmark::State& state, CDataSet& set, bool bIni) {
-  const std::string& strSource = bIni ? set.m_strIniPath : FnContainerPaths()[set.m_nValues];
-  CStorePath path = FnStorePath(set.m_strDir, "save", bIni ? ".ini" : ".ctr");
-  if (!FnCheck(state, FnCopyFile(strSource, path.m_strPath), "cannot copy the data file")) return;
+  CStorePath path;
+  if (!FnCopyOfData(state, set, bIni, "save", &path)) return;
   CBenchStore store(bIni);
   store.fnLoad(path.m_strFirst, path.m_strSecond);
   int nValue = 0;
@@ -102,9 +109,8 @@ void FnStoreSave(benchmark::State& state, CDataSet& set, bool bIni) {
 // name (lists: size, then each element), and the store's destruction. Every
 // value is checked one by one before timing; each timed read's digest after.
 void FnStoreReadAll(benchmark::State& state, CDataSet& set, bool bIni) {
-  const std::string& strSource = bIni ? set.m_strIniPath : FnContainerPaths()[set.m_nValues];
-  CStorePath path = FnStorePath(set.m_strDir, "readall", bIni ? ".ini" : ".ctr");
-  if (!FnCheck(state, FnCopyFile(strSource, path.m_strPath), "cannot copy the data file")) return;
+  CStorePath path;
+  if (!FnCopyOfData(state, set, bIni, "readall", &path)) return;
   CHostNames names = FnHostNames(set.m_data);
   {
     CBenchStore store(bIni);
