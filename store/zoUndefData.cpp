@@ -148,7 +148,14 @@ void CzoUndefData::fnRelease() {
 }
 
 void CzoUndefData::fnAppendEntry(int nKind, void* pItem) {
-  m_arrEntries[nKind].Add(pItem);
+  try {
+    m_arrEntries[nKind].Add(pItem);
+  } catch (CException*) {
+    // Not in its list: the entry goes, and the exception on to the caller.
+    gfnDeleteItem(m_pPrivate != NULL ? &m_pPrivate->m_pool : NULL, static_cast<CUndefItem*>(pItem));
+    throw;
+  }
+  // The index absorbs its own failures (look-ups then scan).
   if (m_pPrivate != NULL) m_pPrivate->m_index.fnAppended(nKind, m_arrEntries[nKind]);
 }
 
@@ -203,13 +210,10 @@ BOOL CzoUndefData::fnSetInt(const CString& strName, int nValue) {
     static_cast<CUndefIntItem*>(sfnItemAt(m_arrEntries[KIND_INT], nIndex))->fnGetValue() = nValue;
     return TRUE;
   }
-  CUndefIntItem* pItem = NULL;
   try {
-    pItem = gfnNewItem<CUndefIntItem>(fnPool(), strName, nValue);
-    fnAppendEntry(KIND_INT, static_cast<CUndefItem*>(pItem));
+    fnAppendEntry(KIND_INT, static_cast<CUndefItem*>(gfnNewItem<CUndefIntItem>(fnPool(), strName, nValue)));
   } catch (CException* e) {
     e->Delete();
-    gfnDeleteItem(m_pPrivate != NULL ? &m_pPrivate->m_pool : NULL, pItem);
     return FALSE;
   }
   return TRUE;
@@ -237,13 +241,10 @@ BOOL CzoUndefData::fnSetString(const CString& strName, const CString& strValue) 
     static_cast<CUndefStringItem*>(sfnItemAt(m_arrEntries[KIND_STRING], nIndex))->fnGetValue() = strValue;
     return TRUE;
   }
-  CUndefStringItem* pItem = NULL;
   try {
-    pItem = gfnNewItem<CUndefStringItem>(fnPool(), strName, strValue);
-    fnAppendEntry(KIND_STRING, static_cast<CUndefItem*>(pItem));
+    fnAppendEntry(KIND_STRING, static_cast<CUndefItem*>(gfnNewItem<CUndefStringItem>(fnPool(), strName, strValue)));
   } catch (CException* e) {
     e->Delete();
-    gfnDeleteItem(m_pPrivate != NULL ? &m_pPrivate->m_pool : NULL, pItem);
     return FALSE;
   }
   return TRUE;
@@ -285,7 +286,6 @@ BOOL CzoUndefData::fnArrayAddInt(const CString& strName, int nValue) {
       fnAppendEntry(KIND_INTARRAY, static_cast<CUndefItem*>(pItem));
     } catch (CException* e) {
       e->Delete();
-      gfnDeleteItem(m_pPrivate != NULL ? &m_pPrivate->m_pool : NULL, pItem);
       return FALSE;
     }
   }
@@ -338,7 +338,6 @@ BOOL CzoUndefData::fnArrayAddString(const CString& strName, const CString& strVa
       fnAppendEntry(KIND_STRINGARRAY, static_cast<CUndefItem*>(pItem));
     } catch (CException* e) {
       e->Delete();
-      gfnDeleteItem(m_pPrivate != NULL ? &m_pPrivate->m_pool : NULL, pItem);
       return FALSE;
     }
   }

@@ -124,7 +124,8 @@ class ZOUNDATA_API CzoUndefData {
   BOOL fnIniListNameOk(int nKind, const CString& strName);
   // Deletes the last entry of kind nKind (an appender's own new list).
   void fnDropLast(int nKind);
-  // Appends a new entry to its list; the index learns of it.
+  // Appends a new entry to its list; the index learns of it. When memory
+  // runs out, the entry is deleted and the CMemoryException* goes on.
   void fnAppendEntry(int nKind, void* pItem);
   // Takes the entry at nIndex out of its list and deletes it.
   void fnDeleteAt(int nKind, int nIndex);
