@@ -1,7 +1,7 @@
 // tests/reliability/ReliabilitySupport.h — what the reliability suites share:
 // the quick and long modes, a seeded random source, stores and journals
-// filled in a known way, and forked children for the POSIX-only suite (the
-// others start theirs through ChildProcess.h).
+// filled in a known way (the suites start their children through
+// ChildProcess.h).
 //
 // Quick mode (the default) is what ctest runs; ZO_RELIABILITY_LONG=1 selects
 // the long mode with more trials and the full sizes. ZO_RELIABILITY_SEED
@@ -13,13 +13,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#ifndef _WIN32  // the hostile suite's forked children
-#include <sys/resource.h>
-#endif
 #include <sys/types.h>
-#ifndef _WIN32  // the hostile suite's forked children
-#include <sys/wait.h>
-#endif
 #include <time.h>
 #include <unistd.h>
 
@@ -99,33 +93,6 @@ class CBackendTest : public testing::TestWithParam<Backend> {
   std::string Dir() const { return m_dir.Dir(); }
   zotest::CTempDir m_dir;
 };
-
-#ifndef _WIN32
-// The hostile suite's children (POSIX only): runs fn in a forked child, which ends with _exit(fn()) (no destructors,
-// no atexit handlers). The child's pid, or -1.
-inline pid_t Spawn(const std::function<int()>& fn) {
-  fflush(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) _exit(fn());
-  return pid;
-}
-// Waits for the child; its exit code, 128 + signal when killed, -1 on error.
-// pnMaxRssKb, when given, gets the child's peak resident size.
-inline int Reap(pid_t pid, long* pnMaxRssKb = nullptr) {
-  int nStatus = 0;
-  struct rusage usage;
-  memset(&usage, 0, sizeof usage);
-  if (wait4(pid, &nStatus, 0, &usage) != pid) return -1;
-  if (pnMaxRssKb != nullptr) *pnMaxRssKb = usage.ru_maxrss;
-  if (WIFEXITED(nStatus)) return WEXITSTATUS(nStatus);
-  if (WIFSIGNALED(nStatus)) return 128 + WTERMSIG(nStatus);
-  return -1;
-}
-inline int RunChild(const std::function<int()>& fn, long* pnMaxRssKb = nullptr) {
-  pid_t pid = Spawn(fn);
-  return pid < 0 ? -1 : Reap(pid, pnMaxRssKb);
-}
-#endif  // !_WIN32
 
 // Monotonic microseconds, for spacing kills (never for assertions).
 inline long long NowUs() {

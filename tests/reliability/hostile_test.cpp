@@ -4,22 +4,25 @@
 // a file. Each case checks the result, the bytes of every file involved and,
 // for the crafted files, that the load ends in a child given a generous
 // limit of time and memory (never a tight timing).
-#include <fcntl.h>
 #include <sys/stat.h>
+#ifndef _WIN32  // planted links, flock, process ids
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
+#endif
 
+#include <chrono>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include <malloc.h>
-#include <signal.h>
-#include <sys/file.h>
-
+#include "ChildProcess.h"
 #include "FileBytes.h"
 #include "HostileFiles.h"
-#include "ProcessStatus.h"
+#include "Portable.h"
 #include "Profile.h"
 #include "ReliabilitySupport.h"
 #include "SysCalls.h"
@@ -27,12 +30,14 @@
 
 namespace {
 
+namespace fs = std::filesystem;
+
 using zotest::Backend;
 using zotest::CTestStore;
 using zotest::ReadBytes;
-using zotest::StatusKb;
 using zotest::WriteBytes;
 
+#ifndef _WIN32
 // A user and group id no account of the machine has: the planting neighbour.
 const uid_t kStranger = 54321;
 
@@ -42,11 +47,7 @@ std::string LinkTarget(const std::string& strPath) {
   ssize_t n = readlink(strPath.c_str(), sz, sizeof sz);
   return n < 0 ? std::string() : std::string(sz, static_cast<size_t>(n));
 }
-
-mode_t ModeOf(const std::string& strPath) {
-  struct stat st;
-  return stat(strPath.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
-}
+#endif
 
 // Every writer gives each write a value of its own, so that a write that
 // went through changes the file's bytes.
@@ -95,7 +96,10 @@ class HostileLinkTest : public testing::Test {
  protected:
   void SetUp() override {
     zorel::UseUtc();
+    ZO_POSIX_ONLY("symbolic links, their owners and sticky folders");
+#ifndef _WIN32
     if (geteuid() != 0) GTEST_SKIP() << "planting another user's link takes root";
+#endif
   }
   zotest::CTempDir m_dir;
 };
@@ -104,6 +108,7 @@ class HostileLinkTest : public testing::Test {
 // protected-links rule would follow it: in a sticky folder anyone may
 // write, only a link of the caller or of the folder's owner.
 TEST_F(HostileLinkTest, LinkInASharedFolderIsFollowedOnlyWhenItsOwnerMayBeTrusted) {
+#ifndef _WIN32
   const struct {
     const char* pszWhat;
     mode_t nFolderMode;  // the folder holding the link
@@ -153,33 +158,79 @@ TEST_F(HostileLinkTest, LinkInASharedFolderIsFollowedOnlyWhenItsOwnerMayBeTruste
       EXPECT_EQ(1u, nNames);
     }
   }
+#endif
 }
 
 // A data file no one may write is not replaced, though the folder would
 // let a rename replace it: the write fails with 0 and the file keeps its
-// bytes and its mode. Root too, whom the kernel would let write it.
+// bytes and its mode. Root too, whom the kernel would let write it. Windows
+// has one such mode, the read-only attribute.
 TEST(HostileReadOnlyTest, ReadOnlyDataFileIsNotReplaced) {
   zorel::UseUtc();
+#ifdef _WIN32
+  const fs::perms kModes[] = {fs::perms::owner_read};
+#else
+  const fs::perms kModes[] = {fs::perms(0444), fs::perms(0400), fs::perms::none};
+#endif
+  const fs::perms kWritable = fs::perms::owner_read | fs::perms::owner_write;
   for (const SWriter& writer : kWriters) {
-    for (mode_t nMode : {0444, 0400, 0}) {
-      SCOPED_TRACE(std::string(writer.pszName) + ", mode " + std::to_string(nMode));
+    for (fs::perms nMode : kModes) {
+      SCOPED_TRACE(std::string(writer.pszName) + ", mode " + std::to_string(static_cast<int>(nMode)));
       zotest::CTempDir dir;
       const std::string strFile = dir.File("Nsettings");
       ASSERT_EQ(1, writer.pfnWrite(dir.Dir(), "settings"));
       const std::string strOld = ReadBytes(strFile);
-      ASSERT_EQ(0, chmod(strFile.c_str(), nMode));
+      fs::permissions(strFile, nMode);
+      const fs::perms nSet = fs::status(strFile).permissions();
+      ASSERT_EQ(fs::perms::none, nSet & fs::perms::owner_write);
       EXPECT_EQ(0, writer.pfnWrite(dir.Dir(), "settings"));
-      chmod(strFile.c_str(), 0600);
+      EXPECT_EQ(nSet, fs::status(strFile).permissions());
+      fs::permissions(strFile, kWritable);
       EXPECT_EQ(strOld, ReadBytes(strFile));
       EXPECT_EQ(std::vector<std::string>{"Nsettings"}, dir.Names());
-      chmod(strFile.c_str(), nMode);
-      EXPECT_EQ(nMode, ModeOf(strFile));
-      chmod(strFile.c_str(), 0600);
     }
   }
 }
 
 // --- A writer that stalls while it makes a new file ------------------------------
+
+// Waits for the file strPath to appear, polling: false after five minutes.
+bool WaitForFile(const std::string& strPath) {
+  for (int i = 0; i < 30000; i++) {
+    if (zotest::FileExists(strPath)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// Opens a batch on the new file args[0], writes one value, says it is
+// ready and stalls, its commit not yet made, until the file args[1]
+// appears; then commits.
+ZO_CHILD_ROLE(StalledWriter) {
+  const std::string& strStalled = args.at(0);
+  CProfileBatch batch(strStalled.c_str());
+  if (!batch.IsOpen() || !WritePrivateProfileStringA("s", "k", "stalled", strStalled.c_str())) return 2;
+  zotest::ChildReady();
+  if (!WaitForFile(args.at(1))) return 3;  // stalls here
+  return batch.Commit() ? 0 : 4;
+}
+
+// Every writer of another file of the folder args[0], new and old, then a
+// write of the stalled file args[1] itself given a short wait: the number of
+// other writes that failed, plus 100 when the stalled file's went through.
+ZO_CHILD_ROLE(OtherWriters) {
+  zorel::UseUtc();
+  g_nWrite = 1000;  // values none of the parent's writes gave
+  const std::string& strFolder = args.at(0);
+  int nFailed = 0;
+  for (const SWriter& writer : kWriters) {
+    nFailed += writer.pfnWrite(strFolder, std::string("new ") + writer.pszName) == 1 ? 0 : 1;
+    nFailed += writer.pfnWrite(strFolder, std::string("old ") + writer.pszName) == 1 ? 0 : 1;
+  }
+  zoSetFileLockWait(200);
+  if (WritePrivateProfileStringA("s", "k", "other", args.at(1).c_str())) nFailed += 100;
+  return nFailed;
+}
 
 // A writer that stops while it makes a new file (its batch open, its commit
 // not yet made) holds the lock of that file's name alone: every writer of
@@ -190,45 +241,19 @@ TEST(HostileStallTest, StalledWriterOfANewFileBlocksNoOtherFileOfItsFolder) {
   zorel::UseUtc();
   zotest::CTempDir dir;
   const std::string strStalled = dir.File("Nstalled.ini");
+  const std::string strGo = dir.File("go");
   for (const SWriter& writer : kWriters) ASSERT_EQ(1, writer.pfnWrite(dir.Dir(), std::string("old ") + writer.pszName));
-  int afdReady[2], afdGo[2];
-  ASSERT_EQ(0, pipe(afdReady));
-  ASSERT_EQ(0, pipe(afdGo));
-  const pid_t pidStalled = zorel::Spawn([&] {
-    close(afdReady[0]);
-    close(afdGo[1]);
-    CProfileBatch batch(strStalled.c_str());
-    if (!batch.IsOpen() || !WritePrivateProfileStringA("s", "k", "stalled", strStalled.c_str())) return 2;
-    char ch = 'r';
-    if (write(afdReady[1], &ch, 1) != 1 || read(afdGo[0], &ch, 1) != 1) return 3;  // stalls here
-    return batch.Commit() ? 0 : 4;
-  });
-  ASSERT_GT(pidStalled, 0);
-  close(afdReady[1]);
-  close(afdGo[0]);
-  char ch = 0;
-  ASSERT_EQ(1, read(afdReady[0], &ch, 1));
+  zotest::CChildProcess stalled;
+  ASSERT_TRUE(stalled.Start("StalledWriter", {strStalled, strGo}));
+  ASSERT_TRUE(stalled.WaitReady());
   // The others, in a child given a minute: every write of another file
   // succeeds (none waits out the five seconds a lock is waited for), and a
   // write of the stalled file itself gives up after its wait.
-  const int nOthers = zorel::RunChild([&] {
-    alarm(60);
-    int nFailed = 0;
-    for (const SWriter& writer : kWriters) {
-      nFailed += writer.pfnWrite(dir.Dir(), std::string("new ") + writer.pszName) == 1 ? 0 : 1;
-      nFailed += writer.pfnWrite(dir.Dir(), std::string("old ") + writer.pszName) == 1 ? 0 : 1;
-    }
-    zoSetFileLockWait(200);
-    if (WritePrivateProfileStringA("s", "k", "other", strStalled.c_str())) nFailed += 100;
-    return nFailed;
-  });
-  EXPECT_EQ(0, nOthers) << "writes of other files that failed (100: the stalled file's own went through)";
+  EXPECT_EQ(0, zotest::RunChild("OtherWriters", {dir.Dir(), strStalled}, nullptr, 60000))
+      << "writes of other files that failed (100: the stalled file's own went through)";
   EXPECT_FALSE(zotest::FileExists(strStalled));
-  ch = 'g';
-  ASSERT_EQ(1, write(afdGo[1], &ch, 1));
-  EXPECT_EQ(0, zorel::Reap(pidStalled));
-  close(afdReady[0]);
-  close(afdGo[1]);
+  WriteBytes(strGo, "");
+  EXPECT_EQ(0, stalled.Wait());
   EXPECT_EQ("[s]\r\nk=stalled\r\n", ReadBytes(strStalled));
   // Nothing is left of the locks.
   for (const std::string& strName : dir.Names()) EXPECT_EQ(std::string::npos, strName.find(".tmp")) << strName;
@@ -240,13 +265,23 @@ TEST(HostileStallTest, StalledWriterOfANewFileBlocksNoOtherFileOfItsFolder) {
 // with the next save there (of any file of the folder); those of writers
 // that may still run, or whose lock is held, stay, and so does everything
 // else.
+#ifndef _WIN32
+// Writes this process's id to the file args[0].
+ZO_CHILD_ROLE(WritePid) {
+  WriteBytes(args.at(0), std::to_string(getpid()));
+  return 0;
+}
+#endif
+
 TEST(HostileTempTest, StaleTemporaryFilesGoWithTheNextSave) {
+  ZO_POSIX_ONLY("the commit on Windows sweeps no temporary files of other writers");
+#ifndef _WIN32
   zorel::UseUtc();
   // A process id that no process has: a child that has ended.
-  const pid_t nDead = zorel::Spawn([] { return 0; });
-  ASSERT_GT(nDead, 0);
-  ASSERT_EQ(0, zorel::Reap(nDead));
-  const std::string strDead = std::to_string(nDead);
+  zotest::CTempDir dirPid;
+  ASSERT_EQ(0, zotest::RunChild("WritePid", {dirPid.File("pid")}));
+  const std::string strDead = ReadBytes(dirPid.File("pid"));
+  ASSERT_FALSE(strDead.empty());
   const std::string strAlive = std::to_string(getppid());
   const std::string strSelf = std::to_string(getpid());
   const struct {
@@ -289,6 +324,7 @@ TEST(HostileTempTest, StaleTemporaryFilesGoWithTheNextSave) {
     zoResetSysFaults();
     EXPECT_TRUE(zotest::FileExists(strStale));
   }
+#endif
 }
 
 // --- Crafted files --------------------------------------------------------------
@@ -301,42 +337,23 @@ TEST(HostileTempTest, StaleTemporaryFilesGoWithTheNextSave) {
 #endif
 #endif
 
-// What a crafted file's load gave in its child: the child's exit code
-// tells the result of the first value operation (10 loaded, 11 refused),
-// and *pnAddedKb the resident memory the load added at its peak.
-int LoadInChild(Backend backend, const std::string& strFolder, long* pnAddedKb) {
-  int afd[2];
-  if (pipe(afd) != 0) return -1;
-  const pid_t pid = zorel::Spawn([&] {
-    close(afd[0]);
-    // A load that does not end in a minute is a hang.
-    alarm(60);
-    // The heap's free memory goes back to the system, and the peak resident
-    // size restarts from what is resident now, so that the peak measures
-    // what the load itself made resident.
-    malloc_trim(0);
-    FILE* pClear = fopen("/proc/self/clear_refs", "w");
-    if (pClear != nullptr) {
-      fputs("5", pClear);
-      fclose(pClear);
-    }
-    const long nBeforeKb = StatusKb("VmRSS");
-    int nCode;
-    {
-      CTestStore store(backend);
-      store.SetAutoSave(FALSE);
-      store.fnLoad(strFolder.c_str(), "crafted");
-      nCode = store.fnInternalLoad() == 1 ? 10 : 11;
-    }
-    const long nAddedKb = StatusKb("VmHWM") - nBeforeKb;
-    if (write(afd[1], &nAddedKb, sizeof nAddedKb) != static_cast<ssize_t>(sizeof nAddedKb)) return 3;
-    return nCode;
-  });
-  close(afd[1]);
-  *pnAddedKb = -1;
-  if (read(afd[0], pnAddedKb, sizeof *pnAddedKb) != static_cast<ssize_t>(sizeof *pnAddedKb)) *pnAddedKb = -1;
-  close(afd[0]);
-  return pid < 0 ? -1 : zorel::Reap(pid);
+// Loads the crafted file "crafted" of the folder args[1] in back end
+// args[0] and asks for a value: the exit code tells the result (10 loaded,
+// 11 refused), and the file args[2] gets the resident KiB the load added
+// at its peak (-1 when the platform does not tell).
+ZO_CHILD_ROLE(LoadCrafted) {
+  const Backend backend = static_cast<Backend>(std::stoi(args.at(0)));
+  const long nBeforeKb = zotest::SelfMemoryMarkKb();
+  int nCode;
+  {
+    CTestStore store(backend);
+    store.SetAutoSave(FALSE);
+    store.fnLoad(args.at(1).c_str(), "crafted");
+    nCode = store.fnInternalLoad() == 1 ? 10 : 11;
+  }
+  const long nPeakKb = zotest::SelfPeakKb();
+  WriteBytes(args.at(2), std::to_string(nBeforeKb < 0 || nPeakKb < 0 ? -1 : nPeakKb - nBeforeKb));
+  return nCode;
 }
 
 // Every crafted shape loads within the bound or fails at once, in the back
@@ -348,18 +365,21 @@ int LoadInChild(Backend backend, const std::string& strFolder, long* pnAddedKb) 
 // names that collide under an unkeyed hash) are among them.
 TEST(HostileLoadTest, CraftedFilesLoadWithinTheBoundOrFailAtOnce) {
   const size_t nBytes = static_cast<size_t>(zorel::Trials(1, 10)) << 20;
-  zotest::CTempDir dir;
+  zotest::CTempDir dir, dirFigure;
   std::vector<zotest::SHostileFile> arrShapes = zotest::HostileShapes(nBytes);
   for (const zotest::SHostileFile& file : arrShapes) {
     const Backend backend = file.bIni ? Backend::Ini : Backend::Container;
     SCOPED_TRACE(file.strShape + ", " + zotest::BackendName(backend));
     const std::string strPath = dir.File("Ncrafted");
     WriteBytes(strPath, file.strBytes);
-    long nAddedKb = 0;
-    const int nCode = LoadInChild(backend, dir.Dir(), &nAddedKb);
-    ASSERT_NE(128 + SIGALRM, nCode) << "the load did not end within a minute";
+    const std::string strAdded = dirFigure.File("added");
+    std::filesystem::remove(strAdded);
+    const int nCode = zotest::RunChild(
+        "LoadCrafted", {std::to_string(static_cast<int>(backend)), dir.Dir(), strAdded}, nullptr, 60000);
+    ASSERT_NE(zotest::kChildTimedOut, nCode) << "the load did not end within a minute";
     EXPECT_EQ(file.bLoads ? 10 : 11, nCode);
     EXPECT_TRUE(ReadBytes(strPath) == file.strBytes);
+    const long nAddedKb = zotest::FileExists(strAdded) ? std::stol(ReadBytes(strAdded)) : -1;
     zorel::Figure("peak KiB added, " + file.strShape + ", " + zotest::BackendName(backend) + ", " +
                       std::to_string(file.strBytes.size()) + " bytes",
                   nAddedKb);

@@ -26,12 +26,17 @@
 #include "Process.h"
 #else
 #include <fcntl.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+
+#include "ProcessStatus.h"
 #endif
 
 namespace zotest {
@@ -137,6 +142,26 @@ void ChildReady() {
 }
 
 #ifdef _WIN32
+
+namespace {
+
+// The calling process's counters, or false when the platform gives none.
+bool sfnSelfCounters(PROCESS_MEMORY_COUNTERS* pPmc) {
+  memset(pPmc, 0, sizeof *pPmc);
+  return GetProcessMemoryInfo(GetCurrentProcess(), pPmc, sizeof *pPmc) && pPmc->WorkingSetSize > 0;
+}
+
+}  // namespace
+
+long SelfMemoryMarkKb() {
+  PROCESS_MEMORY_COUNTERS pmc;
+  return sfnSelfCounters(&pmc) ? static_cast<long>(pmc.WorkingSetSize / 1024) : -1;
+}
+
+long SelfPeakKb() {
+  PROCESS_MEMORY_COUNTERS pmc;
+  return sfnSelfCounters(&pmc) ? static_cast<long>(pmc.PeakWorkingSetSize / 1024) : -1;
+}
 
 struct CChildProcess::SState {
   HANDLE hProcess = nullptr;  // the child
@@ -248,6 +273,20 @@ bool CChildProcess::Kill() {
 }
 
 #else  // POSIX
+
+long SelfMemoryMarkKb() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+  // "5" restarts the peak resident size (VmHWM) from the size now.
+  if (FILE* pClear = fopen("/proc/self/clear_refs", "w")) {
+    fputs("5", pClear);
+    fclose(pClear);
+  }
+  return StatusKb("VmRSS");
+}
+
+long SelfPeakKb() { return StatusKb("VmHWM"); }
 
 struct CChildProcess::SState {
   pid_t pid = -1;         // the child

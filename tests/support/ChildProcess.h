@@ -95,12 +95,22 @@ class CChildProcess {
   std::unique_ptr<SState> m_p;
 };
 
-// Runs a role in a child and waits for it: its exit code as Wait() gives it.
-// pnPeakKb, when given, gets the child's peak resident size.
-inline int RunChild(const char* pszRole, const ChildArgs& args = ChildArgs(), long* pnPeakKb = nullptr) {
+// This process's own memory, for a child that measures what its work adds.
+// SelfMemoryMarkKb() gives the resident KiB now, after handing the heap's
+// free memory back and restarting the peak where the platform can (POSIX);
+// Windows keeps the peak of the process's whole life, so a figure measured
+// from there can only come out larger. SelfPeakKb() gives the peak resident
+// KiB (since the mark on POSIX). Both -1 when the platform does not tell.
+long SelfMemoryMarkKb();
+long SelfPeakKb();
+
+// Runs a role in a child and waits for it (up to nLimitMs): its exit code as
+// Wait() gives it. pnPeakKb, when given, gets the child's peak resident size.
+inline int RunChild(const char* pszRole, const ChildArgs& args = ChildArgs(), long* pnPeakKb = nullptr,
+                    int nLimitMs = kChildWaitMs) {
   CChildProcess child;
   if (!child.Start(pszRole, args)) return kChildFailed;
-  int nCode = child.Wait();
+  int nCode = child.Wait(nLimitMs);
   if (pnPeakKb != nullptr) *pnPeakKb = child.PeakKb();
   return nCode;
 }
