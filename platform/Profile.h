@@ -15,11 +15,11 @@
 // its own batch. Thread-safe; paths are in Windows form and translated here.
 //
 // Built with ZO_KERNEL32_PROFILE (Windows only), the two functions are
-// kernel32's behind the same refusal of structure-changing text, and a batch
-// only locks the file against this library's other writers and records its
-// writes: each write reaches the file when it is made, reads are kernel32's,
-// Commit() writes nothing and fails once any write of the batch failed, and
-// a batch destroyed without Commit() leaves its writes in place.
+// kernel32's behind the same refusal of structure-changing text (a write
+// outside a batch still waits for the file's lock), and a batch only locks
+// the file against this library's other writers and records its writes: each write reaches the file when it is made,
+// reads are kernel32's, Commit() writes nothing and fails once any write of the batch failed, and a batch destroyed
+// without Commit() leaves its writes in place.
 #ifndef ZOUNDATA_PLATFORM_PROFILE_H_
 #define ZOUNDATA_PLATFORM_PROFILE_H_
 

@@ -5,7 +5,8 @@
 //
 // kernel32 reads and writes the file itself, one key per call, so a batch
 // cannot hold the file in memory nor replace it once: each write reaches the
-// file when it is made. What a batch still does: it takes the file's lock
+// file when it is made. A write outside a batch takes the file's lock for
+// itself. What a batch still does: it takes the file's lock
 // (which this library's other writers wait for; kernel32's callers do not),
 // it tells what the file was when it began, it remembers the keys written,
 // so that DropUnwritten deletes only the others, and it fails, for good,
@@ -75,9 +76,15 @@ std::string sfnKeyName(std::string_view svSection, std::string_view svKey) {
   return str;
 }
 
-// One write to kernel32 inside the batch (pBatch NULL: outside any batch).
+// One write to kernel32 inside the batch (pBatch NULL: outside any batch,
+// where the write takes the file's lock for itself, as a batch does, so
+// that it waits for this library's other writers and they for it).
 BOOL sfnWrite(CKernel32Batch* pBatch, LPCSTR pszSection, LPCSTR pszKey, LPCSTR pszValue, LPCSTR pszFile) {
-  if (pBatch == NULL) return zoKernel32WriteProfileString(pszSection, pszKey, pszValue, pszFile);
+  if (pBatch == NULL) {
+    CFileTransaction lock;
+    if (lock.Open(zoPathKey(pszFile).c_str(), zoFileLockWait()) != ZO_FILE_OK) return FALSE;
+    return zoKernel32WriteProfileString(pszSection, pszKey, pszValue, pszFile);
+  }
   if (!pBatch->m_bOpen || pBatch->m_bFailed) {
     pBatch->m_bFailed = true;
     return FALSE;
