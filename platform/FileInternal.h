@@ -165,10 +165,15 @@ void zoSyncFolder(const std::string& strPath);
 // length of its transaction (and removes it then), so that writers of the
 // folder's other files never wait for it.
 std::string zoNameLockPath(const std::string& strTarget);
+// The process id in a temporary file's name ".<name>.<pid>.<serial>.tmp"
+// (the form every commit gives its temporary file), or 0 when pszName is
+// no temporary file's.
+long zoTempOwner(const char* pszName);
 // Removes the temporary files that writers no longer running left in the
 // folder of strTarget (any target's): those whose writer's process is gone
-// and whose lock is free, and name locks no one holds. Ignores every
-// failure; never throws.
+// and whose lock is free, and name locks no one holds (Windows, which has
+// neither lock: those whose writer's process is gone and that no one holds
+// open). Ignores every failure; never throws.
 void zoSweepStaleTemps(const std::string& strTarget);
 
 // --- The transaction's state ---------------------------------------------------

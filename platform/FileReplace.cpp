@@ -98,24 +98,6 @@ void zoSyncFolder(const std::string& strPath) {
 
 namespace {
 
-// The process id in a temporary file's name ".<name>.<pid>.<serial>.tmp",
-// or 0 when the name is no temporary file's.
-pid_t sfnTempOwner(const char* pszName) {
-  const size_t nName = strlen(pszName);
-  if (pszName[0] != '.' || nName < 9 || strcmp(pszName + nName - 4, ".tmp") != 0) return 0;
-  // Back from ".tmp": the serial's digits, a dot, the pid's digits, a dot.
-  size_t i = nName - 4;
-  size_t nSerial = 0;
-  while (i > 0 && pszName[i - 1] >= '0' && pszName[i - 1] <= '9') i--, nSerial++;
-  if (nSerial == 0 || i == 0 || pszName[--i] != '.') return 0;
-  const size_t nPidEnd = i;
-  while (i > 0 && pszName[i - 1] >= '0' && pszName[i - 1] <= '9') i--;
-  if (i == nPidEnd || nPidEnd - i > 9 || i < 2 || pszName[i - 1] != '.') return 0;
-  long nPid = 0;
-  for (; i < nPidEnd; i++) nPid = nPid * 10 + (pszName[i] - '0');
-  return static_cast<pid_t>(nPid);
-}
-
 // The suffix of an absent file's name lock.
 const char kNameLockSuffix[] = ".lock.tmp";
 
@@ -133,7 +115,7 @@ void sfnSweep(DIR* pDir, const std::string& strFolder) {
     // A name lock is stale when no one holds it: a writer that takes one
     // checks after locking that its name still names it.
     const bool bNameLock = sfnIsNameLock(pEntry->d_name);
-    const pid_t nOwner = bNameLock ? 0 : sfnTempOwner(pEntry->d_name);
+    const pid_t nOwner = bNameLock ? 0 : static_cast<pid_t>(zoTempOwner(pEntry->d_name));
     // Our own temporary files are never stale (each is locked, or being
     // made); a process that runs may still be writing one.
     if (!bNameLock && (nOwner <= 0 || nOwner == nSelf || kill(nOwner, 0) == 0 || errno != ESRCH)) continue;

@@ -18,7 +18,9 @@
 // MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH, retried a bounded time
 // while a reader still has the old one open. A crash at any instant leaves
 // the old file or the new one; a failure leaves the old one and no
-// temporary file.
+// temporary file. A writer killed in between leaves its temporary file
+// (".<name>.<pid>.<serial>.tmp") behind; the next successful commit in that
+// folder removes it, once no process of that id runs and no one has it open.
 #include "FileService.h"
 
 #include <errno.h>
@@ -267,5 +269,51 @@ int CFileTransaction::fnCommit(CFileBytes& dataNew) {
   }
   s.m_bExisted = true;
   s.m_data.fnSwap(dataNew);
+  // What writers killed before their move left beside their files goes.
+  zoSweepStaleTemps(s.m_strTarget);
   return ZO_FILE_OK;
+}
+
+namespace {
+
+// TRUE unless the process nPid has surely ended: one that cannot be opened
+// for another reason than its absence (another user's) counts as running.
+bool sfnProcessRuns(long nPid) {
+  HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(nPid));
+  if (h == NULL) return GetLastError() != ERROR_INVALID_PARAMETER;
+  const bool bRuns = WaitForSingleObject(h, 0) == WAIT_TIMEOUT;
+  CloseHandle(h);
+  return bRuns;
+}
+
+}  // namespace
+
+void zoSweepStaleTemps(const std::string& strTarget) {
+  // It runs after a commit has succeeded, which nothing may turn into a
+  // failure: memory that runs out ends the sweep, nothing else.
+  HANDLE hFind = INVALID_HANDLE_VALUE;
+  try {
+    const size_t nSep = sfnLastSeparator(strTarget);
+    const std::string strFolder = nSep == std::string::npos ? std::string() : strTarget.substr(0, nSep + 1);
+    WIN32_FIND_DATAA data;
+    hFind = zoSysFindFirstFile((strFolder + ".*.tmp").c_str(), &data);
+    if (hFind == INVALID_HANDLE_VALUE) return;
+    const long nSelf = static_cast<long>(GetCurrentProcessId());
+    do {
+      // Our own temporary files are never stale; a process that runs may
+      // still be writing one.
+      const long nOwner = zoTempOwner(data.cFileName);
+      if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || nOwner <= 0 || nOwner == nSelf ||
+          sfnProcessRuns(nOwner))
+        continue;
+      // Opened alone, for its removal at the close: only when no one else
+      // has it open.
+      const std::string strTemp = strFolder + data.cFileName;
+      HANDLE h = CreateFileA(strTemp.c_str(), DELETE, 0, NULL, OPEN_EXISTING,
+                             FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, NULL);
+      if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    } while (FindNextFileA(hFind, &data));
+  } catch (std::bad_alloc&) {
+  }
+  if (hFind != INVALID_HANDLE_VALUE) FindClose(hFind);
 }

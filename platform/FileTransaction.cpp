@@ -3,7 +3,8 @@
 // (FileService.cpp, FileServiceWin32.cpp): its state's accessors, the
 // public operations and their failure report, the path checks and the
 // memory guard of an open, the read-only read, the sharing of a lock with
-// the thread, and the commits' handling of the bytes.
+// the thread, the commits' handling of the bytes, and the names of the
+// temporary files.
 #include <errno.h>
 
 #include <unistd.h>
@@ -270,4 +271,20 @@ int CFileTransaction::fnCommitOwned(char*& pData, size_t nSize) {
   // Bytes the service did not keep go back to the caller.
   if (dataNew.m_pData.get() == pBytes) pData = dataNew.m_pData.release();
   return nResult;
+}
+
+long zoTempOwner(const char* pszName) {
+  const size_t nName = strlen(pszName);
+  if (pszName[0] != '.' || nName < 9 || strcmp(pszName + nName - 4, ".tmp") != 0) return 0;
+  // Back from ".tmp": the serial's digits, a dot, the pid's digits, a dot.
+  size_t i = nName - 4;
+  size_t nSerial = 0;
+  while (i > 0 && pszName[i - 1] >= '0' && pszName[i - 1] <= '9') i--, nSerial++;
+  if (nSerial == 0 || i == 0 || pszName[--i] != '.') return 0;
+  const size_t nPidEnd = i;
+  while (i > 0 && pszName[i - 1] >= '0' && pszName[i - 1] <= '9') i--;
+  if (i == nPidEnd || nPidEnd - i > 9 || i < 2 || pszName[i - 1] != '.') return 0;
+  long nPid = 0;
+  for (; i < nPidEnd; i++) nPid = nPid * 10 + (pszName[i] - '0');
+  return nPid;
 }

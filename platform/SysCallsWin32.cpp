@@ -24,7 +24,7 @@ const char* const g_arrSysCallNames[ZO_SYS_KINDS] = {"CreateFileA",
                                                      "DeleteFileA",
                                                      "readlink",
                                                      "fchmod",
-                                                     "opendir"};
+                                                     "FindFirstFileA"};
 
 int zoErrnoOfWin32(DWORD dwError) {
   switch (dwError) {
@@ -140,6 +140,18 @@ BOOL zoSysMoveFile(const char* pszOld, const char* pszNew) {
 
 BOOL zoSysDeleteFile(const char* pszPath) {
   return zoSysCall<int>(ZO_SYS_UNLINK, pszPath, [&] { return DeleteFileA(pszPath) ? 0 : sfnWin32Failed(-1); }) == 0;
+}
+
+HANDLE zoSysFindFirstFile(const char* pszPattern, WIN32_FIND_DATAA* pData) {
+  // As opendir(3) on POSIX: a failure is not recorded (the sweep it serves
+  // ignores its failures, and most folders hold no name it looks for).
+  const int nFault = zoSysEnter(ZO_SYS_OPENDIR, pszPattern);
+  if (nFault != 0) {
+    errno = nFault;
+    return INVALID_HANDLE_VALUE;
+  }
+  HANDLE h = FindFirstFileA(pszPattern, pData);
+  return h != INVALID_HANDLE_VALUE ? h : sfnWin32Failed(INVALID_HANDLE_VALUE);
 }
 
 BOOL zoSysWaitLock(HANDLE hMutex, DWORD dwWaitMs) {

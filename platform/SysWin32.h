@@ -48,6 +48,11 @@ BOOL zoSysFileAttributes(const char* pszPath, WIN32_FILE_ATTRIBUTE_DATA* pData);
 BOOL zoSysMoveFile(const char* pszOld, const char* pszNew);
 // DeleteFileA (ZO_SYS_UNLINK).
 BOOL zoSysDeleteFile(const char* pszPath);
+// FindFirstFileA of pszPattern (ZO_SYS_OPENDIR; the hook sees the pattern,
+// a failure is not recorded): the search handle, INVALID_HANDLE_VALUE on
+// failure (none found: ENOENT).
+// Its further names come from FindNextFileA, its end from FindClose.
+HANDLE zoSysFindFirstFile(const char* pszPattern, WIN32_FIND_DATAA* pData);
 // WaitForSingleObject on a mutex for at most dwWaitMs (ZO_SYS_LOCK): TRUE
 // when this thread owns it (also when its last owner ended without releasing
 // it); FALSE with errno EWOULDBLOCK when the wait ran out.

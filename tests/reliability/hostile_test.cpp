@@ -5,7 +5,9 @@
 // for the crafted files, that the load ends in a child given a generous
 // limit of time and memory (never a tight timing).
 #include <sys/stat.h>
-#ifndef _WIN32  // planted links, flock, process ids
+#ifdef _WIN32
+#include <process.h>
+#else  // planted links, flock
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -261,38 +264,84 @@ TEST(HostileStallTest, StalledWriterOfANewFileBlocksNoOtherFileOfItsFolder) {
 
 // --- Temporary files of writers killed before their rename --------------------
 
-// The temporary files that writers no longer running left in a folder go
-// with the next save there (of any file of the folder); those of writers
-// that may still run, or whose lock is held, stay, and so does everything
-// else.
-#ifndef _WIN32
+long SelfPid() {
+#ifdef _WIN32
+  return _getpid();
+#else
+  return getpid();
+#endif
+}
+
 // Writes this process's id to the file args[0].
 ZO_CHILD_ROLE(WritePid) {
-  WriteBytes(args.at(0), std::to_string(getpid()));
+  WriteBytes(args.at(0), std::to_string(SelfPid()));
   return 0;
 }
-#endif
+// The same, then says it is ready and runs until it is killed.
+ZO_CHILD_ROLE(WritePidAndRun) {
+  WriteBytes(args.at(0), std::to_string(SelfPid()));
+  zotest::ChildReady();
+  for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+}
 
+// A file held the way a writer holds its temporary file, for as long as
+// the object lives: locked (POSIX), open (Windows).
+class CHeldFile {
+ public:
+  explicit CHeldFile(const std::string& strPath) {
+#ifdef _WIN32
+    m_pFile = fopen(strPath.c_str(), "rb");
+    EXPECT_NE(nullptr, m_pFile) << strPath;
+#else
+    m_fd = open(strPath.c_str(), O_RDONLY);
+    EXPECT_EQ(0, flock(m_fd, LOCK_EX)) << strPath;
+#endif
+  }
+  ~CHeldFile() {
+#ifdef _WIN32
+    if (m_pFile != nullptr) fclose(m_pFile);
+#else
+    if (m_fd >= 0) close(m_fd);
+#endif
+  }
+  CHeldFile(const CHeldFile&) = delete;
+  CHeldFile& operator=(const CHeldFile&) = delete;
+
+ private:
+#ifdef _WIN32
+  FILE* m_pFile = nullptr;
+#else
+  int m_fd = -1;
+#endif
+};
+
+// The temporary files that writers no longer running left in a folder go
+// with the next save there (of any file of the folder); those of writers
+// that may still run, or that are held (locked, open), stay, and so does
+// everything else.
 TEST(HostileTempTest, StaleTemporaryFilesGoWithTheNextSave) {
-  ZO_POSIX_ONLY("the commit on Windows sweeps no temporary files of other writers");
-#ifndef _WIN32
   zorel::UseUtc();
-  // A process id that no process has: a child that has ended.
+  // A process id that no process has: a child that has ended; and one of
+  // a child that runs.
   zotest::CTempDir dirPid;
-  ASSERT_EQ(0, zotest::RunChild("WritePid", {dirPid.File("pid")}));
-  const std::string strDead = ReadBytes(dirPid.File("pid"));
+  ASSERT_EQ(0, zotest::RunChild("WritePid", {dirPid.File("dead")}));
+  const std::string strDead = ReadBytes(dirPid.File("dead"));
   ASSERT_FALSE(strDead.empty());
-  const std::string strAlive = std::to_string(getppid());
-  const std::string strSelf = std::to_string(getpid());
+  zotest::CChildProcess running;
+  ASSERT_TRUE(running.Start("WritePidAndRun", {dirPid.File("alive")}));
+  ASSERT_TRUE(running.WaitReady());
+  const std::string strAlive = ReadBytes(dirPid.File("alive"));
+  ASSERT_FALSE(strAlive.empty());
+  const std::string strSelf = std::to_string(SelfPid());
   const struct {
     const char* pszWhat;
     std::string strName;
-    bool bLocked;  // held locked by this test while the save runs
+    bool bHeld;  // held by this test while the save runs
     bool bRemoved;
   } cases[] = {
       {"a dead writer's, of the file saved", ".Nstore." + strDead + ".3.tmp", false, true},
       {"a dead writer's, of another file", ".Nother.ini." + strDead + ".12.tmp", false, true},
-      {"a dead writer's, still locked", ".Nlocked." + strDead + ".1.tmp", true, false},
+      {"a dead writer's, still held", ".Nlocked." + strDead + ".1.tmp", true, false},
       {"a running process's", ".Nstore." + strAlive + ".5.tmp", false, false},
       {"this process's own", ".Nstore." + strSelf + ".99.tmp", false, false},
       {"no temporary file's name", ".Nstore.x" + strDead + ".3.tmp", false, false},
@@ -302,16 +351,13 @@ TEST(HostileTempTest, StaleTemporaryFilesGoWithTheNextSave) {
   for (Backend backend : {Backend::Ini, Backend::Container}) {
     SCOPED_TRACE(zotest::BackendName(backend));
     zotest::CTempDir dir;
-    std::vector<int> arrLocks;
+    std::vector<std::unique_ptr<CHeldFile>> arrHeld;
     for (const auto& tc : cases) {
       WriteBytes(dir.File(tc.strName), "half written");
-      if (!tc.bLocked) continue;
-      const int fd = open(dir.File(tc.strName).c_str(), O_RDONLY);
-      ASSERT_EQ(0, flock(fd, LOCK_EX));
-      arrLocks.push_back(fd);
+      if (tc.bHeld) arrHeld.emplace_back(new CHeldFile(dir.File(tc.strName)));
     }
     EXPECT_EQ(1, StoreSave(backend, dir.Dir(), "store"));
-    for (int fd : arrLocks) close(fd);
+    arrHeld.clear();
     for (const auto& tc : cases) EXPECT_EQ(!tc.bRemoved, zotest::FileExists(dir.File(tc.strName))) << tc.pszWhat;
     EXPECT_TRUE(zotest::FileExists(dir.File("Nstore")));
 
@@ -324,7 +370,6 @@ TEST(HostileTempTest, StaleTemporaryFilesGoWithTheNextSave) {
     zoResetSysFaults();
     EXPECT_TRUE(zotest::FileExists(strStale));
   }
-#endif
 }
 
 // --- Crafted files --------------------------------------------------------------
