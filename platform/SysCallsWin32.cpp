@@ -12,18 +12,10 @@
 
 // The names of the kinds, by kind: the Win32 call each stands for (the
 // kinds Windows has no call for keep their POSIX names).
-const char* const g_arrSysCallNames[ZO_SYS_KINDS] = {"CreateFileA",
-                                                     "ReadFile",
-                                                     "WriteFile",
-                                                     "FlushFileBuffers",
-                                                     "fsync",
-                                                     "MoveFileExA",
-                                                     "WaitForSingleObject",
-                                                     "_mkdir",
-                                                     "GetFileAttributesExA",
-                                                     "DeleteFileA",
-                                                     "readlink",
-                                                     "fchmod",
+const char* const g_arrSysCallNames[ZO_SYS_KINDS] = {"CreateFileA",         "ReadFile", "WriteFile",
+                                                     "FlushFileBuffers",    "fsync",    "MoveFileExA",
+                                                     "WaitForSingleObject", "_mkdir",   "GetFileAttributesExA",
+                                                     "DeleteFileA",         "readlink", "fchmod",
                                                      "FindFirstFileA"};
 
 int zoErrnoOfWin32(DWORD dwError) {

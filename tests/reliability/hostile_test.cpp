@@ -419,8 +419,8 @@ TEST(HostileLoadTest, CraftedFilesLoadWithinTheBoundOrFailAtOnce) {
     WriteBytes(strPath, file.strBytes);
     const std::string strAdded = dirFigure.File("added");
     std::filesystem::remove(strAdded);
-    const int nCode = zotest::RunChild(
-        "LoadCrafted", {std::to_string(static_cast<int>(backend)), dir.Dir(), strAdded}, nullptr, 60000);
+    const int nCode = zotest::RunChild("LoadCrafted", {std::to_string(static_cast<int>(backend)), dir.Dir(), strAdded},
+                                       nullptr, 60000);
     ASSERT_NE(zotest::kChildTimedOut, nCode) << "the load did not end within a minute";
     EXPECT_EQ(file.bLoads ? 10 : 11, nCode);
     EXPECT_TRUE(ReadBytes(strPath) == file.strBytes);
