@@ -337,8 +337,8 @@ uint32_t CIniModel::fnLookupFirst(size_t iSection, std::string_view svKey, std::
   return fnLookupIn(fnMakeState(iSection), svKey, psvRaw);
 }
 
-uint32_t CIniModel::fnLookupIn(CSectionState& state, std::string_view svKey, std::string_view* psvRaw,
-                               uint32_t* pnHash) {
+uint32_t CIniModel::fnLookupIn(CSectionState& state, std::string_view svKey, std::string_view* psvRaw, uint32_t* pnHash,
+                               size_t* piSlot) {
   // Without duplicates any live line of the name is the first one; before
   // indexing, the run's filter tells.
   if (state.m_nRun < state.m_iEnd - state.m_iFirst && !state.m_bDuplicates) {
@@ -353,7 +353,7 @@ uint32_t CIniModel::fnLookupIn(CSectionState& state, std::string_view svKey, std
   if (!state.m_bIndexed) fnBuildIndex(state);
   const uint32_t nHash = fnHash(svKey);
   if (pnHash != NULL) *pnHash = nHash;
-  const uint32_t iLine = fnFindKey(state, svKey, nHash, NULL, psvRaw);
+  const uint32_t iLine = fnFindKey(state, svKey, nHash, piSlot, psvRaw);
   state.m_nRun = kNoLine;
   // The run goes on after a parsed line.
   if (iLine != kNoLine && iLine >= state.m_iFirst && iLine < state.m_iEnd) state.m_nRun = iLine - state.m_iFirst + 1;
@@ -513,8 +513,9 @@ bool CIniModel::fnSetValue(std::string_view svSection, std::string_view svKey, s
   // the section is indexed only once a key is not there (every new key).
   CSectionState& state = fnMakeState(iSection);
   std::string_view svRaw;
-  uint32_t nKeyHash = 0;  // given by a look-up that misses
-  uint32_t iFound = fnLookupIn(state, svKey, &svRaw, &nKeyHash);
+  uint32_t nKeyHash = 0;  // given by a look-up that misses, with the free slot of the key
+  size_t iKeySlot = 0;
+  uint32_t iFound = fnLookupIn(state, svKey, &svRaw, &nKeyHash, &iKeySlot);
   if (iFound != kNoLine) {
     CLine& line = m_arrLines[iFound];
     line.m_nBits |= kWritten;
@@ -539,7 +540,8 @@ bool CIniModel::fnSetValue(std::string_view svSection, std::string_view svKey, s
   // The line's name as a read gives it (a tab at an end is written, and
   // trimmed by the read).
   const std::string_view svName = fnTrim(svKey);
-  const uint32_t nHash = svName.size() == svKey.size() ? nKeyHash : fnHash(svName);
+  const bool bLookedUp = svName.size() == svKey.size();  // the look-up's hash and slot are the name's
+  const uint32_t nHash = bLookedUp ? nKeyHash : fnHash(svName);
   // Room for every record first, so that nothing fails once the line is in.
   size_t nText = svKey.size() + 1 + svValue.size();
   char* pText = fnArenaAlloc(nText);
@@ -551,7 +553,9 @@ bool CIniModel::fnSetValue(std::string_view svSection, std::string_view svKey, s
   sfnReserveOne(arrAdded);
   sfnReserveOne(m_arrLines);
   sfnReserveOne(m_arrEdited);
+  const size_t nSlots = state.m_keys.fnGetSlots();
   state.m_keys.fnReserve(state.m_keys.fnGetCount() + 1);
+  const bool bSlotKept = bLookedUp && state.m_keys.fnGetSlots() == nSlots;  // the table did not grow
   uint32_t iLine = fnAddLine(pText, nText);
   m_arrLines[iLine].m_nBits |= kWritten;
   // After the group of its place (the last one, but for a section whose
@@ -563,7 +567,12 @@ bool CIniModel::fnSetValue(std::string_view svSection, std::string_view svKey, s
         arrAdded.begin(), arrAdded.end(), nAfter, [](uint32_t n, const CAdded& added) { return n < added.m_nAfter; });
     arrAdded.insert(it, CAdded{nAfter, iLine});  // room reserved: no allocation
   }
-  fnInsertKey(state, iLine, fnTrim(std::string_view(pText, svKey.size())), nHash);
+  // A name the look-up did not find goes into the free slot it ended at;
+  // a table grown since, or a name trimmed further, is probed again.
+  if (bSlotKept)
+    state.m_keys.fnPlace(iKeySlot, iLine, nHash);
+  else
+    fnInsertKey(state, iLine, fnTrim(std::string_view(pText, svKey.size())), nHash);
   m_bModified = true;
   return true;
 }

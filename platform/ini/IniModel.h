@@ -284,9 +284,10 @@ class CIniModel {
   }
   // fnLookup in a section that has a state, and in one that has none yet.
   // A look-up that finds nothing has asked the key table: it gives the
-  // key's hash in *pnHash, if asked (a write that misses adds the key
-  // under it).
-  uint32_t fnLookupIn(CSectionState& state, std::string_view svKey, std::string_view* psvRaw, uint32_t* pnHash = NULL);
+  // key's hash in *pnHash and the free slot where the key would go in
+  // *piSlot, if asked (a write that misses adds the key there).
+  uint32_t fnLookupIn(CSectionState& state, std::string_view svKey, std::string_view* psvRaw, uint32_t* pnHash = NULL,
+                      size_t* piSlot = NULL);
   uint32_t fnLookupFirst(size_t iSection, std::string_view svKey, std::string_view* psvRaw);
   // Before indexing: TRUE when no line before the section's run position
   // is named svKey (every one of them was found by its exact spelling), so
