@@ -6,6 +6,7 @@
 // check of a new list's name, without regard to case under each code page.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <random>
 #include <set>
 #include <string>
@@ -79,6 +80,16 @@ class CIndexStore : public CTestStore {
       delete p;
     else
       p->~CUndefItem();
+  }
+  // Forgets the entries made here that the lists no longer hold: the
+  // store deleted them when it removed them, and their addresses may come
+  // back as entries of the store's own, which must not be deleted here.
+  void ForgetDeleted() {
+    std::set<CUndefItem*> setHeld;
+    for (const CPtrArray& arr : m_arrEntries)
+      for (int i = 0; i < arr.GetSize(); i++) setHeld.insert(static_cast<CUndefItem*>(arr.GetAt(i)));
+    for (auto it = m_setMade.begin(); it != m_setMade.end();)
+      it = setHeld.count(*it) > 0 ? std::next(it) : m_setMade.erase(it);
   }
   void Reverse(int nKind) {
     CPtrArray& arr = m_arrEntries[nKind];
@@ -189,6 +200,7 @@ TEST_F(UndefIndexTest, LookUpsFollowEveryChange) {
         default:
           break;
       }
+      store.ForgetDeleted();
       ExpectSameAsScan(store, arrNames);
       if (testing::Test::HasFatalFailure()) {
         ADD_FAILURE() << "at step " << nStep;
