@@ -172,10 +172,10 @@ std::thread sfnDrain(HANDLE h, std::string& str) {
 
 }  // namespace
 
-bool CProcess::Start(const SProcessSpec& spec) {
+bool CProcess::Start(const SLaunch& launch) {
   SState& s = *m_p;
-  if (spec.arrArgs.empty()) return s.result.strErr = "no program to start", false;
-  std::vector<std::string> arrArgs = spec.arrArgs;
+  if (launch.arrArgs.empty()) return s.result.strErr = "no program to start", false;
+  std::vector<std::string> arrArgs = launch.arrArgs;
   arrArgs[0] = sfnProgram(arrArgs[0]);
   std::string strLine = WindowsCommandLine(arrArgs);
 
@@ -185,14 +185,16 @@ bool CProcess::Start(const SProcessSpec& spec) {
     FreeEnvironmentStringsA(pszBlock);
   }
   std::string strBlock;
-  for (const std::string& str : sfnEnvironment(arrOwn, spec.arrEnv)) strBlock += str + '\0';
+  for (const std::string& str : sfnEnvironment(arrOwn, launch.arrEnv)) strBlock += str + '\0';
   strBlock += '\0';
 
   HANDLE hInChild = nullptr, hOutChild = nullptr, hErrChild = nullptr, hOutOurs = nullptr, hErrOurs = nullptr;
   std::string strError;
   bool bOk = CreatePipe(&hInChild, &s.hIn, nullptr, 0) || (strError = sfnWin32Error("CreatePipe"), false);
-  bOk = bOk && sfnChildEnd(spec.eOut, spec.strOutFile, GetStdHandle(STD_OUTPUT_HANDLE), hOutChild, hOutOurs, strError);
-  bOk = bOk && sfnChildEnd(spec.eErr, spec.strErrFile, GetStdHandle(STD_ERROR_HANDLE), hErrChild, hErrOurs, strError);
+  bOk = bOk &&
+        sfnChildEnd(launch.eOut, launch.strOutFile, GetStdHandle(STD_OUTPUT_HANDLE), hOutChild, hOutOurs, strError);
+  bOk =
+      bOk && sfnChildEnd(launch.eErr, launch.strErrFile, GetStdHandle(STD_ERROR_HANDLE), hErrChild, hErrOurs, strError);
   if (bOk) {
     std::lock_guard<std::mutex> lock(s_mutexSpawn);
     HANDLE ah[3];
@@ -224,7 +226,7 @@ bool CProcess::Start(const SProcessSpec& spec) {
     // stream given as closed.
     bOk = CreateProcessA(nullptr, &strLine[0], nullptr, nullptr, TRUE,
                          (bList ? EXTENDED_STARTUPINFO_PRESENT : 0) | DETACHED_PROCESS, &strBlock[0],
-                         spec.strDir.empty() ? nullptr : spec.strDir.c_str(), &si.StartupInfo, &pi);
+                         launch.strDir.empty() ? nullptr : launch.strDir.c_str(), &si.StartupInfo, &pi);
     if (!bOk) strError = sfnWin32Error("CreateProcessA") + " for " + strLine;
     if (bList) DeleteProcThreadAttributeList(pList);
     if (bOk) {
@@ -334,17 +336,17 @@ std::thread sfnDrain(int fd, std::string& str) {
 
 }  // namespace
 
-bool CProcess::Start(const SProcessSpec& spec) {
+bool CProcess::Start(const SLaunch& launch) {
   SState& s = *m_p;
-  if (spec.arrArgs.empty()) return s.result.strErr = "no program to start", false;
-  std::vector<std::string> arrArgs = spec.arrArgs;
+  if (launch.arrArgs.empty()) return s.result.strErr = "no program to start", false;
+  std::vector<std::string> arrArgs = launch.arrArgs;
   arrArgs[0] = sfnProgram(arrArgs[0]);
   std::vector<char*> arrArgv;
   for (std::string& str : arrArgs) arrArgv.push_back(&str[0]);
   arrArgv.push_back(nullptr);
   std::vector<std::string> arrOwn;
   for (char** pp = environ; *pp != nullptr; pp++) arrOwn.push_back(*pp);
-  std::vector<std::string> arrEnv = sfnEnvironment(arrOwn, spec.arrEnv);
+  std::vector<std::string> arrEnv = sfnEnvironment(arrOwn, launch.arrEnv);
   std::vector<char*> arrEnvp;
   for (std::string& str : arrEnv) arrEnvp.push_back(&str[0]);
   arrEnvp.push_back(nullptr);
@@ -357,9 +359,9 @@ bool CProcess::Start(const SProcessSpec& spec) {
   // child moves to its folder.
   bool bOk = pipe2(afdIn, O_CLOEXEC) == 0 || (strError = std::string("pipe: ") + strerror(errno), false);
   bOk = bOk && posix_spawn_file_actions_adddup2(&actions, afdIn[0], 0) == 0;
-  bOk = bOk && sfnChildEnd(actions, 1, spec.eOut, spec.strOutFile, afdOut, strError);
-  bOk = bOk && sfnChildEnd(actions, 2, spec.eErr, spec.strErrFile, afdErr, strError);
-  if (bOk && !spec.strDir.empty()) bOk = posix_spawn_file_actions_addchdir_np(&actions, spec.strDir.c_str()) == 0;
+  bOk = bOk && sfnChildEnd(actions, 1, launch.eOut, launch.strOutFile, afdOut, strError);
+  bOk = bOk && sfnChildEnd(actions, 2, launch.eErr, launch.strErrFile, afdErr, strError);
+  if (bOk && !launch.strDir.empty()) bOk = posix_spawn_file_actions_addchdir_np(&actions, launch.strDir.c_str()) == 0;
   // The child starts with no signal blocked or ignored, whatever the
   // calling thread has.
   posix_spawnattr_t attr;
@@ -483,9 +485,9 @@ CProcess::~CProcess() {
   CloseInput();
 }
 
-SProcessResult RunProcess(const SProcessSpec& spec, const std::string& strInput, int nLimitMs) {
+SProcessResult RunProcess(const SLaunch& launch, const std::string& strInput, int nLimitMs) {
   CProcess process;
-  if (!process.Start(spec)) return process.Wait();
+  if (!process.Start(launch)) return process.Wait();
   // Fed from a thread of its own, so that a child that reads nothing (or
   // hangs) still meets its time limit.
   std::thread threadIn;

@@ -23,13 +23,13 @@ namespace zotest {
 enum class EStream {
   Capture,  // a pipe, read into the result
   Null,     // the null device
-  File,     // a file named by the spec, opened for writing (made or emptied)
+  File,     // a file named by the launch (strOutFile, strErrFile), opened for writing (made or emptied)
   Closed,   // not open in the child at all
   Inherit,  // the caller's own
 };
 
 // How to start the child.
-struct SProcessSpec {
+struct SLaunch {
   std::vector<std::string> arrArgs;                         // the program (a path, or a name looked up on PATH) first
   std::string strDir;                                       // its working folder ("": the caller's)
   std::vector<std::pair<std::string, std::string>> arrEnv;  // set in its environment, over the caller's
@@ -58,7 +58,7 @@ class CProcess {
 
   // Starts the child; false (with the reason in the result's strErr) when
   // it could not be.
-  bool Start(const SProcessSpec& spec);
+  bool Start(const SLaunch& launch);
   // Writes to its standard input; false once it no longer reads.
   bool Write(const std::string& str);
   // Closes its standard input (it reads end of file).
@@ -79,7 +79,7 @@ class CProcess {
 
 // Runs the child to its end with this standard input, at most nLimitMs
 // milliseconds (0: no limit).
-SProcessResult RunProcess(const SProcessSpec& spec, const std::string& strInput = "", int nLimitMs = 0);
+SProcessResult RunProcess(const SLaunch& launch, const std::string& strInput = "", int nLimitMs = 0);
 
 // The command line CreateProcess hands a Windows program so that its C
 // run-time splits it back into exactly these arguments.

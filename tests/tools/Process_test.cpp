@@ -55,9 +55,9 @@ TEST_F(ProcessTest, ArgumentsArriveAsGiven) {
     arrArgs.push_back("v" + std::to_string(i));
     arrArgs.push_back(arrValues[i]);
   }
-  zotest::SProcessResult result = zotest::RunProcess(fnSpec(arrArgs));
+  zotest::SProcessResult result = zotest::RunProcess(fnLaunch(arrArgs));
   ASSERT_EQ(result.nStatus, 0) << result.strErr;
-  result = zotest::RunProcess(fnSpec({"dump", "args.dat", "--json"}));
+  result = zotest::RunProcess(fnLaunch({"dump", "args.dat", "--json"}));
   ASSERT_EQ(result.nStatus, 0) << result.strErr;
   const nlohmann::json j = nlohmann::json::parse(result.strOut, nullptr, false);
   ASSERT_TRUE(j.is_object()) << result.strOut;
@@ -68,13 +68,13 @@ TEST_F(ProcessTest, ArgumentsArriveAsGiven) {
 TEST_F(ProcessTest, FolderEnvironmentAndInputReachTheChild) {
   // The relative name is the working folder's, the pairs come from
   // standard input, and TMPDIR chooses where the demo works.
-  zotest::SProcessSpec spec = fnSpec({"set", "here.ini", "string", "-"});
-  EXPECT_EQ(zotest::RunProcess(spec, "k\tv\n").nStatus, 0);
+  zotest::SLaunch launch = fnLaunch({"set", "here.ini", "string", "-"});
+  EXPECT_EQ(zotest::RunProcess(launch, "k\tv\n").nStatus, 0);
   EXPECT_EQ(fnOk({"get", "here.ini", "string", "k"}), "v\n");
   std::filesystem::create_directory(fnPath("tmp"));
-  spec = fnSpec({"demo"});
-  spec.arrEnv = {{"TMPDIR", fnPath("tmp")}};
-  zotest::SProcessResult result = zotest::RunProcess(spec);
+  launch = fnLaunch({"demo"});
+  launch.arrEnv = {{"TMPDIR", fnPath("tmp")}};
+  zotest::SProcessResult result = zotest::RunProcess(launch);
   EXPECT_EQ(result.nStatus, 0) << result.strErr;
   EXPECT_NE(result.strOut.find(fnPath("tmp")), std::string::npos) << result.strOut;
 }
@@ -84,10 +84,10 @@ TEST_F(ProcessTest, LargeInputAndOutputPassAtOnce) {
   // its input is still being written.
   std::string strInput;
   for (int i = 0; i < 20000; i++) strInput += "name" + std::to_string(i) + "\tvalue " + std::to_string(i) + "\n";
-  zotest::SProcessSpec spec = fnSpec({"set", "big.ini", "string", "-"});
-  zotest::SProcessResult result = zotest::RunProcess(spec, strInput);
+  zotest::SLaunch launch = fnLaunch({"set", "big.ini", "string", "-"});
+  zotest::SProcessResult result = zotest::RunProcess(launch, strInput);
   ASSERT_EQ(result.nStatus, 0) << result.strErr;
-  result = zotest::RunProcess(fnSpec({"dump", "big.ini"}));
+  result = zotest::RunProcess(fnLaunch({"dump", "big.ini"}));
   EXPECT_EQ(result.nStatus, 0) << result.strErr;
   EXPECT_GT(result.strOut.size(), strInput.size());
   EXPECT_NE(result.strOut.find("\"name19999\" = \"value 19999\""), std::string::npos);
@@ -96,14 +96,14 @@ TEST_F(ProcessTest, LargeInputAndOutputPassAtOnce) {
 TEST_F(ProcessTest, ChildPastItsLimitOrKilledEnds) {
   // The journal reads standard input, which stays open: it never ends.
   zotest::CProcess process;
-  ASSERT_TRUE(process.Start(fnSpec({"journal", "j", "k.ini", "--delay", "3600"})));
+  ASSERT_TRUE(process.Start(fnLaunch({"journal", "j", "k.ini", "--delay", "3600"})));
   EXPECT_GT(process.Id(), 0);
   zotest::SProcessResult result = process.Wait(200);
   EXPECT_TRUE(result.bTimedOut);
   EXPECT_EQ(result.nStatus, 137);
 
   zotest::CProcess killed;
-  ASSERT_TRUE(killed.Start(fnSpec({"journal", "j", "k.ini", "--delay", "3600"})));
+  ASSERT_TRUE(killed.Start(fnLaunch({"journal", "j", "k.ini", "--delay", "3600"})));
   EXPECT_TRUE(killed.Write("one line\n"));
   killed.Kill();
   result = killed.Wait();
@@ -114,9 +114,9 @@ TEST_F(ProcessTest, ChildPastItsLimitOrKilledEnds) {
 }
 
 TEST_F(ProcessTest, ProgramThatCannotStartSaysWhy) {
-  zotest::SProcessSpec spec;
-  spec.arrArgs = {fnPath("no-such-program")};
-  zotest::SProcessResult result = zotest::RunProcess(spec);
+  zotest::SLaunch launch;
+  launch.arrArgs = {fnPath("no-such-program")};
+  zotest::SProcessResult result = zotest::RunProcess(launch);
   EXPECT_EQ(result.nStatus, -1);
   EXPECT_NE(result.strErr.find("no-such-program"), std::string::npos) << result.strErr;
 }

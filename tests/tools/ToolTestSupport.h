@@ -42,22 +42,22 @@ class ZoundataTest : public ::testing::Test {
   std::string fnPath(const std::string& strName) const { return m_dir.File(strName); }
 
   // The tool with these arguments, run in the temporary folder.
-  zotest::SProcessSpec fnSpec(const std::vector<std::string>& arrArgs) const {
-    zotest::SProcessSpec spec;
-    spec.arrArgs = {ZO_TOOL_PATH};
-    spec.arrArgs.insert(spec.arrArgs.end(), arrArgs.begin(), arrArgs.end());
-    spec.strDir = m_strDir;
-    return spec;
+  zotest::SLaunch fnLaunch(const std::vector<std::string>& arrArgs) const {
+    zotest::SLaunch launch;
+    launch.arrArgs = {ZO_TOOL_PATH};
+    launch.arrArgs.insert(launch.arrArgs.end(), arrArgs.begin(), arrArgs.end());
+    launch.strDir = m_strDir;
+    return launch;
   }
 
   // Runs the tool with these arguments (and this standard input) in the
   // temporary folder, without a shell.
   SRun fnRun(const std::vector<std::string>& arrArgs, const std::string& strInput = "", const SRunWith& with = {}) {
-    zotest::SProcessSpec spec = fnSpec(arrArgs);
-    spec.arrEnv = with.arrEnv;
-    spec.eOut = with.eOut;
-    spec.strOutFile = with.strOutFile;
-    SRun run = zotest::RunProcess(spec, strInput, with.nLimitMs);
+    zotest::SLaunch launch = fnLaunch(arrArgs);
+    launch.arrEnv = with.arrEnv;
+    launch.eOut = with.eOut;
+    launch.strOutFile = with.strOutFile;
+    SRun run = zotest::RunProcess(launch, strInput, with.nLimitMs);
     EXPECT_FALSE(run.bTimedOut) << fnCommand(arrArgs) << " did not end within " << with.nLimitMs << " ms";
     return run;
   }

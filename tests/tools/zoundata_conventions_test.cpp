@@ -295,10 +295,10 @@ TEST_F(ZoundataTest, BashCompletionCompletesCommandsOptionsAndKinds) {
                                   (c.strWords.back() == ' ' ? "''" : "") +
                                   "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); " + "_zoundata; echo \"${COMPREPLY[*]}\"";
     zotest::WriteBytes(fnPath("complete.sh"), strScript);
-    zotest::SProcessSpec spec;
-    spec.arrArgs = {"bash", "complete.sh"};
-    spec.strDir = m_strDir;
-    const SRun run = zotest::RunProcess(spec);
+    zotest::SLaunch launch;
+    launch.arrArgs = {"bash", "complete.sh"};
+    launch.strDir = m_strDir;
+    const SRun run = zotest::RunProcess(launch);
     ASSERT_EQ(run.nStatus, 0) << run.strErr;
     EXPECT_EQ(run.strOut, c.strReply + "\n") << c.strWords;
   }

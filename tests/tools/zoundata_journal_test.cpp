@@ -16,11 +16,11 @@ namespace {
 // The journal command running with a pipe for its standard input.
 class CJournalProcess : public zotest::CProcess {
  public:
-  explicit CJournalProcess(zotest::SProcessSpec spec) {
-    spec.eOut = zotest::EStream::Null;
-    spec.eErr = zotest::EStream::File;
-    spec.strErrFile = spec.strDir + "/.stderr";
-    EXPECT_TRUE(Start(spec)) << Wait().strErr;
+  explicit CJournalProcess(zotest::SLaunch launch) {
+    launch.eOut = zotest::EStream::Null;
+    launch.eErr = zotest::EStream::File;
+    launch.strErrFile = launch.strDir + "/.stderr";
+    EXPECT_TRUE(Start(launch)) << Wait().strErr;
   }
 #ifndef _WIN32
   // Waits (at most 20 s) until the process has installed its handler of
@@ -74,7 +74,7 @@ TEST_F(ZoundataTest, JournalLeavesOutOnlyTheLinesItCannotHold) {
 }
 
 TEST_F(ZoundataTest, JournalDelayRunsWhileInputIsIdle) {
-  CJournalProcess process(fnSpec({"journal", "j", "k.ini", "--delay", "1"}));
+  CJournalProcess process(fnLaunch({"journal", "j", "k.ini", "--delay", "1"}));
   EXPECT_TRUE(process.Write("waiting line\n"));
   // Written after the delay, while standard input stays open and silent.
   EXPECT_TRUE(fnWaitForText(fnPath("j/Nk.ini"), "waiting line"));
@@ -88,7 +88,7 @@ TEST_F(ZoundataTest, JournalStopSignalsWriteWhatWasRead) {
 #else
   for (int nSignal : {SIGTERM, SIGINT}) {
     const std::string strFile = "k" + std::to_string(nSignal) + ".ini";
-    CJournalProcess process(fnSpec({"journal", "j", strFile, "--delay", "3600"}));
+    CJournalProcess process(fnLaunch({"journal", "j", strFile, "--delay", "3600"}));
     ASSERT_TRUE(process.fnWaitForHandler());
     EXPECT_TRUE(process.Write("before the signal\n"));
     process.fnSignal(nSignal);

@@ -35,9 +35,9 @@ TEST_P(ZoundataLockTest, ParallelWritersLoseNothingTheyReported) {
         const std::string strRound = std::to_string(j), strWriter = std::to_string(i);
         const std::string strElement = "p" + strWriter + "-" + strRound, strName = "n" + strWriter + "_" + strRound;
         arrLogs[i].push_back({"add", strElement, strRound,
-                              zotest::RunProcess(fnSpec({"add", strFile, "string-list", "L", strElement}))});
+                              zotest::RunProcess(fnLaunch({"add", strFile, "string-list", "L", strElement}))});
         arrLogs[i].push_back(
-            {"set", strName, strRound, zotest::RunProcess(fnSpec({"set", strFile, "int", strName, strRound}))});
+            {"set", strName, strRound, zotest::RunProcess(fnLaunch({"set", strFile, "int", strName, strRound}))});
       }
     });
   for (std::thread& thread : arrWriters) thread.join();
