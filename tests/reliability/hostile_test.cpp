@@ -409,7 +409,9 @@ ZO_CHILD_ROLE(LoadCrafted) {
 // (a long list name counted a million times, one text named by many lists,
 // names that collide under an unkeyed hash) are among them.
 TEST(HostileLoadTest, CraftedFilesLoadWithinTheBoundOrFailAtOnce) {
-  const size_t nBytes = static_cast<size_t>(zorel::Trials(1, 10)) << 20;
+  // Two MiB in the quick mode, so that the few MiB of the constant do not
+  // hide a shape that takes more than ten times its size.
+  const size_t nBytes = static_cast<size_t>(zorel::Trials(2, 10)) << 20;
   zotest::CTempDir dir, dirFigure;
   std::vector<zotest::SHostileFile> arrShapes = zotest::HostileShapes(nBytes);
   for (const zotest::SHostileFile& file : arrShapes) {
