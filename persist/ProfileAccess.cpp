@@ -20,6 +20,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <charconv>
+
 #include "ProfileAccess.h"
 
 namespace {
@@ -111,22 +113,6 @@ class CEntryName {
 
 // Room for the "%d" text of any int: a sign, ten digits and the zero.
 const int kIntText = 12;
-
-// The "%d" text of nValue, made at the end of achText: what Format("%d")
-// gives, without a string of its own (a save writes one per int value).
-LPCSTR sfnIntText(int nValue, char (&achText)[kIntText]) {
-  // The magnitude in unsigned arithmetic, so that INT_MIN has one too.
-  unsigned int nRest = static_cast<unsigned int>(nValue);
-  if (nValue < 0) nRest = 0u - nRest;
-  char* p = achText + kIntText - 1;
-  *p = '\0';
-  do {
-    *--p = static_cast<char>('0' + nRest % 10);
-    nRest /= 10;
-  } while (nRest != 0);
-  if (nValue < 0) *--p = '-';
-  return p;
-}
 
 // The 4 bytes of nValue, least significant first (two's complement).
 void sfnIntToBytes(int nValue, unsigned char abBytes[4]) {
@@ -233,8 +219,10 @@ void sfnIniReadText(const CString& strSection, const CString& strKey, const CStr
 }  // namespace
 
 void gfnIniWriteInt(const CString& strSection, const CString& strKey, int nValue, const CString& strFile) {
+  // The "%d" text, made on the stack: a save writes one per int value.
   char achText[kIntText];
-  WritePrivateProfileStringA(strSection, strKey, sfnIntText(nValue, achText), strFile);
+  *std::to_chars(achText, achText + kIntText - 1, nValue).ptr = '\0';
+  WritePrivateProfileStringA(strSection, strKey, achText, strFile);
 }
 
 int gfnIniReadInt(const CString& strSection, const CString& strKey, int nDefault, const CString& strFile) {
