@@ -49,7 +49,7 @@ ssfile_public='^(zoSSFile|zoSSFileExport)\.h$'
 
 # The standard headers the library may use (C headers by their C names and
 # their <c...> forms, and the C++ library).
-standard='^(assert|ctype|errno|float|limits|locale|math|stdarg|stddef|stdint|stdio|stdlib|string|time|wchar|inttypes)\.h$|^c(assert|ctype|errno|float|limits|locale|math|stdarg|stddef|stdint|stdio|stdlib|string|time|wchar|inttypes)$|^(algorithm|array|atomic|limits|memory|new|string|utility|vector|type_traits)$'
+standard='^(assert|ctype|errno|float|limits|locale|math|stdarg|stddef|stdint|stdio|stdlib|string|time|wchar|inttypes)\.h$|^c(assert|ctype|errno|float|limits|locale|math|stdarg|stddef|stdint|stdio|stdlib|string|time|wchar|inttypes)$|^(algorithm|array|atomic|charconv|limits|memory|new|string|utility|vector|type_traits)$'
 
 bad=0
 fail() {
