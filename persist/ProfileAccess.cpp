@@ -191,11 +191,19 @@ int sfnIniReadWhole(const CString& strSection, const CString& strKey, const CStr
   }
 }
 
+// strOut's buffer for a text of nLength bytes: lent by pRoom when the text
+// is longer than the string keeps inside itself and pRoom gives room.
+LPTSTR sfnBufferFor(CString& strOut, int nLength, CTextRoom* pRoom) {
+  char* pLent =
+      (pRoom != NULL && !CString::IsShort(nLength)) ? pRoom->fnRoomFor(static_cast<size_t>(nLength) + 1) : NULL;
+  return pLent != NULL ? strOut.GetBufferAt(pLent, nLength) : strOut.GetBuffer(nLength);
+}
+
 // Sets strOut to the text of key strKey in section strSection of strFile,
 // up to its first zero byte, or to strDefault when that text is empty (no
 // file, section or key, or an empty value).
 void sfnIniReadText(const CString& strSection, const CString& strKey, const CString& strDefault, const CString& strFile,
-                    CString& strOut) {
+                    CString& strOut, CTextRoom* pRoom = NULL) {
   char achBuffer[INI_READ_BUFFER];
   achBuffer[0] = '\0';
   // The profile function gives the length of the text it put there, up to
@@ -211,7 +219,7 @@ void sfnIniReadText(const CString& strSection, const CString& strKey, const CStr
     strOut = strDefault;
     return;
   }
-  LPTSTR pchOut = strOut.GetBuffer(nLength);
+  LPTSTR pchOut = sfnBufferFor(strOut, nLength, pRoom);
   memcpy(pchOut, achBuffer, nLength);
   strOut.ReleaseBuffer(nLength);
 }
@@ -307,7 +315,8 @@ void gfnWriteString(const CString& strSection, const CString& strKey, const CStr
   pFile->Write(name, static_cast<LPCTSTR>(strValue), static_cast<DWORD>(strValue.GetLength()));
 }
 
-void gfnReadEntryStringInto(LPCSTR pszEntry, const CString& strDefault, ISSFile* pFile, CString& strOut) {
+void gfnReadEntryStringInto(LPCSTR pszEntry, const CString& strDefault, ISSFile* pFile, CString& strOut,
+                            CTextRoom* pRoom) {
   DWORD dwSize = 0;
   if (pFile->Exists(pszEntry) == 0 || pFile->GetSize(pszEntry, &dwSize) == 0 || dwSize == 0) {
     strOut = strDefault;
@@ -318,7 +327,7 @@ void gfnReadEntryStringInto(LPCSTR pszEntry, const CString& strDefault, ISSFile*
   if (dwSize > static_cast<DWORD>(INT_MAX - 1)) AfxThrowMemoryException();
   // The bytes go straight into the result, with room for the zero behind
   // them; the result is the text up to the first zero byte.
-  LPTSTR pchBuffer = strOut.GetBuffer(static_cast<int>(dwSize));
+  LPTSTR pchBuffer = sfnBufferFor(strOut, static_cast<int>(dwSize), pRoom);
   int nRead = pFile->Read(pszEntry, pchBuffer, dwSize, 0);
   pchBuffer[dwSize] = '\0';
   if (nRead == 0) {
@@ -329,13 +338,13 @@ void gfnReadEntryStringInto(LPCSTR pszEntry, const CString& strDefault, ISSFile*
 }
 
 void gfnReadStringInto(const CString& strSection, const CString& strKey, const CString& strDefault,
-                       const CString& strFile, ISSFile* pFile, CString& strOut) {
+                       const CString& strFile, ISSFile* pFile, CString& strOut, CTextRoom* pRoom) {
   if (pFile == NULL) {
-    sfnIniReadText(strSection, strKey, strDefault, strFile, strOut);
+    sfnIniReadText(strSection, strKey, strDefault, strFile, strOut, pRoom);
     return;
   }
   CEntryName name(strSection, strKey);
-  gfnReadEntryStringInto(name, strDefault, pFile, strOut);
+  gfnReadEntryStringInto(name, strDefault, pFile, strOut, pRoom);
 }
 
 CString gfnReadString(const CString& strSection, const CString& strKey, const CString& strDefault,

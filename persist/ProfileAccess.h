@@ -36,15 +36,33 @@ void gfnWriteString(const CString& strSection, const CString& strKey, const CStr
                     ISSFile* pFile);
 CString gfnReadString(const CString& strSection, const CString& strKey, const CString& strDefault,
                       const CString& strFile, ISSFile* pFile);
+class CTextRoom;
 // gfnReadString with its result left in strOut (which must not be
 // strDefault): the same calls in the same order, but the value's bytes go
-// straight into the caller's string, so a load makes no copy of them.
+// straight into the caller's string, so a load makes no copy of them. A
+// text of more bytes than a CString keeps inside itself goes into room that
+// pRoom lends (see CTextRoom), when it gives some.
 void gfnReadStringInto(const CString& strSection, const CString& strKey, const CString& strDefault,
-                       const CString& strFile, ISSFile* pFile, CString& strOut);
+                       const CString& strFile, ISSFile* pFile, CString& strOut, CTextRoom* pRoom = NULL);
 // The container reads of gfnReadInt and gfnReadStringInto for a caller
 // that holds the entry name (the section and the key joined) already: the
 // same calls to pFile, which must not be NULL, in the same order.
 int gfnReadEntryInt(LPCSTR pszEntry, int nDefault, ISSFile* pFile);
-void gfnReadEntryStringInto(LPCSTR pszEntry, const CString& strDefault, ISSFile* pFile, CString& strOut);
+void gfnReadEntryStringInto(LPCSTR pszEntry, const CString& strDefault, ISSFile* pFile, CString& strOut,
+                            CTextRoom* pRoom = NULL);
+
+// Memory that a caller lends to the strings a read makes, for as long as
+// they live (CString::GetBufferAt): a load that makes many strings at once
+// keeps their texts in blocks of its own instead of a heap buffer each.
+// fnRoomFor gives nBytes, or NULL when it lends none that large (the
+// string then takes a heap buffer of its own); it may throw
+// CMemoryException*.
+class CTextRoom {
+ public:
+  virtual char* fnRoomFor(size_t nBytes) = 0;
+
+ protected:
+  ~CTextRoom() {}
+};
 
 #endif  // ZOUNDATA_PERSIST_PROFILEACCESS_H_

@@ -194,6 +194,18 @@ void CString::Adopt(LPTSTR pNew, int nRoom) {
   if (pNew != m_pchData && OnHeap()) zoFree(m_pchData);
   m_pchData = pNew;
   m_nAllocLength = nRoom;
+  // A heap buffer from RoomFor is the string's own; the inner bytes, no
+  // longer holding the text, may still say "lent" from before.
+  if (nRoom > INLINE_ROOM) m_achInline[0] = '\0';
+}
+
+LPTSTR CString::GetBufferAt(LPTSTR pRoom, int nRoom) {
+  const BOOL bLent = !IsShort(nRoom);
+  Adopt(bLent ? pRoom : m_achInline, bLent ? nRoom : static_cast<int>(INLINE_ROOM));
+  if (bLent) m_achInline[0] = LENT;
+  m_nDataLength = 0;
+  m_pchData[0] = '\0';
+  return m_pchData;
 }
 
 void CString::Empty() {
@@ -390,11 +402,13 @@ int CString::Replace(LPCTSTR pszOld, LPCTSTR pszNew) {
   nOut += m_nDataLength - nFrom;
   pNew[nOut] = '\0';
   if (pNew == achShort) {
+    // The old buffer goes first: while it is a heap buffer, the inner
+    // bytes say whether it is the string's own to free.
+    Adopt(m_achInline, INLINE_ROOM);
     memcpy(m_achInline, achShort, static_cast<size_t>(nOut) + 1);
-    pNew = m_achInline;
-    nRoom = INLINE_ROOM;
+  } else {
+    Adopt(pNew, nRoom);
   }
-  Adopt(pNew, nRoom);
   m_nDataLength = nOut;
   return nCount;
 }

@@ -5,7 +5,9 @@
 // the first NUL the value holds). An empty CString allocates nothing, and a
 // text of up to 15 bytes is kept inside the object, without a heap buffer
 // (most names are that short). A CString moved by copying its bytes (as
-// CStringArray moves its elements) must be told so with fnMoved.
+// CStringArray moves its elements) must be told so with fnMoved. A holder
+// that makes many strings at once may lend them their buffers from memory
+// of its own (GetBufferAt), which they then never free.
 // Find, ReverseFind and Replace work on characters of the active code page
 // (Mbcs.h): they match only at character starts, so the trail byte of a
 // double-byte character is never taken for an ASCII byte.
@@ -72,6 +74,16 @@ class ZOPLATFORM_API CString {
   LPTSTR GetBuffer(int nMinBufLength);
   void ReleaseBuffer(int nNewLength = -1);
   LPTSTR GetBufferSetLength(int nNewLength);
+  // TRUE when a text of nLength bytes is kept inside the object.
+  static BOOL IsShort(int nLength) { return nLength <= INLINE_ROOM; }
+  // Empties the string and gives it the nRoom bytes and the NUL behind them
+  // at pRoom as its buffer, to write into and close with ReleaseBuffer. The
+  // caller lends that memory and keeps it for as long as the string lives
+  // (the store's load makes its entries' texts in blocks of its own): the
+  // string never frees it, and takes a buffer of its own when it needs more
+  // room. A room that IsShort takes the inner buffer instead and pRoom is
+  // not used. The old buffer is freed; nothing is allocated.
+  LPTSTR GetBufferAt(LPTSTR pRoom, int nRoom);
 
   // This object's bytes were copied from pFrom's place, which the string
   // occupied before: a text kept inside the object points at its new place.
@@ -81,6 +93,7 @@ class ZOPLATFORM_API CString {
 
  private:
   enum { INLINE_ROOM = 15 };  // bytes kept inside the object, NUL excluded
+  enum { LENT = 1 };          // m_achInline[0] of a string whose buffer is lent (GetBufferAt)
 
   void AssignCopy(LPCTSTR pch, int nLength);
   void ConcatInPlace(LPCTSTR pch, int nLength);
@@ -90,14 +103,18 @@ class ZOPLATFORM_API CString {
   LPTSTR RoomFor(int nAlloc, int& nRoom);
   // Makes pNew, of nRoom bytes, the string's buffer; frees the old one.
   void Adopt(LPTSTR pNew, int nRoom);
-  // A heap buffer is made only for more than INLINE_ROOM bytes.
-  BOOL OnHeap() const { return m_nAllocLength > INLINE_ROOM; }
+  // The string's buffer is a heap buffer of its own, to free: more than
+  // INLINE_ROOM bytes of room, not lent. Under a heap buffer the inner
+  // bytes hold no text, and the first of them says whether it is lent:
+  // nothing writes them then (RoomFor gives the inner buffer only to a
+  // string with less room, and Replace lets the old buffer go first).
+  BOOL OnHeap() const { return m_nAllocLength > INLINE_ROOM && m_achInline[0] != LENT; }
 
   LPTSTR m_pchData;                   // the bytes, NUL-terminated: a shared "" when empty,
                                       // m_achInline for a short text, else a heap buffer
   int m_nDataLength;                  // number of bytes held
   int m_nAllocLength;                 // room in m_pchData, NUL excluded; 0 when empty
-  char m_achInline[INLINE_ROOM + 1];  // a short text and its NUL
+  char m_achInline[INLINE_ROOM + 1];  // a short text and its NUL; LENT first under a lent buffer
 };
 
 inline CString operator+(const CString& s1, const CString& s2) {

@@ -13,13 +13,39 @@ const size_t kLargestBlock = 64 * 1024;
 
 }  // namespace
 
-CUndefPool::CUndefPool() : m_pBlocks(NULL), m_nBlocks(0), m_nBlockRoom(0), m_nLastBlock(0) {
+CUndefPool::CUndefPool()
+    : m_pBlocks(NULL),
+      m_nBlocks(0),
+      m_nBlockRoom(0),
+      m_nLastBlock(0),
+      m_pTextBlocks(NULL),
+      m_pTextNext(NULL),
+      m_nTextFree(0),
+      m_nNextTextBlock(kFirstBlock) {
   memset(static_cast<void*>(m_arrClasses), 0, sizeof m_arrClasses);
 }
 
 CUndefPool::~CUndefPool() {
   for (int i = 0; i < m_nBlocks; i++) zoFree(m_pBlocks[i].m_pBegin);
   zoFree(m_pBlocks);
+  while (m_pTextBlocks != NULL) {
+    void* pNext;
+    memcpy(&pNext, m_pTextBlocks, sizeof pNext);
+    zoFree(m_pTextBlocks);
+    m_pTextBlocks = pNext;
+  }
+}
+
+void CUndefPool::fnAddTextBlock() {
+  // The link to the older blocks comes first, then the texts; the rest of
+  // the block before (less than one more text) is left unused.
+  const size_t nBytes = m_nNextTextBlock;
+  char* pBlock = static_cast<char*>(zoAlloc(nBytes));
+  memcpy(pBlock, &m_pTextBlocks, sizeof m_pTextBlocks);
+  m_pTextBlocks = pBlock;
+  m_pTextNext = pBlock + sizeof m_pTextBlocks;
+  m_nTextFree = nBytes - sizeof m_pTextBlocks;
+  if (m_nNextTextBlock < kLargestBlock) m_nNextTextBlock *= 2;
 }
 
 int CUndefPool::fnClassOf(size_t nSize) {

@@ -36,8 +36,23 @@ class CUndefPool {
   BOOL fnFree(void* p);
   // TRUE when p lies in one of the pool's blocks.
   BOOL fnOwns(const void* p) const { return fnBlockOf(p) >= 0; }
+  // Room for nBytes of text (a loaded string's buffer, lent to it with
+  // CString::GetBufferAt), in blocks of their own that go with the pool:
+  // text room is never given back one by one. NULL for more than
+  // MAX_TEXT bytes, which a string better keeps in a heap buffer of its
+  // own. Throws as fnAlloc.
+  char* fnAllocText(size_t nBytes) {
+    if (nBytes > m_nTextFree) {
+      if (nBytes > MAX_TEXT) return NULL;
+      fnAddTextBlock();
+    }
+    char* p = m_pTextNext;
+    m_pTextNext += nBytes;
+    m_nTextFree -= nBytes;
+    return p;
+  }
 
-  enum { MAX_SIZE = 256, MAX_CLASSES = 8 };
+  enum { MAX_SIZE = 256, MAX_CLASSES = 8, MAX_TEXT = 1024 };
 
  private:
   struct CBlock {
@@ -57,12 +72,17 @@ class CUndefPool {
   // Index of the block holding p in m_pBlocks (sorted by address), or -1.
   int fnBlockOf(const void* p) const;
   void fnAddBlock(int nClass);
+  void fnAddTextBlock();
 
   CClass m_arrClasses[MAX_CLASSES];
   CBlock* m_pBlocks;  // sorted by m_pBegin
   int m_nBlocks;
   int m_nBlockRoom;
   mutable int m_nLastBlock;  // the block fnBlockOf found last (an index into m_pBlocks; may be stale)
+  void* m_pTextBlocks;       // the text blocks, newest first, each linked through its first bytes
+  char* m_pTextNext;         // the unused rest of the newest text block
+  size_t m_nTextFree;        // its length
+  size_t m_nNextTextBlock;   // bytes of the next text block
 };
 
 // Makes an entry of type T in pPool (with new when pPool is NULL). Throws

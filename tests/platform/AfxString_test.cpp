@@ -370,6 +370,69 @@ TEST_F(CStringTest, ShortTextsAllocateNothing) {
   EXPECT_STREQ("tail", arr[50]);
 }
 
+// A lent buffer (GetBufferAt) is written in place and never freed: the
+// room here is on the stack, so a free of it, or a write outside it, would
+// be caught. Every change that needs more room takes a heap buffer of the
+// string's own; one that fits stays in the lent room; a short result goes
+// inside the object. The inner byte that marks a lent buffer is also the
+// first byte of a short text, so texts starting with that byte are tried.
+TEST_F(CStringTest, LentBufferIsUsedInPlaceAndNeverFreed) {
+  struct CCase {
+    const char* pszWhat;
+    std::function<void(CString&)> fnOp;
+    std::string strExpected;
+    bool bInLentRoom;  // the text is still in the lent room afterwards
+  };
+  const std::string strLent = "twenty-four bytes of it!";
+  const std::string strMarked = std::string("\x01") + "marked, and past the room";
+  const CCase arrCases[] = {
+      {"nothing more", [](CString&) {}, strLent, true},
+      {"assign what fits", [](CString& s) { s = "a shorter text, lent"; }, "a shorter text, lent", true},
+      {"assign a short text", [](CString& s) { s = "\x01short"; }, "\x01short", true},
+      {"assign more than fits", [](CString& s) { s = "more than the twenty-four bytes lent"; },
+       "more than the twenty-four bytes lent", false},
+      {"append past the room", [](CString& s) { s += " and then some"; }, strLent + " and then some", false},
+      {"replace, shorter", [](CString& s) { s.Replace("twenty-four bytes of it!", "\x01x"); }, "\x01x", false},
+      {"replace, longer", [](CString& s) { s.Replace("-", " minus "); }, "twenty minus four bytes of it!", false},
+      {"format", [](CString& s) { s.Format("%s %d", "formatted in place", 7); }, "formatted in place 7", true},
+      {"more buffer", [](CString& s) { s.GetBuffer(40); }, strLent, false},
+      {"empty", [](CString& s) { s.Empty(); }, "", false},
+  };
+  for (const CCase& c : arrCases) {
+    SCOPED_TRACE(c.pszWhat);
+    char achRoom[40];
+    memset(achRoom, '#', sizeof achRoom);
+    {
+      CString str("an owned text before, past the room");
+      LPTSTR p = str.GetBufferAt(achRoom, static_cast<int>(strLent.size()));
+      ASSERT_EQ(achRoom, p);
+      EXPECT_TRUE(str.IsEmpty());
+      memcpy(p, strLent.data(), strLent.size());
+      str.ReleaseBuffer(static_cast<int>(strLent.size()));
+      c.fnOp(str);
+      EXPECT_EQ(c.strExpected, Bytes(str));
+      EXPECT_EQ(c.bInLentRoom, static_cast<LPCTSTR>(str) == achRoom);
+      CString strCopy(str);  // a copy has a buffer of its own
+      EXPECT_NE(static_cast<LPCTSTR>(strCopy), achRoom);
+    }
+    EXPECT_EQ('#', achRoom[strLent.size() + 1]);  // nothing written past the room
+  }
+  // A room a string keeps inside itself is not lent at all.
+  char achShort[8] = "unused";
+  CString str;
+  EXPECT_NE(achShort, str.GetBufferAt(achShort, 5));
+  EXPECT_TRUE(CString::IsShort(15));
+  EXPECT_FALSE(CString::IsShort(16));
+  // A text of its own, short or long, whose first byte is the lent mark,
+  // is freed as before (the leak checker would see it otherwise).
+  CString strOwn(strMarked.c_str());
+  strOwn.Replace("marked, and past the room", "m");
+  EXPECT_EQ("\x01m", Bytes(strOwn));
+  strOwn = strMarked.c_str();
+  strOwn += strMarked.c_str();
+  EXPECT_EQ(strMarked + strMarked, Bytes(strOwn));
+}
+
 TEST_F(CStringTest, WhatIsThrownIsThePreallocatedMemoryException) {
   zoFailAllocAfter(1);
   try {

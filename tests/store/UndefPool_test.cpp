@@ -1,7 +1,8 @@
 // tests/store/UndefPool_test.cpp — the entries' memory: objects of a size
 // come back to be handed out again, the pool knows its own objects from
-// others, a failed block leaves it as it was, and a store that keeps
-// creating and removing entries stops allocating once its pool has room.
+// others, a failed block leaves it as it was, a store that keeps creating
+// and removing entries stops allocating once its pool has room, and the
+// texts a load reads live in the pool through every later change.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -101,6 +102,74 @@ TEST(UndefPoolTest, ChurningStoreStopsAllocating) {
     }
     EXPECT_EQ(0, nRoundAllocs) << zotest::BackendName(backend);
     EXPECT_EQ(0, store.CountOf(0));
+  }
+}
+
+// A load makes its texts longer than a string keeps inside itself in the
+// pool (a few blocks, not one heap block each); the strings then change,
+// grow, shrink, move with their list and go, and every value stays exact
+// through a save and a second load (the sanitizers see any free of pool
+// room, or any write past it).
+TEST(UndefPoolTest, LoadedTextsLiveInThePoolThroughEveryChange) {
+  const int kTexts = 200;
+  auto fnText = [](int i, const char* pszWhat) {
+    return CString((std::string(pszWhat) + " number " + std::to_string(i) + ", past the inner room").c_str());
+  };
+  for (Backend backend : {Backend::Ini, Backend::Container}) {
+    SCOPED_TRACE(zotest::BackendName(backend));
+    CTempDir dir;
+    {
+      CTestStore store(backend);
+      ASSERT_EQ(TRUE, store.fnLoad(dir.Dir().c_str(), "d"));
+      for (int i = 0; i < kTexts; i++) {
+        ASSERT_EQ(1, store.fnSetString(fnText(i, "name"), fnText(i, "value")));
+        ASSERT_EQ(1, store.fnArrayAddString("list", fnText(i, "element")));
+      }
+      ASSERT_EQ(TRUE, store.fnSave());
+    }
+    CTestStore store(backend);
+    store.SetAutoSave(FALSE);
+    ASSERT_EQ(TRUE, store.fnLoad(dir.Dir().c_str(), "d"));
+    long nBefore = zoAllocCount();
+    CString strValue;
+    ASSERT_EQ(TRUE, store.fnGetString(fnText(0, "name"), strValue));
+    EXPECT_LT(zoAllocCount() - nBefore, kTexts) << "the load made a heap block per text";
+    for (int i = 0; i < kTexts; i++) {
+      const CString strName = fnText(i, "name");
+      switch (i % 4) {
+        case 0:  // longer than the room lent
+          ASSERT_EQ(1, store.fnSetString(strName, fnText(i, "value") + fnText(i, ", and longer")));
+          break;
+        case 1:  // short, inside the object
+          ASSERT_EQ(1, store.fnSetString(strName, "short"));
+          break;
+        case 2:
+          ASSERT_EQ(1, store.fnRemoveString(strName));
+          break;
+        default:  // kept as loaded
+          break;
+      }
+      ASSERT_EQ(1, store.fnArrayAddString("list", fnText(i, "added")));  // the list grows and moves
+    }
+    auto fnCheck = [&](CTestStore& st) {
+      for (int i = 0; i < kTexts; i++) {
+        CString strGot;
+        const BOOL bThere = st.fnGetString(fnText(i, "name"), strGot);
+        EXPECT_EQ(i % 4 != 2, bThere == TRUE) << i;
+        const CString arrExpected[4] = {fnText(i, "value") + fnText(i, ", and longer"), "short", "",
+                                        fnText(i, "value")};
+        EXPECT_EQ(arrExpected[i % 4], strGot) << i;
+        ASSERT_EQ(TRUE, st.fnGetStringFromArray("list", i, strGot));
+        EXPECT_EQ(fnText(i, "element"), strGot) << i;
+        ASSERT_EQ(TRUE, st.fnGetStringFromArray("list", kTexts + i, strGot));
+        EXPECT_EQ(fnText(i, "added"), strGot) << i;
+      }
+    };
+    fnCheck(store);
+    ASSERT_EQ(TRUE, store.fnSave());
+    CTestStore storeAgain(backend);
+    ASSERT_EQ(TRUE, storeAgain.fnLoad(dir.Dir().c_str(), "d"));
+    fnCheck(storeAgain);
   }
 }
 
