@@ -7,8 +7,9 @@
 // table holds no names and any meaning of "same name" works (bytes, letters
 // folded). The owner says which item a probe meets is the name it looks
 // for, with a predicate over item numbers. Probing is linear over a power
-// of two of slots (at least 16), kept at most kLoadEighths/8 full; removal
-// shifts the run back, so no tombstones pile up.
+// of two of slots (at least 16), kept at most kLoadEighths/8 full, the
+// first four slots of a probe read at once where the processor has SSE2;
+// removal shifts the run back, so no tombstones pile up.
 //
 // THash hashes a name (a std::string_view) to 64 bits with a key of the
 // process (NameHash.h), so names read from a file cannot be chosen to
@@ -25,6 +26,9 @@
 #include <string.h>
 
 #include <string_view>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "AfxException.h"
 
@@ -102,7 +106,25 @@ class CNameTable {
   // hash nHash, or the free slot where such an item would go. Needs slots.
   template <class FnIs>
   size_t fnProbe(uint32_t nHash, FnIs fnIs) const {
-    for (size_t iSlot = nHash & m_nMask;; iSlot = (iSlot + 1) & m_nMask) {
+    size_t iSlot = nHash & m_nMask;
+#ifdef __SSE2__
+    // The first kWindow slots from the home slot are read at once: most
+    // probes end there, after one branch instead of one per slot met
+    // (which one ends a probe is random, so a branch per slot is a
+    // misprediction per probe). The slots are seen in the same order.
+    if (iSlot + kWindow <= m_nMask + 1) {
+      unsigned nFree, nSame;
+      fnScanWindow(iSlot, nHash, &nFree, &nSame);
+      const unsigned nStop = nFree & (0u - nFree);  // the first free slot's bit, or 0
+      for (unsigned nMet = nSame & (nStop - 1); nMet != 0; nMet &= nMet - 1) {
+        const size_t iMet = iSlot + static_cast<size_t>(__builtin_ctz(nMet)) / 2;
+        if (fnIs(m_pSlots[iMet].m_nItem1 - 1)) return iMet;
+      }
+      if (nStop != 0) return iSlot + static_cast<size_t>(__builtin_ctz(nStop)) / 2;
+      iSlot = (iSlot + kWindow) & m_nMask;
+    }
+#endif
+    for (;; iSlot = (iSlot + 1) & m_nMask) {
       const CSlot& slot = m_pSlots[iSlot];
       if (slot.m_nItem1 == 0 || (slot.m_nHash == nHash && fnIs(slot.m_nItem1 - 1))) return iSlot;
     }
@@ -185,6 +207,7 @@ class CNameTable {
     // the name of one added earlier still (found only in arrears).
     bool fnAdd(uint32_t nItem, uint32_t nHash) {
       __builtin_prefetch(&m_table.m_pSlots[nHash & m_table.m_nMask]);
+      __builtin_prefetch(&m_table.m_pSlots[((nHash & m_table.m_nMask) + 3) & m_table.m_nMask]);
       bool bOk = true;
       if (m_nAdded >= kAhead) bOk = fnPut(m_arrPending[m_nAdded % kAhead]);
       m_arrPending[m_nAdded % kAhead] = CSlot{nItem + 1, nHash};
@@ -217,6 +240,27 @@ class CNameTable {
   };
 
  private:
+#ifdef __SSE2__
+  // Slots a probe reads at once from its home slot.
+  static constexpr size_t kWindow = 4;
+  // For the kWindow slots from iSlot on (within the table), bit 2j of
+  // *pnFree is set when slot iSlot + j is free, and bit 2j of *pnSame when
+  // its hash is nHash (other bits clear).
+  void fnScanWindow(size_t iSlot, uint32_t nHash, unsigned* pnFree, unsigned* pnSame) const {
+    static_assert(sizeof(CSlot) == 8 && offsetof(CSlot, m_nHash) == 4, "a slot is its item, then its hash");
+    const __m128i* p = reinterpret_cast<const __m128i*>(m_pSlots + iSlot);
+    const __m128i v0 = _mm_loadu_si128(p), v1 = _mm_loadu_si128(p + 1);
+    const __m128i vZero = _mm_setzero_si128(), vHash = _mm_set1_epi32(static_cast<int>(nHash));
+    // One bit per 32-bit lane: lane 2j is slot j's item, lane 2j + 1 its hash.
+    auto fnLanes = [](__m128i a, __m128i b) {
+      return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(a))) |
+             static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(b))) << 4;
+    };
+    *pnFree = fnLanes(_mm_cmpeq_epi32(v0, vZero), _mm_cmpeq_epi32(v1, vZero)) & 0x55u;
+    *pnSame = (fnLanes(_mm_cmpeq_epi32(v0, vHash), _mm_cmpeq_epi32(v1, vHash)) >> 1) & 0x55u;
+  }
+#endif
+
   THash m_hash;     // the keyed hasher
   CSlot* m_pSlots;  // m_nMask + 1 slots from zoAlloc, or NULL
   size_t m_nMask;   // slots less one (a power of two less one)

@@ -5,8 +5,6 @@
 
 #include <new>
 
-#include <xxhash.h>
-
 namespace zossfile {
 
 const char g_szMagic[9] = "ZOSSFILE";
@@ -160,16 +158,18 @@ void CSSContainer::fnRemove(const std::vector<bool>& arrDrop) {
   m_nLast = -1;
 }
 
+bool CSSContainer::fnSameNames(uint32_t iA, uint32_t iB) const {
+  const char* pB = m_arrEntries[iB].m_pRecord;
+  return fnNameIs(m_arrEntries[iA].m_pRecord, fnName(pB), fnNameLength(pB));
+}
+
 bool CSSContainer::fnParse(const char* pData, size_t nBody, uint32_t nCount) {
   m_arrEntries.reserve(nCount);
   m_index.fnReserve(nCount);
   // The slots of entries in file order are all over a large table: each is
   // fetched ahead of its insertion (the open's duplicate check inserted
   // 156,000 names into a 2 MB table, waiting for memory at each).
-  auto fnSame = [this](uint32_t iA, uint32_t iB) {
-    const char* pB = m_arrEntries[iB].m_pRecord;
-    return fnNameIs(m_arrEntries[iA].m_pRecord, fnName(pB), fnNameLength(pB));
-  };
+  auto fnSame = [this](uint32_t iA, uint32_t iB) { return fnSameNames(iA, iB); };
   CIndex::CFill<decltype(fnSame)> fill(m_index, fnSame);
   size_t nPos = SS_HEADER_SIZE;
   for (uint32_t i = 0; i < nCount; i++) {
@@ -197,7 +197,7 @@ int CSSContainer::fnLoad(const char* pData, size_t nSize) {
   if (nSize < SS_HEADER_SIZE + SS_CHECKSUM_SIZE) return SS_LOAD_DAMAGED;
   if (sfnRead32(pData + 8) != SS_FORMAT_VERSION) return SS_LOAD_DAMAGED;
   const size_t nBody = nSize - SS_CHECKSUM_SIZE;
-  if (XXH3_64bits(pData, nBody) != sfnRead64(pData + nBody)) return SS_LOAD_DAMAGED;
+  if (gfnChecksum(pData, nBody) != sfnRead64(pData + nBody)) return SS_LOAD_DAMAGED;
   // No entry takes fewer than its two lengths, so a count beyond what the
   // bytes could hold is damage, found before anything is reserved for it.
   const uint32_t nCount = sfnRead32(pData + 12);
@@ -244,7 +244,7 @@ void CSSContainer::fnSerialise(char* pOut, size_t nSize) const {
     memcpy(p, pBegin, static_cast<size_t>(pEnd - pBegin));
     p += pEnd - pBegin;
   }
-  sfnWrite64(p, XXH3_64bits(pOut, nSize - SS_CHECKSUM_SIZE));
+  sfnWrite64(p, gfnChecksum(pOut, nSize - SS_CHECKSUM_SIZE));
 }
 
 void CSSContainer::fnAdopt(const char* pImage) {

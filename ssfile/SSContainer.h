@@ -81,6 +81,9 @@ inline bool gfnSameBytes(const char* pA, const char* pB, size_t n) {
   return true;
 }
 
+// The format's checksum of the n bytes at p (XXH3-64).
+uint64_t gfnChecksum(const char* p, size_t n);
+
 // Results of fnLoad.
 enum {
   SS_LOAD_OK = 0,
@@ -193,6 +196,10 @@ class CSSContainer {
   // A record of that name and data in the arena; std::bad_alloc when
   // memory is exhausted.
   const char* fnNewRecord(const char* pName, uint32_t nName, const void* pData, uint32_t nData);
+  // TRUE when entries iA and iB have the same name. Out of line: the
+  // open's index meets it only where two hashes agree, and its compare
+  // inlined would crowd the registers of every insertion.
+  __attribute__((noinline)) bool fnSameNames(uint32_t iA, uint32_t iB) const;
   // Reads nCount entries from pData[SS_HEADER_SIZE..nBody); FALSE on damage.
   bool fnParse(const char* pData, size_t nBody, uint32_t nCount);
   // The hash the index keeps of a name.

@@ -133,6 +133,51 @@ TEST(NameTableTest, FillIndexesAsInsertsDoAndFindsRepeats) {
   }
 }
 
+// A probe reads several slots at once where it can; it must still end
+// where a walk slot by slot ends: at the first slot from the home slot
+// (wrapping at the end) that is free or holds a match, asking about the
+// same slots in the same order. Random tables of 16 slots, every home slot,
+// slots of the probe's hash (0 among them: a free slot's hash is 0).
+TEST(NameTableTest, ProbeEndsWhereASlotBySlotWalkEnds) {
+  typedef CNameTable<CFewHashes, 7> CSmall;
+  CSmall table;
+  table.fnReserve(1);
+  ASSERT_EQ(table.fnGetSlots(), 16u);
+  std::mt19937 rng(11);
+  for (int nCase = 0; nCase < 20000; ++nCase) {
+    // Slots in use, one at least free: bit i is slot (i + nTurn) % 16.
+    const uint32_t nUsed = static_cast<uint32_t>(rng()) & 0x7FFFu;
+    const int nTurn = static_cast<int>(rng() % 16);
+    const uint32_t nSameMask = static_cast<uint32_t>(rng()), nYesMask = static_cast<uint32_t>(rng());
+    const uint32_t iHome = static_cast<uint32_t>(rng() % 16);
+    const uint32_t nHash = (nCase % 7 == 0 && iHome == 0) ? 0 : iHome | (static_cast<uint32_t>(rng()) << 4);
+    table.fnEmpty();
+    std::vector<uint32_t> arrItemAt(16, CSmall::kNone);
+    for (uint32_t i = 0; i < 16; ++i) {
+      const uint32_t iSlot = (i + static_cast<uint32_t>(nTurn)) % 16;
+      if (!(nUsed >> i & 1)) continue;
+      const uint32_t nItem = iSlot * 3 + 1;
+      table.fnPlace(iSlot, nItem, (nSameMask >> iSlot & 1) ? nHash : nHash ^ 0x100u);
+      arrItemAt[iSlot] = nItem;
+    }
+    auto fnYes = [&](uint32_t nItem) { return (nYesMask >> ((nItem - 1) / 3) & 1) != 0; };
+    std::vector<uint32_t> arrAskedExpected, arrAsked;
+    size_t iExpected = iHome;
+    for (;; iExpected = (iExpected + 1) % 16) {
+      if (arrItemAt[iExpected] == CSmall::kNone) break;
+      if (!(nSameMask >> iExpected & 1)) continue;
+      arrAskedExpected.push_back(arrItemAt[iExpected]);
+      if (fnYes(arrItemAt[iExpected])) break;
+    }
+    const size_t iSlot = table.fnProbe(nHash, [&](uint32_t nItem) {
+      arrAsked.push_back(nItem);
+      return fnYes(nItem);
+    });
+    ASSERT_EQ(iSlot, iExpected) << "case " << nCase;
+    ASSERT_EQ(arrAsked, arrAskedExpected) << "case " << nCase;
+  }
+}
+
 // A growth that cannot get its memory throws the class library's memory
 // exception and leaves the table as it was.
 TEST(NameTableTest, FailedGrowthLeavesTheTableAsItWas) {
