@@ -70,7 +70,7 @@ void CSSContainer::CArena::fnClear() {
   m_pLast = NULL;
 }
 
-CSSContainer::CSSContainer() : m_nLast(-1) {}
+CSSContainer::CSSContainer() : m_nLast(-1), m_pSerialised(NULL) {}
 
 void CSSContainer::fnClear() {
   std::vector<CEntry>().swap(m_arrEntries);
@@ -123,7 +123,7 @@ void CSSContainer::fnSetData(long nIndex, const void* pData, uint32_t nSize) {
   // Writing the bytes an entry already holds (a save of values that did
   // not change) keeps its record where it is.
   const uint32_t nOld = fnGetDataSize(nIndex);
-  if (nSize == nOld && (nSize == 0 || memcmp(fnGetData(nIndex), pData, nSize) == 0)) return;
+  if (nSize == nOld && gfnSameBytes(fnGetData(nIndex), static_cast<const char*>(pData), nSize)) return;
   // The record made last (an entry just created, written for the first
   // time) takes its data where it is: its name is not copied again, and
   // the records of a new container lie end to end.
@@ -228,31 +228,39 @@ size_t CSSContainer::fnImageSize() const {
   return nSize;
 }
 
-void CSSContainer::fnSerialise(char* pOut, size_t nSize) const {
+void CSSContainer::fnSerialise(char* pOut, size_t nSize) {
   char* p = pOut;
   memcpy(p, g_szMagic, sizeof g_szMagic - 1);
   p += sizeof g_szMagic - 1;
   p = sfnWrite32(p, SS_FORMAT_VERSION);
   p = sfnWrite32(p, static_cast<uint32_t>(m_arrEntries.size()));
   // Records that follow each other in memory (those of the image loaded or
-  // adopted that no write replaced) go out in one copy.
+  // adopted that no write replaced) go out in one copy. Each entry is
+  // pointed at its record in the image as the walk passes it, so that
+  // fnAdopt need not walk the image again.
   const size_t nEntries = m_arrEntries.size();
   for (size_t i = 0; i < nEntries;) {
     const char* pBegin = m_arrEntries[i].m_pRecord;
     const char* pEnd = pBegin + fnRecordSize(pBegin);
-    for (i++; i < nEntries && m_arrEntries[i].m_pRecord == pEnd; i++) pEnd += fnRecordSize(pEnd);
+    m_arrEntries[i].m_pRecord = p;
+    for (i++; i < nEntries && m_arrEntries[i].m_pRecord == pEnd; i++) {
+      m_arrEntries[i].m_pRecord = p + (pEnd - pBegin);
+      pEnd += fnRecordSize(pEnd);
+    }
     memcpy(p, pBegin, static_cast<size_t>(pEnd - pBegin));
     p += pEnd - pBegin;
   }
   sfnWrite64(p, gfnChecksum(pOut, nSize - SS_CHECKSUM_SIZE));
+  m_pSerialised = pOut;
 }
 
 void CSSContainer::fnAdopt(const char* pImage) {
-  const char* p = pImage + SS_HEADER_SIZE;
-  for (CEntry& entry : m_arrEntries) {
-    entry.m_pRecord = p;
-    p += fnRecordSize(p);
+  // The entries point into the image fnSerialise wrote; the same bytes
+  // elsewhere take them along.
+  if (pImage != m_pSerialised) {
+    for (CEntry& entry : m_arrEntries) entry.m_pRecord = pImage + (entry.m_pRecord - m_pSerialised);
   }
+  m_pSerialised = NULL;
   m_arena.fnClear();
 }
 

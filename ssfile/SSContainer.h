@@ -143,12 +143,14 @@ class CSSContainer {
 
   // The size of the serialised image, or 0 when it would not fit in memory.
   size_t fnImageSize() const;
-  // Writes the image into pOut, which holds fnImageSize() bytes.
-  void fnSerialise(char* pOut, size_t nSize) const;
-  // Points every entry into pImage, an image of this container that
-  // fnSerialise has just written, and frees the bytes of created and
-  // written entries. The image must outlive the container or the next
-  // fnAdopt/fnLoad.
+  // Writes the image into pOut, which holds fnImageSize() bytes, and
+  // points every entry at its record there. Until fnAdopt, the image and
+  // the arena must both stay as they are.
+  void fnSerialise(char* pOut, size_t nSize);
+  // Takes pImage for the image fnSerialise has just written (the same
+  // buffer, or a copy of its bytes), points every entry into it and frees
+  // the bytes of created and written entries. The image must outlive the
+  // container or the next fnAdopt/fnLoad.
   void fnAdopt(const char* pImage);
 
  private:
@@ -211,6 +213,7 @@ class CSSContainer {
   CIndex m_index;                    // entry numbers by name
   CArena m_arena;                    // bytes of created and written entries
   long m_nLast;                      // the entry last found or created, or -1
+  const char* m_pSerialised;         // the image fnSerialise wrote last, until fnAdopt
 };
 
 }  // namespace zossfile

@@ -401,9 +401,12 @@ void CIniModel::fnSetText(CLine& line, const char* pText, size_t nLength) {
 }
 
 uint32_t CIniModel::fnAddLine(const char* pText, size_t nLength) {
-  CLine line = {0, static_cast<uint32_t>(m_nEol) << kEolShift};
-  fnSetText(line, pText, nLength);
-  m_arrLines.push_back(line);
+  // The record is written in place, as the parse writes its records: one
+  // built aside and copied in is read back before its stores are done.
+  m_arrEdited.push_back(pText);
+  CLine& line = m_arrLines.emplace_back();
+  line.m_nOffset = static_cast<uint32_t>(m_arrEdited.size() - 1);
+  line.m_nBits = static_cast<uint32_t>(m_nEol) << kEolShift | kEdited | static_cast<uint32_t>(nLength);
   m_nBytes += nLength + 2;
   return static_cast<uint32_t>(m_arrLines.size() - 1);
 }
@@ -561,7 +564,10 @@ bool CIniModel::fnSetValue(std::string_view svSection, std::string_view svKey, s
   // After the group of its place (the last one, but for a section whose
   // trailing lines are no keys).
   if (arrAdded.empty() || arrAdded.back().m_nAfter <= nAfter) {
-    arrAdded.push_back(CAdded{nAfter, iLine});
+    // Written in place (a record copied in from the stack stalls).
+    CAdded& added = arrAdded.emplace_back();
+    added.m_nAfter = nAfter;
+    added.m_iLine = iLine;
   } else {
     std::vector<CAdded>::iterator it = std::upper_bound(
         arrAdded.begin(), arrAdded.end(), nAfter, [](uint32_t n, const CAdded& added) { return n < added.m_nAfter; });
