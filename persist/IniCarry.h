@@ -44,8 +44,11 @@ inline bool gfnIniReadAlters(const char* pch, size_t nLength) {
 inline int gfnIniCarryFault(const char* pch, size_t nLength) {
   bool bNul = false;
   for (size_t i = 0; i < nLength; i++) {
-    if (pch[i] == '\r' || pch[i] == '\n') return INI_LINE_BREAK;
-    if (pch[i] == '\0') bNul = true;
+    // NUL, LF and CR are all below 14: most bytes ask one question.
+    const unsigned char c = static_cast<unsigned char>(pch[i]);
+    if (c > '\r') continue;
+    if (c == '\r' || c == '\n') return INI_LINE_BREAK;
+    if (c == '\0') bNul = true;
   }
   if (bNul) return INI_NUL;
   if (nLength > 0 && (gfnIsIniBlank(pch[0]) || gfnIsIniBlank(pch[nLength - 1]))) return INI_BLANK_END;

@@ -12,6 +12,7 @@
 
 #include <string.h>
 
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -122,14 +123,37 @@ DWORD sfnCopyList(LPSTR pszOut, DWORD nSize, const std::string& strList) {
   return nSize - 2;
 }
 
-// Applies one write to the model (fnIsModified() tells whether it changed).
-void sfnApply(CIniModel& model, LPCSTR pszSection, LPCSTR pszKey, LPCSTR pszValue) {
+// Writes the model's text through the transaction, *pnCommit getting the
+// commit's result; FALSE (nothing written) when the text cannot go into
+// this file. 8-bit text is serialised straight into a buffer that the file
+// service takes over without a copy. Throws std::bad_alloc.
+bool sfnCommitModel(CFileTransaction& file, const CIniText& text, const CIniModel& model, int* pnCommit) {
+  if (text.fnIsPlain()) {
+    std::unique_ptr<char[]> pOut(new char[model.fnSerializedBound()]);
+    const size_t nSize = model.fnSerializeInto(pOut.get());
+    char* pBytes = pOut.release();
+    *pnCommit = file.CommitOwned(pBytes, nSize);
+    pOut.reset(pBytes);  // the bytes the service did not keep
+    return true;
+  }
+  std::string strOut;
+  model.fnSerialize(&strOut);
+  if (!text.fnEncode(&strOut)) return false;
+  *pnCommit = file.Commit(strOut.data(), strOut.size());
+  return true;
+}
+
+// Applies one write, its texts of the lengths measured, to the model
+// (fnIsModified() tells whether it changed).
+void sfnApply(CIniModel& model, LPCSTR pszSection, size_t nSection, LPCSTR pszKey, size_t nKey, LPCSTR pszValue,
+              size_t nValue) {
+  const std::string_view svSection(pszSection, nSection);
   if (pszKey == NULL)
-    model.fnDeleteSection(pszSection);
+    model.fnDeleteSection(svSection);
   else if (pszValue == NULL)
-    model.fnDeleteKey(pszSection, pszKey);
+    model.fnDeleteKey(svSection, std::string_view(pszKey, nKey));
   else
-    model.fnSetValue(pszSection, pszKey, pszValue);
+    model.fnSetValue(svSection, std::string_view(pszKey, nKey), std::string_view(pszValue, nValue));
 }
 
 // A read served by one model.
@@ -170,14 +194,15 @@ DWORD sfnGet(LPCSTR pszSection, LPCSTR pszKey, LPCSTR pszDefault, LPSTR pszOut, 
 
 BOOL sfnWrite(LPCSTR pszSection, LPCSTR pszKey, LPCSTR pszValue, LPCSTR pszFile) {
   CProfileBatchState* pBatch = sfnFindBatchOf(pszFile);
-  bool bWritable = zoProfileWritable(pszSection, pszKey, pszValue);
+  size_t nSection, nKey, nValue;
+  bool bWritable = zoProfileWritable(pszSection, pszKey, pszValue, &nSection, &nKey, &nValue);
   if (pBatch != NULL) {
     if (!bWritable || !pBatch->m_bOpen || pBatch->m_bFailed || !pBatch->m_text.fnIsWritable()) {
       pBatch->m_bFailed = true;
       return FALSE;
     }
     try {
-      sfnApply(pBatch->m_model, pszSection, pszKey, pszValue);
+      sfnApply(pBatch->m_model, pszSection, nSection, pszKey, nKey, pszValue, nValue);
     } catch (...) {
       pBatch->m_bFailed = true;  // the model may be half edited
       throw;
@@ -192,12 +217,11 @@ BOOL sfnWrite(LPCSTR pszSection, LPCSTR pszKey, LPCSTR pszValue, LPCSTR pszFile)
   if (!text.fnIsWritable()) return FALSE;
   CIniModel model;
   model.fnParse(text.fnGetData(), text.fnGetSize());
-  sfnApply(model, pszSection, pszKey, pszValue);
+  sfnApply(model, pszSection, nSection, pszKey, nKey, pszValue, nValue);
   if (!model.fnIsModified()) return TRUE;  // the file stays untouched
-  std::string strOut;
-  model.fnSerialize(&strOut);
-  if (!text.fnEncode(&strOut)) return FALSE;
-  return file.Commit(strOut.data(), strOut.size()) == ZO_FILE_OK ? TRUE : FALSE;
+  int nCommit = ZO_FILE_OK;
+  if (!sfnCommitModel(file, text, model, &nCommit)) return FALSE;
+  return nCommit == ZO_FILE_OK ? TRUE : FALSE;
 }
 
 }  // namespace
@@ -314,10 +338,8 @@ BOOL CProfileBatch::Commit() {
       if (!m_pImpl->m_model.fnIsModified()) {
         bResult = TRUE;
       } else {
-        std::string strOut;
-        m_pImpl->m_model.fnSerialize(&strOut);
-        if (m_pImpl->m_text.fnEncode(&strOut)) {
-          const int nCommit = m_pImpl->m_file.Commit(strOut.data(), strOut.size());
+        int nCommit = ZO_FILE_OK;
+        if (sfnCommitModel(m_pImpl->m_file, m_pImpl->m_text, m_pImpl->m_model, &nCommit)) {
           bResult = nCommit == ZO_FILE_OK;
           m_pImpl->m_bUnsure = nCommit == ZO_FILE_UNSURE;
         }

@@ -3,6 +3,7 @@
 #ifndef ZOUNDATA_PLATFORM_PROFILEINTERNAL_H_
 #define ZOUNDATA_PLATFORM_PROFILEINTERNAL_H_
 
+#include <stdint.h>
 #include <string.h>
 
 #include <string_view>
@@ -10,19 +11,65 @@
 #include "IniModel.h"
 #include "WinTypes.h"
 
+// The length of the text at psz, and TRUE when it holds no CR, no LF and
+// no chStop (0: no byte besides). The text is measured once and then read
+// a word at a time within its length: the texts of a save are many and
+// short, and a call per test cost more than the test.
+inline bool zoProfileTextClean(LPCSTR psz, char chStop, size_t* pnLength) {
+  const size_t n = strlen(psz);
+  *pnLength = n;
+  const uint64_t k01 = 0x0101010101010101ull, k80 = 0x8080808080808080ull;
+  const uint64_t nStop = k01 * static_cast<unsigned char>(chStop);
+  // Non-zero when a byte of v is CR or LF (both below 14) or chStop; a
+  // zero chStop never matches, as the text holds no zero byte.
+  auto fnHit = [&](uint64_t v) {
+    const uint64_t nLow = (v - k01 * 14) & ~v & k80;
+    uint64_t nHit = 0;
+    if (nLow != 0) {
+      const uint64_t xCr = v ^ (k01 * '\r'), xLf = v ^ (k01 * '\n');
+      nHit = ((xCr - k01) & ~xCr & k80) | ((xLf - k01) & ~xLf & k80);
+    }
+    const uint64_t xStop = v ^ nStop;
+    return nHit | ((xStop - k01) & ~xStop & k80);
+  };
+  auto fnWord = [psz](size_t i) {
+    uint64_t v;
+    memcpy(&v, psz + i, 8);
+    return v;
+  };
+  if (n < 8) {
+    for (size_t i = 0; i < n; i++)
+      if (psz[i] == '\r' || psz[i] == '\n' || (chStop != 0 && psz[i] == chStop)) return false;
+    return true;
+  }
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8)
+    if (fnHit(fnWord(i)) != 0) return false;
+  // The last bytes, in one word that ends with the text.
+  return i == n || fnHit(fnWord(n - 8)) == 0;
+}
+
 // TRUE when the texts of a write cannot change the file's structure and
 // the file would give them back: no line break anywhere, a section name
 // without ']' (its header would end there), a key neither holding '=' nor
-// read as a header or a comment.
-inline bool zoProfileWritable(LPCSTR pszSection, LPCSTR pszKey, LPCSTR pszValue) {
-  if (pszSection == NULL || strpbrk(pszSection, "\r\n") != NULL || strchr(pszSection, ']') != NULL) return false;
+// read as a header or a comment. The texts' lengths come out on the way
+// (0 for a NULL text).
+inline bool zoProfileWritable(LPCSTR pszSection, LPCSTR pszKey, LPCSTR pszValue, size_t* pnSection, size_t* pnKey,
+                              size_t* pnValue) {
+  *pnSection = *pnKey = *pnValue = 0;
+  if (pszSection == NULL || !zoProfileTextClean(pszSection, ']', pnSection)) return false;
   if (pszKey != NULL) {
-    if (strpbrk(pszKey, "\r\n") != NULL || strchr(pszKey, '=') != NULL) return false;
-    std::string_view svKey = CIniModel::fnTrim(pszKey);
+    if (!zoProfileTextClean(pszKey, '=', pnKey)) return false;
+    std::string_view svKey = CIniModel::fnTrim(std::string_view(pszKey, *pnKey));
     if (!svKey.empty() && (svKey[0] == '[' || svKey[0] == ';')) return false;
   }
-  if (pszValue != NULL && strpbrk(pszValue, "\r\n") != NULL) return false;
+  if (pszValue != NULL && !zoProfileTextClean(pszValue, '\0', pnValue)) return false;
   return true;
+}
+
+inline bool zoProfileWritable(LPCSTR pszSection, LPCSTR pszKey, LPCSTR pszValue) {
+  size_t nSection, nKey, nValue;
+  return zoProfileWritable(pszSection, pszKey, pszValue, &nSection, &nKey, &nValue);
 }
 
 #endif  // ZOUNDATA_PLATFORM_PROFILEINTERNAL_H_

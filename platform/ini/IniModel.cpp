@@ -673,12 +673,15 @@ bool CIniModel::fnDropUnwritten(std::string_view svSection, bool (*fnOwn)(std::s
 }
 
 void CIniModel::fnSerialize(std::string* pstrOut) const {
+  pstrOut->clear();
+  pstrOut->resize(fnSerializedBound());
+  pstrOut->resize(fnSerializeInto(&(*pstrOut)[0]));
+}
+
+size_t CIniModel::fnSerializeInto(char* pOut) const {
   // m_nBytes bounds the text (every line the file or an edit ever held, each
   // added line with two bytes of line end) and the line end that the last
   // line of the file may lack: the text is copied into place line by line.
-  pstrOut->clear();
-  pstrOut->resize(m_nBytes + 2);
-  char* pOut = &(*pstrOut)[0];
   char* p = pOut;
   bool bOpenLine = false;  // the last line written has no line end yet
   auto fnEmit = [&](const CLine& line) {
@@ -711,5 +714,5 @@ void CIniModel::fnSerialize(std::string* pstrOut) const {
       return true;
     });
   }
-  pstrOut->resize(static_cast<size_t>(p - pOut));
+  return static_cast<size_t>(p - pOut);
 }

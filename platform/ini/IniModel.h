@@ -90,6 +90,10 @@ class CIniModel {
   bool fnIsModified() const { return m_bModified; }
   // The file's bytes as the model now holds them. Throws std::bad_alloc.
   void fnSerialize(std::string* pstrOut) const;
+  // The same bytes written into pOut, which holds fnSerializedBound()
+  // bytes; gives their count. Never allocates.
+  size_t fnSerializedBound() const { return m_nBytes + 2; }
+  size_t fnSerializeInto(char* pOut) const;
 
   // The bytes trimmed around names and values in the file: blank, tab, VT,
   // FF and 0x1A (LF and CR end lines, so no line holds them).

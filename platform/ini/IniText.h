@@ -40,6 +40,9 @@ class CIniText {
   // for 8-bit text. FALSE (and *pstrText unchanged) when the text cannot be
   // written into this file. Throws std::bad_alloc.
   bool fnEncode(std::string* pstrText) const;
+  // TRUE for a writable file of 8-bit text, whose bytes are the model's
+  // text as it is (fnEncode has nothing to do).
+  bool fnIsPlain() const { return m_nKind == kAnsi && m_bWritable; }
 
  private:
   enum { kAnsi, kUtf16Le, kUtf16Be };

@@ -232,6 +232,45 @@ TEST_F(IniWriteTest, RefusalsChangeNothing) {
   EXPECT_FALSE(Exists(m_strFile));
 }
 
+// The texts are checked a word at a time: a refused byte is found at every
+// place of texts long and short, and bytes next to the refused ones (other
+// controls, the refused bytes with the high bit set) pass.
+TEST_F(IniWriteTest, RefusedBytesAreFoundAtEveryPlace) {
+  struct CRefused {
+    int nField;  // 0 section, 1 key, 2 value
+    char ch;
+  };
+  const CRefused arrRefused[] = {{0, '\r'}, {0, '\n'}, {0, ']'}, {1, '\r'},
+                                 {1, '\n'}, {1, '='},  {2, '\r'}, {2, '\n'}};
+  const char arrPassing[] = {'\x0B', '\x0C', '\x0E', '\x09', '\x8A', '\x8D', '\xDD', '\xBD', '\\', '<', '>', '\x01'};
+  auto fnWrite = [&](int nField, const std::string& str) {
+    const std::string strSection = nField == 0 ? str : "s";
+    const std::string strKey = nField == 1 ? str : "k";
+    const std::string strValue = nField == 2 ? str : "v";
+    return Write(strSection.c_str(), strKey.c_str(), strValue.c_str());
+  };
+  // Refused writes touch no file, so none is made.
+  for (size_t n = 1; n <= 40; n++)
+    for (size_t i = 0; i < n; i++)
+      for (const CRefused& r : arrRefused) {
+        std::string str(n, 'a');
+        str[i] = r.ch;
+        ASSERT_FALSE(fnWrite(r.nField, str)) << "field " << r.nField << ", length " << n << ", byte at " << i;
+      }
+  EXPECT_FALSE(Exists(m_strFile));
+  // Passing writes go into one batch that is never committed.
+  CProfileBatch batch(m_strFile.c_str());
+  for (size_t n = 1; n <= 40; n++)
+    for (size_t i = 0; i < n; i++)
+      for (int nField = 0; nField < 3; nField++)
+        for (char ch : arrPassing) {
+          std::string str(n, 'a');
+          str[i] = ch;
+          ASSERT_TRUE(fnWrite(nField, str)) << "field " << nField << ", length " << n << ", byte " << int(ch) << " at " << i;
+        }
+  EXPECT_FALSE(batch.HasFailed());
+}
+
 TEST_F(IniWriteTest, FoldersAreRefusedAndNeverMade) {
   EXPECT_FALSE(WritePrivateProfileStringA("s", "k", "v", m_strDir.c_str()));
   std::string strDeep = m_strDir + "/missing/t.ini";
