@@ -12,6 +12,8 @@
 #define ZOUNDATA_PERSIST_INICARRY_H_
 
 #include <stddef.h>
+#include <stdint.h>
+#include <string.h>
 
 // The size of the first buffer an INI read hands to the profile function;
 // a read that fills it is made again with a larger one.
@@ -43,13 +45,24 @@ inline bool gfnIniReadAlters(const char* pch, size_t nLength) {
 // order listed, or INI_CARRIED.
 inline int gfnIniCarryFault(const char* pch, size_t nLength) {
   bool bNul = false;
-  for (size_t i = 0; i < nLength; i++) {
-    // NUL, LF and CR are all below 14: most bytes ask one question.
-    const unsigned char c = static_cast<unsigned char>(pch[i]);
-    if (c > '\r') continue;
-    if (c == '\r' || c == '\n') return INI_LINE_BREAK;
-    if (c == '\0') bNul = true;
+  // NUL, LF and CR are all below 14: the bytes are asked that a word at a
+  // time, and only a word that holds such a byte is looked at byte by byte.
+  auto fnBytes = [&](size_t nFrom, size_t nTo) {
+    for (size_t i = nFrom; i < nTo; i++) {
+      const unsigned char c = static_cast<unsigned char>(pch[i]);
+      if (c == '\r' || c == '\n') return true;
+      if (c == '\0') bNul = true;
+    }
+    return false;
+  };
+  size_t i = 0;
+  for (; i + 8 <= nLength; i += 8) {
+    uint64_t v;
+    memcpy(&v, pch + i, 8);
+    // Non-zero when a byte of v is below 14.
+    if (((v - 0x0E0E0E0E0E0E0E0Eull) & ~v & 0x8080808080808080ull) != 0 && fnBytes(i, i + 8)) return INI_LINE_BREAK;
   }
+  if (fnBytes(i, nLength)) return INI_LINE_BREAK;
   if (bNul) return INI_NUL;
   if (nLength > 0 && (gfnIsIniBlank(pch[0]) || gfnIsIniBlank(pch[nLength - 1]))) return INI_BLANK_END;
   if (gfnIniReadAlters(pch, nLength)) return INI_QUOTED;

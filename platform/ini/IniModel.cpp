@@ -11,8 +11,7 @@ namespace {
 // Size of an arena block; a longer text gets a block of its own.
 const size_t kArenaBlock = 64 * 1024;
 
-// The line ends by code, as bytes.
-const char* const g_arrEol[] = {"", "\n", "\r\n", "\r"};
+// The lengths of the line ends by code: none, LF, CRLF, CR.
 const size_t g_arrEolLength[] = {0, 1, 2, 1};
 
 // Room for one more element, growing the vector geometrically (reserve
@@ -20,6 +19,48 @@ const size_t g_arrEolLength[] = {0, 1, 2, 1};
 template <class T>
 void sfnReserveOne(std::vector<T>& arr) {
   if (arr.size() == arr.capacity()) arr.reserve(arr.capacity() < 8 ? 8 : arr.capacity() * 2);
+}
+
+// Writes line end nEol (0 none, 1 LF, 2 CRLF, 3 CR) at p; gives the byte
+// after it. The lines of a file are written one by one, each with its own.
+inline char* sfnPutEol(char* p, unsigned nEol) {
+  switch (nEol) {
+    case 1:
+      *p++ = '\n';
+      break;
+    case 2:
+      p[0] = '\r';
+      p[1] = '\n';
+      p += 2;
+      break;
+    case 3:
+      *p++ = '\r';
+      break;
+    default:
+      break;
+  }
+  return p;
+}
+
+// Copies a line's n bytes; most lines are short, and are copied as two
+// words that may overlap (or four), without a call.
+inline void sfnCopyText(char* pDst, const char* pSrc, size_t n) {
+  if (n < 8 || n > 32) {
+    memcpy(pDst, pSrc, n);
+    return;
+  }
+  uint64_t a, b;
+  memcpy(&a, pSrc, 8);
+  memcpy(&b, pSrc + n - 8, 8);
+  if (n > 16) {
+    uint64_t c, d;
+    memcpy(&c, pSrc + 8, 8);
+    memcpy(&d, pSrc + n - 16, 8);
+    memcpy(pDst + 8, &c, 8);
+    memcpy(pDst + n - 16, &d, 8);
+  }
+  memcpy(pDst, &a, 8);
+  memcpy(pDst + n - 8, &b, 8);
 }
 
 // TRUE when the active code page has double-byte characters.
@@ -686,15 +727,11 @@ size_t CIniModel::fnSerializeInto(char* pOut) const {
   bool bOpenLine = false;  // the last line written has no line end yet
   auto fnEmit = [&](const CLine& line) {
     if (fnDeleted(line)) return;
-    if (bOpenLine) {
-      memcpy(p, g_arrEol[m_nEol], g_arrEolLength[m_nEol]);
-      p += g_arrEolLength[m_nEol];
-    }
+    if (bOpenLine) p = sfnPutEol(p, m_nEol);
     unsigned nEol = fnEol(line);
-    memcpy(p, fnText(line), fnLength(line));
+    sfnCopyText(p, fnText(line), fnLength(line));
     p += fnLength(line);
-    memcpy(p, g_arrEol[nEol], g_arrEolLength[nEol]);
-    p += g_arrEolLength[nEol];
+    p = sfnPutEol(p, nEol);
     bOpenLine = nEol == 0;
   };
   for (size_t i = 0; i < m_arrSections.size(); ++i) {

@@ -51,4 +51,29 @@ TEST(IniCarryTest, EachTextGetsTheFirstRuleItBreaks) {
   }
 }
 
+// The bytes are checked a word at a time: a line break or a NUL is found at
+// every place of texts long and short, a line break wins over a NUL in
+// another word, and bytes next to them pass.
+TEST(IniCarryTest, EveryPlaceIsChecked) {
+  for (size_t n = 1; n <= 40; n++) {
+    for (size_t i = 0; i < n; i++) {
+      std::string str(n, 'a');
+      for (char ch : {'\r', '\n'}) {
+        str[i] = ch;
+        EXPECT_EQ(INI_LINE_BREAK, gfnIniCarryFault(str.data(), n)) << n << " " << i;
+      }
+      str[i] = '\0';
+      EXPECT_EQ(INI_NUL, gfnIniCarryFault(str.data(), n)) << n << " " << i;
+      str[(i + 9) % n] = '\n';
+      EXPECT_EQ(INI_LINE_BREAK, gfnIniCarryFault(str.data(), n)) << n << " " << i;
+      if (i == 0 || i == n - 1) continue;  // blanks at the ends are another rule
+      for (char ch : {'\x0E', '\x8A', '\x8D', '\x80', '\xFF', '\x0B'}) {
+        std::string strNear(n, 'a');
+        strNear[i] = ch;
+        EXPECT_EQ(INI_CARRIED, gfnIniCarryFault(strNear.data(), n)) << n << " " << i << " " << int(ch);
+      }
+    }
+  }
+}
+
 }  // namespace
