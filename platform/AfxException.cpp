@@ -47,6 +47,7 @@ void* zoAlloc(size_t nSize) {
   if (sfnFaultHit()) AfxThrowMemoryException();
   void* p = malloc(nSize != 0 ? nSize : 1);
   if (p == NULL) AfxThrowMemoryException();
+  if (nSize >= ZO_LARGE_BUFFER) zoAdviseLarge(p, nSize);
   return p;
 }
 

@@ -40,6 +40,15 @@ class ZOPLATFORM_API CMemoryException : public CException {
 ZOPLATFORM_API void* zoAlloc(size_t nSize);
 // Frees a block from zoAlloc; NULL is ignored.
 ZOPLATFORM_API void zoFree(void* p);
+// Tells the system that the nSize bytes at p, not yet touched, are one
+// large buffer about to be filled: on Linux its 2 MiB-aligned interior may
+// then be backed by huge pages (MADV_HUGEPAGE), so that filling tens of
+// megabytes costs a few page faults instead of one per 4 KiB. A hint: it
+// does nothing for fewer than ZO_LARGE_BUFFER bytes, or where the system
+// takes no such advice (Windows), and never fails. zoAlloc gives it for
+// every block that large.
+const size_t ZO_LARGE_BUFFER = 8u << 20;
+ZOPLATFORM_API void zoAdviseLarge(void* p, size_t nSize);
 
 // Class-level operators that route an object's own allocation through
 // zoAlloc; put ZO_DECLARE_ALLOC() in a class body.

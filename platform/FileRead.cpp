@@ -3,6 +3,7 @@
 // the same loop.
 #include <string.h>
 
+#include "AfxException.h"
 #include "FileInternal.h"
 #include "SysInternal.h"
 
@@ -20,6 +21,7 @@ template <class FnRead>
 int sfnReadAll(size_t nHint, CFileBytes* pData, FnRead fnRead) {
   pData->fnClear();
   std::unique_ptr<char[]> pBuf(nHint > 0 ? new char[nHint] : NULL);
+  zoAdviseLarge(pBuf.get(), nHint);
   size_t nRoom = nHint, nSize = 0;
   for (;;) {
     if (nSize < nRoom) {

@@ -1,11 +1,15 @@
 // platform/SysCallsPosix.cpp — the wrappers of SysInternal.h over the POSIX
-// system calls, each through the seam of SysCalls.cpp.
+// system calls, each through the seam of SysCalls.cpp, and the large-buffer
+// advice of AfxException.h (madvise).
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <stdint.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include "AfxException.h"
 #include "SysInternal.h"
 
 // The names of the kinds, by kind.
@@ -79,4 +83,19 @@ int zoSysFchmod(int fd, mode_t nMode) {
 
 void zoSysClose(int fd) {
   if (fd >= 0) close(fd);
+}
+
+void zoAdviseLarge(void* p, size_t nSize) {
+#ifdef MADV_HUGEPAGE
+  if (p == NULL || nSize < ZO_LARGE_BUFFER) return;
+  // Only whole huge pages inside the buffer: the advice covers no byte of
+  // another block.
+  const uintptr_t nHuge = 2u << 20;
+  const uintptr_t nBegin = (reinterpret_cast<uintptr_t>(p) + nHuge - 1) & ~(nHuge - 1);
+  const uintptr_t nEnd = (reinterpret_cast<uintptr_t>(p) + nSize) & ~(nHuge - 1);
+  if (nEnd > nBegin) madvise(reinterpret_cast<void*>(nBegin), nEnd - nBegin, MADV_HUGEPAGE);
+#else
+  (void)p;
+  (void)nSize;
+#endif
 }

@@ -3,6 +3,7 @@
 #include <direct.h>
 #include <errno.h>
 
+#include "AfxException.h"
 #include "Direct.h"
 #include "SysWin32.h"
 
@@ -168,3 +169,7 @@ void zoSysCloseHandle(HANDLE h) {
 int zoMkdir(const char* pszDirName) {
   return zoSysCall<int>(ZO_SYS_MKDIR, pszDirName, [&] { return _mkdir(pszDirName); });
 }
+
+// Large pages on Windows need a privilege a host rarely holds, and a
+// buffer must be allocated as such from the start: nothing to advise.
+void zoAdviseLarge(void*, size_t) {}

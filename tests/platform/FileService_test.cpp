@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "Portable.h"
+#include "AfxException.h"
 #include "FileService.h"
 #include "Profile.h"
 #include "SysCalls.h"
@@ -68,6 +69,29 @@ TEST_F(FileServiceTest, ReadsExistingFileWholeAndWindowsPathsAreTranslated) {
   EXPECT_EQ(std::string(r.GetData(), r.GetSize()), strData);
   ASSERT_EQ(r.ReadOnly(Path("none").c_str()), ZO_FILE_OK);
   EXPECT_FALSE(r.Existed());
+}
+
+// A file of tens of megabytes is read into a buffer advised as large
+// (huge pages where the system has them): every byte arrives, the first and
+// last 2 MiB around the advised interior included. The advice itself takes
+// any block, aligned or not, and nothing at all.
+TEST_F(FileServiceTest, LargeFileIsReadWhole) {
+  std::string strData(ZO_LARGE_BUFFER * 2 + 12345, '\0');
+  for (size_t i = 0; i < strData.size(); i++) strData[i] = static_cast<char>('a' + (i * 7 + i / 4096) % 26);
+  Put(Path("large.dat"), strData);
+  CFileTransaction r;
+  ASSERT_EQ(r.ReadOnly(Path("large.dat").c_str()), ZO_FILE_OK);
+  ASSERT_EQ(r.GetSize(), strData.size());
+  EXPECT_TRUE(std::string(r.GetData(), r.GetSize()) == strData);
+  char* p = static_cast<char*>(zoAlloc(ZO_LARGE_BUFFER + 3));
+  memset(p, 'x', ZO_LARGE_BUFFER + 3);
+  zoAdviseLarge(p + 1, ZO_LARGE_BUFFER + 2);
+  EXPECT_EQ(std::string(ZO_LARGE_BUFFER + 3, 'x'), std::string(p, ZO_LARGE_BUFFER + 3));
+  zoFree(p);
+  zoAdviseLarge(NULL, ZO_LARGE_BUFFER);
+  char ach[16] = "small";
+  zoAdviseLarge(ach, sizeof ach);
+  EXPECT_STREQ("small", ach);
 }
 
 TEST_F(FileServiceTest, RefusesFoldersMissingFoldersAndEmptyPaths) {
