@@ -117,10 +117,10 @@ class CNameTable {
       fnScanWindow(iSlot, nHash, &nFree, &nSame);
       const unsigned nStop = nFree & (0u - nFree);  // the first free slot's bit, or 0
       for (unsigned nMet = nSame & (nStop - 1); nMet != 0; nMet &= nMet - 1) {
-        const size_t iMet = iSlot + static_cast<size_t>(__builtin_ctz(nMet)) / 2;
+        const size_t iMet = iSlot + static_cast<size_t>(__builtin_ctz(nMet));
         if (fnIs(m_pSlots[iMet].m_nItem1 - 1)) return iMet;
       }
-      if (nStop != 0) return iSlot + static_cast<size_t>(__builtin_ctz(nStop)) / 2;
+      if (nStop != 0) return iSlot + static_cast<size_t>(__builtin_ctz(nStop));
       iSlot = (iSlot + kWindow) & m_nMask;
     }
 #endif
@@ -243,21 +243,19 @@ class CNameTable {
 #ifdef __SSE2__
   // Slots a probe reads at once from its home slot.
   static constexpr size_t kWindow = 4;
-  // For the kWindow slots from iSlot on (within the table), bit 2j of
-  // *pnFree is set when slot iSlot + j is free, and bit 2j of *pnSame when
-  // its hash is nHash (other bits clear).
+  // For the kWindow slots from iSlot on (within the table), bit j of
+  // *pnFree is set when slot iSlot + j is free, and bit j of *pnSame when
+  // its hash is nHash.
   void fnScanWindow(size_t iSlot, uint32_t nHash, unsigned* pnFree, unsigned* pnSame) const {
     static_assert(sizeof(CSlot) == 8 && offsetof(CSlot, m_nHash) == 4, "a slot is its item, then its hash");
-    const __m128i* p = reinterpret_cast<const __m128i*>(m_pSlots + iSlot);
-    const __m128i v0 = _mm_loadu_si128(p), v1 = _mm_loadu_si128(p + 1);
-    const __m128i vZero = _mm_setzero_si128(), vHash = _mm_set1_epi32(static_cast<int>(nHash));
-    // One bit per 32-bit lane: lane 2j is slot j's item, lane 2j + 1 its hash.
-    auto fnLanes = [](__m128i a, __m128i b) {
-      return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(a))) |
-             static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(b))) << 4;
-    };
-    *pnFree = fnLanes(_mm_cmpeq_epi32(v0, vZero), _mm_cmpeq_epi32(v1, vZero)) & 0x55u;
-    *pnSame = (fnLanes(_mm_cmpeq_epi32(v0, vHash), _mm_cmpeq_epi32(v1, vHash)) >> 1) & 0x55u;
+    const float* p = reinterpret_cast<const float*>(m_pSlots + iSlot);
+    const __m128 v0 = _mm_loadu_ps(p), v1 = _mm_loadu_ps(p + 4);
+    // The four items, then the four hashes, each in slot order.
+    const __m128i vItems = _mm_castps_si128(_mm_shuffle_ps(v0, v1, _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m128i vHashes = _mm_castps_si128(_mm_shuffle_ps(v0, v1, _MM_SHUFFLE(3, 1, 3, 1)));
+    *pnFree = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(vItems, _mm_setzero_si128()))));
+    *pnSame = static_cast<unsigned>(
+        _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(vHashes, _mm_set1_epi32(static_cast<int>(nHash))))));
   }
 #endif
 
