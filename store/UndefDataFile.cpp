@@ -202,18 +202,6 @@ BOOL sfnReadValue(CLoadRun& run, const CString& strSection, CString& strOut) {
   return sfnReadText(run, strSection, strOut);
 }
 
-// A new int or string entry, empty, to be read into.
-template <class TItem>
-TItem* sfnNewEntry(CLoadRun& run);
-template <>
-CUndefIntItem* sfnNewEntry<CUndefIntItem>(CLoadRun& run) {
-  return gfnNewItem<CUndefIntItem>(run.m_pPool, run.m_strEmpty, 0);
-}
-template <>
-CUndefStringItem* sfnNewEntry<CUndefStringItem>(CLoadRun& run) {
-  return gfnNewItem<CUndefStringItem>(run.m_pPool, run.m_strEmpty, run.m_strEmpty);
-}
-
 // Int entries (kind 0) or string entries (kind 1), appended to arr in file
 // order. FALSE when a pass was broken off or the counts are damaged.
 template <class TItem>
@@ -228,7 +216,7 @@ BOOL sfnLoadValues(CLoadRun& run, CPtrArray& arr, int nKind) {
     try {
       // The entry is made first, so that its name and value are read
       // straight into it: the text of each is allocated once.
-      pItem = sfnNewEntry<TItem>(run);
+      pItem = gfnNewItem<TItem>(run.m_pPool);
       sfnPositionKey(run.m_strKey, UNDEF_NAME_KEY, i, run.m_nKeyAt);
       BOOL bOk = sfnReadText(run, strSection, pItem->fnGetName());
       sfnPositionKey(run.m_strKey, UNDEF_VALUE_KEY, i, run.m_nKeyAt);
@@ -257,7 +245,7 @@ BOOL sfnLoadElement(CLoadRun& run, const CString& strSection, CUndefIntArrayItem
 }
 BOOL sfnLoadElement(CLoadRun& run, const CString& strSection, CUndefStringArrayItem* pItem, int j) {
   // The element is appended empty and read in place.
-  if (pItem->fnAdd(run.m_strEmpty) < 0) return FALSE;
+  if (pItem->fnAddEmpty() < 0) return FALSE;
   return sfnReadText(run, strSection, pItem->fnElementAt(j));
 }
 
@@ -274,7 +262,7 @@ BOOL sfnLoadLists(CLoadRun& run, CPtrArray& arr, int nKind) {
   for (int i = 0; i < nCount; i++) {
     TItem* pItem = NULL;
     try {
-      pItem = gfnNewItem<TItem>(run.m_pPool, run.m_strEmpty);
+      pItem = gfnNewItem<TItem>(run.m_pPool);
       sfnPositionKey(run.m_strKey, UNDEF_NAME_KEY, i, run.m_nKeyAt);
       int nElements = 0;
       BOOL bOk = sfnReadText(run, strSection, pItem->fnGetName());

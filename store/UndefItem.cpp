@@ -50,3 +50,16 @@ int CUndefStringArrayItem::fnAdd(const CString& strValue) {
   }
   return nResult;
 }
+
+int CUndefStringArrayItem::fnAddEmpty() {
+  try {
+    // The array's growth makes the new element empty; on failure it keeps
+    // its old size and contents.
+    const int nIndex = m_arrValues.GetSize();
+    m_arrValues.SetSize(nIndex + 1);
+    return nIndex;
+  } catch (CException* e) {
+    e->Delete();
+    return -1;
+  }
+}

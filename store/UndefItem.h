@@ -15,6 +15,8 @@
 class CUndefItem {
  public:
   explicit CUndefItem(const CString& strName);
+  // An entry of an empty name and value, which the load then reads into.
+  CUndefItem() {}
   virtual ~CUndefItem();
   ZO_DECLARE_ALLOC()
 
@@ -22,13 +24,14 @@ class CUndefItem {
   CString& fnGetName() { return m_strName; }
 
  protected:
-  CString m_strName;  // the name, set by the constructor and never changed
+  CString m_strName;  // the name, set by the constructor (or the load) and never changed
 };
 
 // Kind 0: one int.
 class CUndefIntItem : public CUndefItem {
  public:
   CUndefIntItem(const CString& strName, int nValue);
+  CUndefIntItem() : m_nValue(0) {}
   ~CUndefIntItem() override;
   // The stored value, to read or assign in place.
   int& fnGetValue() { return m_nValue; }
@@ -41,6 +44,7 @@ class CUndefIntItem : public CUndefItem {
 class CUndefStringItem : public CUndefItem {
  public:
   CUndefStringItem(const CString& strName, const CString& strValue);
+  CUndefStringItem() {}
   ~CUndefStringItem() override;
   // The stored text, to read or assign in place.
   CString& fnGetValue() { return m_strValue; }
@@ -53,6 +57,7 @@ class CUndefStringItem : public CUndefItem {
 class CUndefIntArrayItem : public CUndefItem {
  public:
   explicit CUndefIntArrayItem(const CString& strName);
+  CUndefIntArrayItem() {}
   ~CUndefIntArrayItem() override;
   int fnGetSize() { return m_arrValues.GetSize(); }
   // REQUIRES: 0 <= nIndex < fnGetSize().
@@ -72,6 +77,7 @@ class CUndefIntArrayItem : public CUndefItem {
 class CUndefStringArrayItem : public CUndefItem {
  public:
   explicit CUndefStringArrayItem(const CString& strName);
+  CUndefStringArrayItem() {}
   ~CUndefStringArrayItem() override;
   int fnGetSize() { return m_arrValues.GetSize(); }
   // A copy of the element. REQUIRES: 0 <= nIndex < fnGetSize().
@@ -83,6 +89,8 @@ class CUndefStringArrayItem : public CUndefItem {
   // Appends; the new element's index, or -1 (list unchanged) when memory ran
   // out. Never throws.
   int fnAdd(const CString& strValue);
+  // Appends an empty element, to fill in place (for the load); as fnAdd.
+  int fnAddEmpty();
   // The step of the list's next growth (0: the automatic one). A load that
   // knows a list's length sets it, so the list is allocated once.
   void fnSetGrowBy(int nGrowBy) { m_arrValues.SetSize(m_arrValues.GetSize(), nGrowBy); }

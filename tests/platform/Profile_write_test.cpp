@@ -240,8 +240,7 @@ TEST_F(IniWriteTest, RefusedBytesAreFoundAtEveryPlace) {
     int nField;  // 0 section, 1 key, 2 value
     char ch;
   };
-  const CRefused arrRefused[] = {{0, '\r'}, {0, '\n'}, {0, ']'}, {1, '\r'},
-                                 {1, '\n'}, {1, '='},  {2, '\r'}, {2, '\n'}};
+  const CRefused arrRefused[] = {{0, '\r'}, {0, '\n'}, {0, ']'}, {1, '\r'}, {1, '\n'}, {1, '='}, {2, '\r'}, {2, '\n'}};
   const char arrPassing[] = {'\x0B', '\x0C', '\x0E', '\x09', '\x8A', '\x8D', '\xDD', '\xBD', '\\', '<', '>', '\x01'};
   auto fnWrite = [&](int nField, const std::string& str) {
     const std::string strSection = nField == 0 ? str : "s";
@@ -266,7 +265,8 @@ TEST_F(IniWriteTest, RefusedBytesAreFoundAtEveryPlace) {
         for (char ch : arrPassing) {
           std::string str(n, 'a');
           str[i] = ch;
-          ASSERT_TRUE(fnWrite(nField, str)) << "field " << nField << ", length " << n << ", byte " << int(ch) << " at " << i;
+          ASSERT_TRUE(fnWrite(nField, str))
+              << "field " << nField << ", length " << n << ", byte " << int(ch) << " at " << i;
         }
   EXPECT_FALSE(batch.HasFailed());
 }
