@@ -598,7 +598,12 @@ bool CIniModel::fnSetValue(std::string_view svSection, std::string_view svKey, s
   sfnReserveOne(m_arrLines);
   sfnReserveOne(m_arrEdited);
   const size_t nSlots = state.m_keys.fnGetSlots();
-  state.m_keys.fnReserve(state.m_keys.fnGetCount() + 1);
+  // A table that grows by new keys grows with room for half as many again:
+  // every new key's look-up misses, and a miss probes to the end of its
+  // run, which a table filled to the brim makes long (a section of 50,000
+  // new keys probed some twenty slots for each).
+  const size_t nKeys = state.m_keys.fnGetCount() + 1;
+  state.m_keys.fnReserve(nKeys + nKeys / 2);
   const bool bSlotKept = bLookedUp && state.m_keys.fnGetSlots() == nSlots;  // the table did not grow
   uint32_t iLine = fnAddLine(pText, nText);
   m_arrLines[iLine].m_nBits |= kWritten;
