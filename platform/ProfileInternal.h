@@ -38,6 +38,15 @@ inline bool zoProfileTextClean(LPCSTR psz, char chStop, size_t* pnLength) {
     return v;
   };
   if (n < 8) {
+    if (n >= 4) {
+      // Two 4-byte halves that may overlap, each padded with blanks (no
+      // byte that a test looks for).
+      const uint64_t kPad = 0x2020202000000000ull;
+      uint32_t nHead, nTail;
+      memcpy(&nHead, psz, 4);
+      memcpy(&nTail, psz + n - 4, 4);
+      return (fnHit(nHead | kPad) | fnHit(nTail | kPad)) == 0;
+    }
     for (size_t i = 0; i < n; i++)
       if (psz[i] == '\r' || psz[i] == '\n' || (chStop != 0 && psz[i] == chStop)) return false;
     return true;
