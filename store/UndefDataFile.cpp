@@ -15,6 +15,8 @@
 #include <limits.h>
 #include <string.h>
 
+#include <charconv>
+
 #include "ProfileAccess.h"
 #include "UndefItem.h"
 #include "UndefLayout.h"
@@ -95,15 +97,9 @@ class CElementKey {
   int fnBaseLength() const { return m_nBase - m_nAt; }
   // Makes the key of element j (j >= 0) in place.
   void fnAt(int j) {
-    char achDigits[12];  // the digits, last digit first
-    int nDigits = 0;
-    unsigned int nRest = static_cast<unsigned int>(j);
-    do {
-      achDigits[nDigits++] = static_cast<char>('0' + nRest % 10);
-      nRest /= 10;
-    } while (nRest != 0);
-    LPTSTR pch = m_strKey.GetBuffer(m_nBase + nDigits) + m_nBase;
-    for (int i = 0; i < nDigits; i++) pch[i] = achDigits[nDigits - 1 - i];
+    char achDigits[12];  // j in decimal
+    const int nDigits = static_cast<int>(std::to_chars(achDigits, achDigits + sizeof achDigits, j).ptr - achDigits);
+    memcpy(m_strKey.GetBuffer(m_nBase + nDigits) + m_nBase, achDigits, static_cast<size_t>(nDigits));
     m_strKey.ReleaseBuffer(m_nBase + nDigits);
   }
 

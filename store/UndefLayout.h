@@ -17,6 +17,7 @@
 #include <stddef.h>
 #include <string.h>
 
+#include <charconv>
 #include <string>
 
 // Kind numbers: the index of each entry list, and of the tables below.
@@ -44,16 +45,11 @@ inline constexpr const char* UNDEF_ELEMENT_KEYS[KIND_COUNT] = {NULL, NULL, "iv_"
 // take a list's name up to its first zero byte, as "%s" does.
 template <class TFnBuffer>
 inline void gfnMakeUndefKey(TFnBuffer fnBuffer, const char* pszPrefix, const char* pchName, size_t nName, int nIndex) {
-  char achDigits[12];  // the index's decimal digits, last digit first, and its sign
-  int nDigits = 0;
-  unsigned int nRest = (nIndex < 0) ? 0u - static_cast<unsigned int>(nIndex) : static_cast<unsigned int>(nIndex);
-  do {
-    achDigits[nDigits++] = static_cast<char>('0' + nRest % 10);
-    nRest /= 10;
-  } while (nRest != 0);
-  if (nIndex < 0) achDigits[nDigits++] = '-';
+  char achDigits[12];  // the index in decimal, as "%d" gives it
+  const size_t nDigits =
+      static_cast<size_t>(std::to_chars(achDigits, achDigits + sizeof achDigits, nIndex).ptr - achDigits);
   size_t nPrefix = strlen(pszPrefix);
-  size_t nLength = nPrefix + (pchName != NULL ? nName + 1 : 0) + static_cast<size_t>(nDigits);
+  size_t nLength = nPrefix + (pchName != NULL ? nName + 1 : 0) + nDigits;
   char* pch = fnBuffer(nLength);
   memcpy(pch, pszPrefix, nPrefix);
   pch += nPrefix;
@@ -62,7 +58,7 @@ inline void gfnMakeUndefKey(TFnBuffer fnBuffer, const char* pszPrefix, const cha
     pch += nName;
     *pch++ = '_';
   }
-  while (nDigits > 0) *pch++ = achDigits[--nDigits];
+  memcpy(pch, achDigits, nDigits);
 }
 
 // The same key as a std::string, for the tool and the benchmarks.
