@@ -18,19 +18,17 @@
 inline bool zoProfileTextClean(LPCSTR psz, char chStop, size_t* pnLength) {
   const size_t n = strlen(psz);
   *pnLength = n;
-  const uint64_t k01 = 0x0101010101010101ull, k80 = 0x8080808080808080ull;
-  const uint64_t nStop = k01 * static_cast<unsigned char>(chStop);
+  using zoini::fnBytesEqual;
+  using zoini::kHighs;
+  using zoini::kOnes;
+  const uint64_t nStop = kOnes * static_cast<unsigned char>(chStop);
   // Non-zero when a byte of v is CR or LF (both below 14) or chStop; a
   // zero chStop never matches, as the text holds no zero byte.
   auto fnHit = [&](uint64_t v) {
-    const uint64_t nLow = (v - k01 * 14) & ~v & k80;
+    const uint64_t nLow = (v - kOnes * 14) & ~v & kHighs;
     uint64_t nHit = 0;
-    if (nLow != 0) {
-      const uint64_t xCr = v ^ (k01 * '\r'), xLf = v ^ (k01 * '\n');
-      nHit = ((xCr - k01) & ~xCr & k80) | ((xLf - k01) & ~xLf & k80);
-    }
-    const uint64_t xStop = v ^ nStop;
-    return nHit | ((xStop - k01) & ~xStop & k80);
+    if (nLow != 0) nHit = fnBytesEqual(v, kOnes * '\r') | fnBytesEqual(v, kOnes * '\n');
+    return nHit | fnBytesEqual(v, nStop);
   };
   auto fnWord = [psz](size_t i) {
     uint64_t v;

@@ -27,17 +27,6 @@
 
 namespace {
 
-// The texts of a load's entries, made in the store's pool and lent to
-// their strings: no heap block for each text longer than a string keeps
-// inside itself, and none to free one by one at the release.
-class CPoolText final : public CTextRoom {
- public:
-  CPoolText() : m_pPool(NULL) {}
-  char* fnRoomFor(size_t nBytes) override { return m_pPool->fnAllocText(nBytes); }
-
-  CUndefPool* m_pPool;  // the store's pool
-};
-
 // What every read of one load needs.
 struct CLoadRun {
   const CString* m_pstrFile;  // the data file
@@ -46,8 +35,7 @@ struct CLoadRun {
   CString m_strKey;           // the current key, formatted in place (see sfnBeginKeys)
   int m_nKeyAt;               // bytes before the key in m_strKey: its section's, or 0
   CString m_strEmpty;         // the default of every string read
-  CUndefPool* m_pPool;        // where the entries are made
-  CPoolText m_text;           // where the texts read are made (in m_pPool)
+  CUndefPool* m_pPool;        // where the entries are made, and the texts read
 };
 
 // What every write of one save needs.
@@ -177,9 +165,9 @@ void sfnBeginKeys(CLoadRun& run, const CString& strSection) {
 BOOL sfnReadText(CLoadRun& run, const CString& strSection, CString& strOut) {
   if (!sfnCharge(run, run.m_strKey.GetLength() - run.m_nKeyAt)) return FALSE;
   if (run.m_pFile != NULL)
-    gfnReadEntryStringInto(run.m_strKey, run.m_strEmpty, run.m_pFile, strOut, &run.m_text);
+    gfnReadEntryStringInto(run.m_strKey, run.m_strEmpty, run.m_pFile, strOut, run.m_pPool);
   else
-    gfnReadStringInto(strSection, run.m_strKey, run.m_strEmpty, *run.m_pstrFile, NULL, strOut, &run.m_text);
+    gfnReadStringInto(strSection, run.m_strKey, run.m_strEmpty, *run.m_pstrFile, NULL, strOut, run.m_pPool);
   return sfnCharge(run, strOut.GetLength());
 }
 
@@ -435,7 +423,6 @@ BOOL CzoUndefData::fnInternalLoad() {
     run.m_nBudget = 0;
     run.m_nKeyAt = 0;
     run.m_pPool = fnPool();
-    run.m_text.m_pPool = run.m_pPool;
     if (m_bUseProfile) {
       // One batch serves every read: the file is parsed once, under its lock.
       CProfileBatch batch(m_strFile);

@@ -9,7 +9,8 @@
 // instead of every entry. Block allocations go through zoAlloc: one that
 // fails throws CMemoryException* and the pool stays as it was.
 // fnNewItem and fnDeleteItem make and unmake an entry in a pool; an entry
-// made elsewhere (with new) is deleted as such. One thread at a time.
+// made elsewhere (with new) is deleted as such. The pool also lends a
+// load's texts their room (a CTextRoom). One thread at a time.
 #ifndef ZOUNDATA_STORE_UNDEFPOOL_H_
 #define ZOUNDATA_STORE_UNDEFPOOL_H_
 
@@ -18,10 +19,11 @@
 #include <new>
 #include <utility>
 
+#include "ProfileAccess.h"
 #include "StdAfx.h"
 #include "UndefItem.h"
 
-class CUndefPool {
+class CUndefPool final : public CTextRoom {
  public:
   CUndefPool();
   ~CUndefPool();  // frees every block: the entries in them must be destroyed first
@@ -41,7 +43,7 @@ class CUndefPool {
   // text room is never given back one by one. NULL for more than
   // MAX_TEXT bytes, which a string better keeps in a heap buffer of its
   // own. Throws as fnAlloc.
-  char* fnAllocText(size_t nBytes) {
+  char* fnRoomFor(size_t nBytes) override {
     if (nBytes > m_nTextFree) {
       if (nBytes > MAX_TEXT) return NULL;
       fnAddTextBlock();
