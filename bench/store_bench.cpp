@@ -31,7 +31,7 @@
 #include "BenchMain.h"
 #include "HostWork.h"
 #include "StoreFiles.h"
-#include "SysCalls.h"
+#include "TestSeams.h"
 #include "peers/PeerBenchmarks.h"
 
 using namespace zobench;

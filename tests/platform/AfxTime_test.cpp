@@ -11,7 +11,7 @@
 
 #include "Portable.h"
 #include "AfxTime.h"
-#include "SysCalls.h"
+#include "TestSeams.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include "FileService.h"
 #include "Profile.h"
 #include "SysCalls.h"
+#include "TestSeams.h"
 #include "ini_test_support.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "AfxException.h"
 #include "NameHash.h"
 #include "NameTable.h"
-#include "SysCalls.h"
+#include "TestSeams.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "PlatformFaults.h"
 #include "Profile.h"
-#include "SysCalls.h"
+#include "TestSeams.h"
 #include "ini_test_support.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "FileService.h"
 #include "Mbcs.h"
 #include "Profile.h"
-#include "SysCalls.h"
+#include "TestSeams.h"
 #include "ini_test_support.h"
 
 namespace {

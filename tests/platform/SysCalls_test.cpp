@@ -16,7 +16,7 @@
 #include "AfxFileFind.h"
 #include "Direct.h"
 #include "Mbcs.h"
-#include "SysCalls.h"
+#include "TestSeams.h"
 #include "TempDir.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "FaultWalk.h"
 #include "Profile.h"
 #include "ReliabilitySupport.h"
-#include "SysCalls.h"
+#include "TestSeams.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "AfxException.h"
 #include "PlatformFaults.h"
 #include "ReliabilitySupport.h"
-#include "SysCalls.h"
+#include "TestSeams.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include "Portable.h"
 #include "Profile.h"
 #include "ReliabilitySupport.h"
-#include "SysCalls.h"
+#include "TestSeams.h"
 #include "TestJournal.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include "FileBytes.h"
 #include "FileService.h"
 #include "PlatformFaults.h"
-#include "SysCalls.h"
+#include "TestSeams.h"
 #include "TempDir.h"
 #include "zoSSFile.h"
 

@@ -12,7 +12,7 @@
 
 #include "Mbcs.h"
 #include "PlatformFaults.h"
-#include "SysCalls.h"
+#include "TestSeams.h"
 #include "UndefTestSupport.h"
 
 namespace {

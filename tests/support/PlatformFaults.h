@@ -14,7 +14,7 @@
 
 #include "AfxException.h"
 #include "FaultWalk.h"
-#include "SysCalls.h"
+#include "TestSeams.h"
 
 namespace zotest {
 

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "Portable.h"
-#include "SysCalls.h"
+#include "TestSeams.h"
 #include "TempDir.h"
 #include "zoBuildFolders.h"
 

@@ -38,6 +38,6 @@
 #error "<zoVersion.h> is on the host's path"
 #endif
 // The seams are in no library, and their header nowhere a host looks.
-#if __has_include(<zoUnData/SysCalls.h>)
-#error "<zoUnData/SysCalls.h> is on the host's path"
+#if __has_include(<zoUnData/TestSeams.h>)
+#error "<zoUnData/TestSeams.h> is on the host's path"
 #endif

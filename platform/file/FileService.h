@@ -1,0 +1,160 @@
+// platform/file/FileService.h — one file read whole under a lock and replaced
+// atomically: the service under both the INI engine and the container.
+//
+// Open() takes an exclusive advisory lock (flock) on the file, working
+// whether or not it exists (while it does not, on a lock file of its name
+// beside it, ".<name>.lock.tmp", removed when the transaction ends or the
+// file is made, so that writers of the folder's other files never wait for
+// it), then reads the whole file. Commit() replaces it: a temporary file in the same folder is
+// written, flushed (fsync), renamed over the old one, and the folder is
+// flushed; the old permission bits are kept and a symbolic link is followed,
+// not replaced, but only where the kernel's protected-links rule would
+// follow it (in a sticky folder anyone may write, only a link of the caller
+// or of the folder's owner; Open fails with ZO_FILE_ACCESS otherwise). A
+// file no one may write (no write bit), or one the caller may not open for
+// writing, is not replaced: Commit fails with ZO_FILE_ACCESS. A crash at
+// any instant leaves the old file or the new one.
+// Locks exclude other processes and other threads alike; a crash releases
+// them. Paths are in Windows form and translated here. Thread-safe.
+#ifndef ZOUNDATA_PLATFORM_FILE_FILESERVICE_H_
+#define ZOUNDATA_PLATFORM_FILE_FILESERVICE_H_
+
+#include "WinTypes.h"
+
+// Results of the file service: 0 is success.
+enum {
+  ZO_FILE_OK = 0,
+  ZO_FILE_BUSY = -1,      // the lock was not had within the wait
+  ZO_FILE_IO = -2,        // a read, write, sync or rename failed
+  ZO_FILE_ISDIR = -3,     // the path names a folder
+  ZO_FILE_ACCESS = -4,    // permission denied
+  ZO_FILE_NOFOLDER = -5,  // the folder of the path does not exist
+  ZO_FILE_NOMEM = -6,     // memory exhausted
+  ZO_FILE_BADARG = -7,    // NULL or empty path, or not open
+  ZO_FILE_UNSURE = -8,    // Commit: the new file was renamed into place but could not be made
+                          // durable, nor the old one put back: the file is what the disk holds
+};
+
+struct CFileBytes;     // the bytes of one file, held by the service
+struct CLockDeadline;  // when a wait for a lock ends
+
+class ZOPLATFORM_API CFileTransaction {
+ public:
+  CFileTransaction();
+  ~CFileTransaction();  // releases the lock; nothing is written
+  CFileTransaction(const CFileTransaction&) = delete;
+  CFileTransaction& operator=(const CFileTransaction&) = delete;
+
+  // Locks pszPath, waiting at most nWaitMs milliseconds (-1: as long as it
+  // takes; the INI engine and the container wait zoFileLockWait()), then
+  // reads the file whole. ZO_FILE_OK also when the file does not exist
+  // (Existed() is then FALSE and the data empty).
+  int Open(LPCSTR pszPath, int nWaitMs = -1);
+  BOOL IsOpen() const;
+  BOOL Existed() const;
+  // The bytes read by Open(); valid until Close() or destruction.
+  const char* GetData() const;
+  size_t GetSize() const;
+  // Replaces the file with these bytes, atomically and durably. ZO_FILE_OK
+  // when the new file is on disk; ZO_FILE_UNSURE when it was put in place
+  // but neither its durability nor the old file's return could be had (the
+  // transaction then holds the new bytes, and the file is whatever the disk
+  // keeps); otherwise the old file is untouched and no temporary file is
+  // left. The lock is kept until Close().
+  int Commit(const void* pData, size_t nSize);
+  // The same without a copy: the service takes the bytes at pData, which
+  // new[] allocated. When it keeps them (on success, and when a failed
+  // replace leaves the new file in place), pData is set to NULL and
+  // GetData() gives them; otherwise pData still owns them. Never throws.
+  int CommitOwned(char*& pData, size_t nSize);
+  // Releases the lock and the data.
+  void Close();
+
+  // Lets the transactions that this thread opens on the same file while
+  // this one is open run inside this one instead of waiting for its lock
+  // (which would never come): their Open succeeds at once with this
+  // transaction's bytes, their Commit replaces the file through this one,
+  // and their Close leaves the lock to it. A caller that must not lose
+  // updates between its read and its write holds the file's lock this way
+  // around the reads and writes of others (the tool, from a store's load to
+  // its save). Other threads and processes wait for the lock as before.
+  // FALSE when not open (or memory ran out). REQUIRES: every transaction
+  // run inside ends before this one closes.
+  BOOL ShareWithThread();
+
+  // Reads a whole file without locking (a reader needs no lock, as files
+  // are only ever replaced whole). ZO_FILE_OK and Existed() semantics as Open.
+  int ReadOnly(LPCSTR pszPath);
+
+  // Why the last Open, ReadOnly, Commit or CommitOwned of this transaction
+  // failed, in the manner of GetLastError: the system call that failed
+  // (*ppszCall, as zoSysCallName names it, "" for a failure no call
+  // reported, such as memory or a bad argument), its errno (*pnErrno) and
+  // the path it was made on (*ppszPath: the file's own for a call on its
+  // descriptor, "" when there is none). FALSE, and nothing stored, when
+  // that operation succeeded or none was made. Any pointer may be NULL;
+  // the texts are valid until the transaction's next operation.
+  BOOL GetLastFailure(const char** ppszCall, int* pnErrno, const char** ppszPath) const;
+
+ private:
+  struct Impl;
+  // The operations behind Open, ReadOnly, Commit and CommitOwned. fnStart
+  // is Open (bLock) or ReadOnly, the same on every platform: it checks the
+  // path, makes the state, turns a lack of memory into ZO_FILE_NOMEM and
+  // closes a failed open; fnOpen is the system's own lock and read of the
+  // file at pszTarget (its path as the system names it), fnReadOnly the
+  // read alone.
+  int fnStart(LPCSTR pszPath, int nWaitMs, bool bLock);
+  int fnOpen(LPCSTR pszTarget, int nWaitMs);
+  int fnReadOnly(LPCSTR pszTarget);
+  int fnCommitCopy(const void* pData, size_t nSize);
+  int fnCommitOwned(char*& pData, size_t nSize);
+  // Keeps why an operation failed (nResult other than ZO_FILE_OK), here and
+  // as the calling thread's; returns nResult.
+  int fnReport(int nResult);
+  // One attempt of Open at the file open as fd, and at an absent file (its
+  // folder locked): a result, or 1 when the path no longer names what was
+  // locked and Open must try again.
+  int fnOpenExisting(int fd, const CLockDeadline& deadline);
+  int fnOpenAbsent(const CLockDeadline& deadline);
+  // The rest of fnOpenAbsent with the name lock at pszLock open as fd
+  // (which it takes over): locked, checked to be still the one of that
+  // name, and the file checked to be still absent.
+  int fnOpenNameLock(int fd, const char* pszLock, const CLockDeadline& deadline);
+  // With an absent file's lock held: the transaction opens when the file is
+  // still absent; otherwise the lock goes, and kRetry or a failure.
+  int fnStillAbsent();
+  // Takes the lock of the file or folder open as fd (bFolder: for the
+  // absent file the state names), or runs inside the transaction of this
+  // thread that shares it: ZO_FILE_OK with the lock held (fd taken over),
+  // 2 when run inside (fd closed), or a failure result with fd still open.
+  int fnLockOrJoin(int fd, bool bFolder, const CLockDeadline& deadline);
+  // Runs inside the transaction of this thread that shares the lock of the
+  // file or folder open as fd (for the absent file pszName when bFolder):
+  // TRUE when there is one. fd is left open.
+  BOOL fnJoinHost(int fd, bool bFolder, const char* pszName);
+  // The replace behind both Commits, of bytes the service may keep.
+  int fnCommit(CFileBytes& dataNew);
+  Impl* m_pImpl;  // the open state, or NULL
+};
+
+// Why the calling thread's last operation of a file transaction (Open,
+// ReadOnly, Commit, CommitOwned of any transaction) failed, as
+// CFileTransaction::GetLastFailure tells it: what a caller asks after a
+// load or a save of the INI engine or the container failed, to say why
+// the file could not be read or written. FALSE when that operation
+// succeeded. The texts are valid until the thread's next operation.
+ZOPLATFORM_API BOOL zoGetLastFileFailure(const char** ppszCall, int* pnErrno, const char** ppszPath);
+
+// How long a writer of the INI engine or the container waits for another
+// holder of a file's lock before it fails, in milliseconds: 5000, so that a
+// process that hangs while it holds the lock cannot hang every other writer.
+// Tests change it (TestSeams.h).
+ZOPLATFORM_API int zoFileLockWait();
+
+// Size in bytes of the regular file at pszPath (Windows form, translated;
+// a symbolic link counts as its target), or -1 when there is none (missing,
+// a folder, stat failed, NULL or empty path). Never throws.
+ZOPLATFORM_API int64_t zoGetFileSize(LPCSTR pszPath);
+
+#endif  // ZOUNDATA_PLATFORM_FILE_FILESERVICE_H_
