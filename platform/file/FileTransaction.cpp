@@ -159,6 +159,8 @@ void CFileTransaction::Close() {
   m_pImpl->fnDropLock();
   m_pImpl->m_bLocked = false;
   m_pImpl->m_bExisted = false;
+  m_pImpl->m_bUnchanged = false;
+  m_pImpl->m_stamp = CFileStamp();
   m_pImpl->m_nMode = 0;
   m_pImpl->m_data.fnClear();
 }
@@ -166,6 +168,50 @@ void CFileTransaction::Close() {
 int CFileTransaction::Open(LPCSTR pszPath, int nWaitMs) {
   zoSysClearFailure();
   return fnReport(fnStart(pszPath, nWaitMs, true));
+}
+
+int CFileTransaction::OpenIfChanged(LPCSTR pszPath, int nWaitMs, const CFileStamp& stamp, const char* pKept,
+                                    size_t nKept) {
+  zoSysClearFailure();
+  if (m_pImpl == NULL) {
+    try {
+      m_pImpl = new Impl;
+    } catch (std::bad_alloc&) {
+      zoSysNoteFailure(-1, ENOMEM, NULL);
+      return fnReport(ZO_FILE_NOMEM);
+    }
+  }
+  // The open finds the check in the state; Close() leaves it there.
+  m_pImpl->m_pCheck = stamp.m_bValid ? &stamp : NULL;
+  m_pImpl->m_pKept = pKept;
+  m_pImpl->m_nKept = nKept;
+  const int nResult = fnStart(pszPath, nWaitMs, true);
+  m_pImpl->m_pCheck = NULL;
+  // The caller's bytes stand for the file's while it holds them unchanged.
+  if (!m_pImpl->m_bUnchanged) {
+    m_pImpl->m_pKept = NULL;
+    m_pImpl->m_nKept = 0;
+  }
+  return fnReport(nResult);
+}
+
+BOOL CFileTransaction::IsUnchanged() const {
+  return m_pImpl != NULL && m_pImpl->m_pHost == NULL && m_pImpl->m_bUnchanged;
+}
+
+void CFileTransaction::GetStamp(CFileStamp* pStamp) const {
+  if (pStamp == NULL) return;
+  // Close() and every failed operation leave the stamp invalid; one run
+  // inside another transaction has none of its own.
+  *pStamp = (m_pImpl != NULL && m_pImpl->m_pHost == NULL) ? m_pImpl->m_stamp : CFileStamp();
+}
+
+char* CFileTransaction::TakeData(size_t* pnSize) {
+  if (pnSize != NULL) *pnSize = 0;
+  if (m_pImpl == NULL || m_pImpl->m_pHost != NULL || !m_pImpl->m_data.m_pData) return NULL;
+  if (pnSize != NULL) *pnSize = m_pImpl->m_data.m_nSize;
+  m_pImpl->m_data.m_nSize = 0;
+  return m_pImpl->m_data.m_pData.release();
 }
 
 int CFileTransaction::ReadOnly(LPCSTR pszPath) {
@@ -196,7 +242,7 @@ int CFileTransaction::fnStart(LPCSTR pszPath, int nWaitMs, bool bLock) {
 }
 
 int CFileTransaction::fnReadOnly(LPCSTR pszTarget) {
-  const int nResult = zoReadFile(pszTarget, &m_pImpl->m_data);
+  const int nResult = zoReadFile(pszTarget, &m_pImpl->m_data, &m_pImpl->m_stamp);
   if (nResult == ZO_FILE_ABSENT) return ZO_FILE_OK;
   if (nResult == ZO_FILE_OK) m_pImpl->m_bExisted = true;
   return nResult;
@@ -269,6 +315,28 @@ int CFileTransaction::fnCommitOwned(char*& pData, size_t nSize) {
   // Bytes the service did not keep go back to the caller.
   if (dataNew.m_pData.get() == pBytes) pData = dataNew.m_pData.release();
   return nResult;
+}
+
+int CFileTransaction::CommitSwap(char*& pData, size_t nSize) {
+  zoSysClearFailure();
+  if (!IsOpen() || (pData == NULL && nSize > 0)) return fnReport(ZO_FILE_BADARG);
+  // Run inside another transaction, the bytes held are that one's: they stay there.
+  if (m_pImpl->m_pHost != NULL) return fnReport(m_pImpl->m_pHost->fnCommitOwned(pData, nSize));
+  CFileBytes dataNew;
+  dataNew.m_pData.reset(pData);
+  dataNew.m_nSize = nSize;
+  pData = NULL;
+  int nResult = ZO_FILE_NOMEM;
+  try {
+    nResult = fnCommit(dataNew);
+  } catch (std::bad_alloc&) {
+    zoSysNoteFailure(-1, ENOMEM, NULL);
+    nResult = ZO_FILE_NOMEM;
+  }
+  // The caller's bytes when the service did not keep them; otherwise the
+  // ones it held before, which the replace swapped out.
+  pData = dataNew.m_pData.release();
+  return fnReport(nResult);
 }
 
 long zoTempOwner(const char* pszName) {

@@ -40,10 +40,11 @@ declare -A generated=(
 )
 
 # The platform headers the library may include: the class-library and
-# run-time stand-ins, the profile functions, and the keyed hash and the
-# open-addressing table of in-memory name indexes. Every other header of the
+# run-time stand-ins, the profile functions, the keep of a store's data file
+# between its load and its saves, and the keyed hash and the open-addressing
+# table of in-memory name indexes. Every other header of the
 # platform belongs to its services.
-stand_ins='^(afx|WinTypes|AfxException|AfxString|AfxColl|AfxTime|AfxFileFind|Mbcs|Direct|Profile|NameHash|NameTable|zoPlatformExport)\.h$'
+stand_ins='^(afx|WinTypes|AfxException|AfxString|AfxColl|AfxTime|AfxFileFind|Mbcs|Direct|Profile|FileKeep|NameHash|NameTable|zoPlatformExport)\.h$'
 # The storage library's headers outside the storage library.
 ssfile_public='^(zoSSFile|zoSSFileExport)\.h$'
 
