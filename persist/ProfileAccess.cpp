@@ -14,7 +14,6 @@
 // its result, so a value costs at most the one allocation of its text.
 #include "StdAfx.h"
 
-#include <ctype.h>
 #include <limits.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -23,6 +22,8 @@
 #include <charconv>
 
 #include "ProfileAccess.h"
+
+#include "Atoi.h"
 
 namespace {
 
@@ -129,47 +130,6 @@ int sfnBytesToInt(const unsigned char abBytes[4]) {
   return -static_cast<int>(~nBits) - 1;
 }
 
-// What atoi gives for the text at psz, without its call: the C library's
-// atoi is strtol in base 10 cast to int, so blanks (as isspace says) are
-// skipped, one sign is taken, decimal digits are read and a number beyond
-// the range of long is held at LONG_MAX or LONG_MIN before the cast.
-int sfnAtoi(LPCSTR psz) {
-#ifdef _WIN32
-  // The Windows run-time's atoi differs (its long is 32 bits, and a number
-  // beyond int wraps): it is its own reference.
-  return atoi(psz);
-#else
-  const unsigned char* pb = reinterpret_cast<const unsigned char*>(psz);
-  // A digit or a sign is never a blank, so most texts ask isspace nothing.
-  while (!(*pb >= '0' && *pb <= '9') && *pb != '-' && *pb != '+' && isspace(*pb)) pb++;
-  BOOL bNegative = FALSE;
-  if (*pb == '-' || *pb == '+') bNegative = (*pb++ == '-');
-  // The magnitude's limit: LONG_MAX, or one more for a negative number;
-  // a digit is refused once the value would pass it.
-  const unsigned long nLimit = static_cast<unsigned long>(LONG_MAX) + (bNegative ? 1u : 0u);
-  const unsigned long nLimitTens = nLimit / 10, nLimitLast = nLimit % 10;
-  unsigned long nValue = 0;
-  BOOL bOver = FALSE;
-  for (; *pb >= '0' && *pb <= '9'; pb++) {
-    unsigned long nDigit = *pb - '0';
-    if (bOver || nValue > nLimitTens || (nValue == nLimitTens && nDigit > nLimitLast)) {
-      bOver = TRUE;
-      continue;
-    }
-    nValue = nValue * 10 + nDigit;
-  }
-  long nLong;
-  if (bOver) {
-    nLong = bNegative ? LONG_MIN : LONG_MAX;
-  } else if (bNegative) {
-    nLong = (nValue == nLimit) ? LONG_MIN : -static_cast<long>(nValue);
-  } else {
-    nLong = static_cast<long>(nValue);
-  }
-  return static_cast<int>(nLong);
-#endif
-}
-
 // Reads key strKey of section strSection of strFile whole into strOut,
 // whose buffer grows while a read fills it, and gives the text's length:
 // the profile function copies at most size-1 bytes, so a read that copies
@@ -244,9 +204,9 @@ int gfnIniReadInt(const CString& strSection, const CString& strKey, int nDefault
     // digits beyond any int) is read whole, as atoi would see it.
     CString strWhole;
     sfnIniReadWhole(strSection, strKey, strFile, strWhole);
-    return sfnAtoi(strWhole);
+    return zoAtoi(strWhole);
   }
-  return sfnAtoi(achBuffer);
+  return zoAtoi(achBuffer);
 }
 
 void gfnIniWriteString(const CString& strSection, const CString& strKey, const CString& strValue,

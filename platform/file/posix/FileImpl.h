@@ -60,7 +60,6 @@ void zoDropLock(const CLockKey& key, bool bFolder, const std::string& strName);
 // fail after a rename.
 void zoAdoptLock(CLockMap& mapSpare, int fd, const struct stat& st);
 
-
 // --- Whole-file read --------------------------------------------------------
 
 // Reads everything from fd into *pData, nHint (the size fstat gave) being
