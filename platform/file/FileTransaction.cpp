@@ -1,6 +1,6 @@
 // platform/file/FileTransaction.cpp — what the file transaction does the same
 // way on every platform, around the platform's own lock, read and commit
-// (FileService.cpp, FileServiceWin32.cpp): its state's accessors, the
+// (posix/FileService.cpp, win32/FileService.cpp): its state's accessors, the
 // public operations and their failure report, the path checks and the
 // memory guard of an open, the read-only read, the sharing of a lock with
 // the thread, the commits' handling of the bytes, and the names of the
