@@ -6,7 +6,9 @@
 //
 // Input: one byte choosing the back end (even: container, odd: INI), then
 // the file. A container file is tried again with its checksum made right,
-// so that the load behind the check sees every input too.
+// so that the load behind the check sees every input too. Built for code
+// page 932 (store_fuzz_cp932), names are compared and folded as double-byte
+// characters.
 #include <string>
 
 #include "FuzzSupport.h"
@@ -60,6 +62,7 @@ void CheckFile(BOOL bIni, const std::string& strFile) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
+  zofuzz::UseCodePage();
   if (nSize == 0) return 0;
   const BOOL bIni = pData[0] & 1;
   const std::string strFile(reinterpret_cast<const char*>(pData + 1), nSize - 1);
