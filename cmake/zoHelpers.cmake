@@ -122,3 +122,27 @@ function(add_unit_test file)
   target_compile_definitions(${name} PRIVATE ZO_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}")
 endfunction()
+
+# zo_fuzz_target(<target> <fuzz target name>): gives target the source of
+# that fuzz target, fuzz/<name>.cpp. A variant named <base>_cp<number> is
+# fuzz/<base>.cpp built to run under that code page (ZO_FUZZ_CODE_PAGE);
+# its seeds are its own folder's and its base's (zo_fuzz_seeds).
+function(zo_fuzz_target target name)
+  set(source ${name})
+  if(name MATCHES "^(.+)_cp([0-9]+)$")
+    set(source ${CMAKE_MATCH_1})
+    target_compile_definitions(${target} PRIVATE ZO_FUZZ_CODE_PAGE=${CMAKE_MATCH_2})
+  endif()
+  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/fuzz/${source}.cpp)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/fuzz ${PROJECT_SOURCE_DIR}/tests/support)
+endfunction()
+
+# zo_fuzz_seeds(<out> <fuzz target name>): the seed folders of a fuzz
+# target, fuzz/corpus/<name> and, for a variant, its base's.
+function(zo_fuzz_seeds out name)
+  set(seeds ${PROJECT_SOURCE_DIR}/fuzz/corpus/${name})
+  if(name MATCHES "^(.+)_cp([0-9]+)$")
+    list(APPEND seeds ${PROJECT_SOURCE_DIR}/fuzz/corpus/${CMAKE_MATCH_1})
+  endif()
+  set(${out} ${seeds} PARENT_SCOPE)
+endfunction()

@@ -221,6 +221,42 @@ CString gfnIniReadString(const CString& strSection, const CString& strKey, const
   return strResult;
 }
 
+BOOL gfnParseCount(const char* pch, size_t n, int& nOut) {
+  size_t i = 0;
+  const BOOL bNegative = n > 0 && pch[0] == '-';
+  if (n > 0 && (pch[0] == '-' || pch[0] == '+')) i = 1;
+  if (i == n) return FALSE;  // no digit
+  // The magnitude, refused once it passes what an int holds (one more for
+  // a negative number): leading zeros cost nothing.
+  const long long nLimit = bNegative ? -static_cast<long long>(INT_MIN) : INT_MAX;
+  long long nValue = 0;
+  for (; i < n; i++) {
+    if (pch[i] < '0' || pch[i] > '9') return FALSE;
+    nValue = nValue * 10 + (pch[i] - '0');
+    if (nValue > nLimit) return FALSE;
+  }
+  nOut = static_cast<int>(bNegative ? -nValue : nValue);
+  return TRUE;
+}
+
+BOOL gfnIniReadCount(const CString& strSection, const CString& strKey, const CString& strFile, int& nOut) {
+  nOut = 0;
+  char achBuffer[INI_READ_BUFFER];
+  achBuffer[0] = '\0';
+  DWORD dwCopied = GetPrivateProfileStringA(strSection, strKey, "", achBuffer, INI_READ_BUFFER, strFile);
+  // An empty text is a missing key, or one without a value: as for every
+  // read, the default.
+  if (achBuffer[0] == '\0') return TRUE;
+  if (dwCopied >= static_cast<DWORD>(INI_READ_BUFFER - 1)) {
+    // A text that fills the buffer (a number with many leading zeros, or
+    // no number at all) is read whole.
+    CString strWhole;
+    const int nLength = sfnIniReadWhole(strSection, strKey, strFile, strWhole);
+    return gfnParseCount(strWhole, static_cast<size_t>(nLength), nOut);
+  }
+  return gfnParseCount(achBuffer, strlen(achBuffer), nOut);
+}
+
 CString gfnIniReadKeyNames(const CString& strSection, const CString& strFile) {
   CString strList;
   // A list that does not fit is cut to size-2 bytes: read again with twice
@@ -256,6 +292,22 @@ int gfnReadEntryInt(LPCSTR pszEntry, int nDefault, ISSFile* pFile) {
   unsigned char abBytes[4] = {0, 0, 0, 0};
   if (pFile->Read(pszEntry, abBytes, 4, 0) == 0) return nDefault;
   return sfnBytesToInt(abBytes);
+}
+
+BOOL gfnReadEntryCount(LPCSTR pszEntry, ISSFile* pFile, int& nOut) {
+  nOut = 0;
+  if (pFile->Exists(pszEntry) == 0) return TRUE;
+  DWORD dwSize = 0;
+  unsigned char abBytes[4] = {0, 0, 0, 0};
+  if (pFile->GetSize(pszEntry, &dwSize) == 0 || dwSize != 4 || pFile->Read(pszEntry, abBytes, 4, 0) == 0) return FALSE;
+  nOut = sfnBytesToInt(abBytes);
+  return TRUE;
+}
+
+BOOL gfnReadCount(const CString& strSection, const CString& strKey, const CString& strFile, ISSFile* pFile, int& nOut) {
+  if (pFile == NULL) return gfnIniReadCount(strSection, strKey, strFile, nOut);
+  CEntryName name(strSection, strKey);
+  return gfnReadEntryCount(name, pFile, nOut);
 }
 
 int gfnReadInt(const CString& strSection, const CString& strKey, int nDefault, const CString& strFile, ISSFile* pFile) {

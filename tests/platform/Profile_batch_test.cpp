@@ -336,6 +336,40 @@ TEST_F(ProfileBatchTest, DestroyedWithoutCommitChangesNothing) {
   EXPECT_FALSE(Exists(m_strFile));
 }
 
+// A read that gives a value cut at the NUL byte it holds marks the batch, so
+// that a reader that writes back what it read can tell; reads of other
+// keys, of a NUL in a line that is no value of theirs, or a miss do not.
+// The mark changes nothing else: the batch still commits.
+TEST_F(ProfileBatchTest, ReadOfAValueHoldingANulByteMarksTheBatch) {
+  const std::string strNul(1, '\0');
+  Put(m_strFile,
+      "[s]\r\nk=plain\r\nnul=ab" + strNul + "cd\r\nend=" + strNul + "\r\nx" + strNul + "y\r\n[t]\r\nq=1\r\n");
+  {
+    CProfileBatch batch(m_strFile.c_str());
+    ASSERT_TRUE(batch.IsOpen());
+    EXPECT_EQ(Read("s", "k"), "plain");
+    EXPECT_EQ(Read("t", "q"), "1");
+    EXPECT_EQ(Read("s", "missing"), "<default>");
+    EXPECT_EQ(Read("s", "x"), "<default>") << "a line without '=' is no key";
+    EXPECT_FALSE(batch.HasCutValue());
+    EXPECT_EQ(Read("s", "nul"), "ab");
+    EXPECT_TRUE(batch.HasCutValue());
+    EXPECT_EQ(Read("s", "k"), "plain");
+    EXPECT_TRUE(batch.HasCutValue()) << "the mark stays for the batch";
+    EXPECT_FALSE(batch.HasFailed());
+    ASSERT_TRUE(Write("t", "q", "2"));
+    EXPECT_TRUE(batch.Commit());
+  }
+  {
+    CProfileBatch batch(m_strFile.c_str());
+    EXPECT_EQ(Read("s", "end"), "") << "a value of a NUL alone reads as empty";
+    EXPECT_TRUE(batch.HasCutValue());
+  }
+  CProfileBatch batch(m_strFile.c_str());
+  EXPECT_FALSE(batch.HasCutValue()) << "a new batch starts unmarked";
+  EXPECT_NE(Get(m_strFile).find("\r\nnul=ab" + strNul + "cd\r\n"), std::string::npos) << "the line is kept";
+}
+
 TEST_F(ProfileBatchTest, RefusedWriteMakesCommitFail) {
   Put(m_strFile, "[s]\nk=old\n");
   CProfileBatch batch(m_strFile.c_str());
