@@ -46,8 +46,6 @@ the static libraries, the CMake package, the pkg-config files and the documents.
 set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS runtime)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libzoundata-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
-# pkg-config and the static libraries need xxHash's development files.
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libxxhash-dev")
 
 set(CPACK_DEBIAN_TOOL_DESCRIPTION "${ZO_PACKAGE_ABOUT}\n\nThis package holds zoundata, which \
 looks into and changes store files and journals.")
