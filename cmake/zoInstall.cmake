@@ -56,12 +56,27 @@ foreach(name zoUnData zoundata)
     RENAME ${name}.pc COMPONENT development)
 endforeach()
 
-# The documents, and the tool's man page and bash completion.
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT development)
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT development
+# The documents, the licence, and the tool's man page and bash completion.
+# The names of the Debian packages, one per component (zoPackage.cmake).
+set(ZO_PACKAGE_runtime libzoundata${ZO_SOVERSION})
+set(ZO_PACKAGE_development libzoundata-dev)
+set(ZO_PACKAGE_tool zoundata)
+option(ZO_DEBIAN_LAYOUT "Install the documents as the Debian packages lay them out: \
+share/doc/<package> with a copyright file, the man page compressed" OFF)
+if(ZO_DEBIAN_LAYOUT)
+  include(${PROJECT_SOURCE_DIR}/cmake/zoDebianDocs.cmake)
+else()
+  foreach(component runtime development tool)
+    set(ZO_DOCDIR_${component} ${CMAKE_INSTALL_DOCDIR})
+  endforeach()
+  set(ZO_MAN_PAGE ${PROJECT_SOURCE_DIR}/docs/zoundata.1)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${ZO_DOCDIR_development} COMPONENT development)
+endif()
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${ZO_DOCDIR_development} COMPONENT development)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${ZO_DOCDIR_development} COMPONENT development
   FILES_MATCHING PATTERN "*.md" PATTERN "CONTRIBUTING.md" EXCLUDE)
 if(ZO_BUILD_TOOLS)
-  install(FILES ${PROJECT_SOURCE_DIR}/docs/zoundata.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tool)
+  install(FILES ${ZO_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tool)
   install(FILES ${PROJECT_SOURCE_DIR}/tools/zoundata.bash
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions RENAME zoundata COMPONENT tool)
 endif()
