@@ -94,18 +94,22 @@ function(zo_host_library target)
   endif()
 endfunction()
 
-# Links xxHash into target (the scope as target_link_libraries takes it):
-# Debian's library through pkg-config, or on Windows its inline form.
+# Compiles xxHash into target (the scope as target_link_libraries takes
+# it): its header-only inline form (XXH_INLINE_ALL), so that no library of
+# xxHash is linked, by our libraries or by their hosts, shared or static.
+# The header is Debian's (libxxhash-dev); a Windows build has its own copy
+# of it (zoWindows.cmake), which is already the target zoHostXXHash.
 function(zo_link_xxhash target scope)
-  if(TARGET zoHostXXHash)
-    target_link_libraries(${target} ${scope} zoHostXXHash)
-  else()
-    find_package(PkgConfig REQUIRED)
-    if(NOT TARGET PkgConfig::ZOUNDATA_XXHASH)
-      pkg_check_modules(ZOUNDATA_XXHASH REQUIRED IMPORTED_TARGET GLOBAL libxxhash)
+  if(NOT TARGET zoHostXXHash)
+    find_path(ZO_XXHASH_INCLUDE_DIR xxhash.h)
+    if(NOT ZO_XXHASH_INCLUDE_DIR)
+      message(FATAL_ERROR "xxhash.h: not found (scripts/deps build installs libxxhash-dev)")
     endif()
-    target_link_libraries(${target} ${scope} PkgConfig::ZOUNDATA_XXHASH)
+    add_library(zoHostXXHash INTERFACE)
+    target_include_directories(zoHostXXHash SYSTEM INTERFACE $<BUILD_INTERFACE:${ZO_XXHASH_INCLUDE_DIR}>)
+    target_compile_definitions(zoHostXXHash INTERFACE XXH_INLINE_ALL)
   endif()
+  target_link_libraries(${target} ${scope} zoHostXXHash)
 endfunction()
 
 # add_unit_test(<file> [LIBS ...] [LABELS ...]): one GoogleTest program per
