@@ -263,8 +263,16 @@ void fnReadKinds(const std::string& strPath, CLayoutSource& source, SLayout& lay
 }  // namespace
 
 int gfnOpenErrorStatus(int nResult) {
-  return nResult == SSFILE_E_NOTFOUND || nResult == SSFILE_E_FOREIGN || nResult == SSFILE_E_DAMAGED ? ZO_EXIT_UNREADABLE
-                                                                                                    : ZO_EXIT_FAILED;
+  switch (nResult) {
+    case SSFILE_E_NOTFOUND:
+      return ZO_EXIT_ABSENT;
+    case SSFILE_E_BUSY:
+      return ZO_EXIT_BUSY;
+    case SSFILE_E_NOMEM:
+      return ZO_EXIT_REFUSED;
+    default:
+      return ZO_EXIT_UNREADABLE;
+  }
 }
 
 std::string gfnOpenErrorText(int nResult) {
@@ -290,15 +298,12 @@ SLayout gfnReadLayout(const std::string& strPath, EBackEnd eBackEnd) {
   SLayout layout;
   layout.eBackEnd = eBackEnd;
   layout.nFileSize = gfnFileSize(strPath);
-  if (layout.nFileSize < 0) throw CToolError(ZO_EXIT_UNREADABLE, strPath, "no such file");
+  if (layout.nFileSize < 0) throw CToolError(ZO_EXIT_ABSENT, strPath, "no such file");
   if (eBackEnd == BACKEND_INI) {
     // One batch: the file is locked and read once, and every key comes from
     // that one reading. It is destroyed without a commit, so nothing is written.
     CProfileBatch batch(strPath.c_str());
-    if (!batch.IsOpen()) {
-      const std::string strWhy = gfnLastFailureText();
-      throw CToolError(ZO_EXIT_FAILED, strPath, "cannot be read" + (strWhy.empty() ? "" : ": " + strWhy));
-    }
+    if (!batch.IsOpen()) gfnThrowCannotRead(strPath);
     layout.nFileSize = static_cast<long long>(batch.GetFileSize());
     CIniSource source(strPath, batch);
     fnReadKinds(strPath, source, layout);
@@ -309,7 +314,7 @@ SLayout gfnReadLayout(const std::string& strPath, EBackEnd eBackEnd) {
                        "damaged: the value of " + source.fnCutAt() +
                            " holds a NUL byte, which every INI read ends it at (the store does not load the file)");
     // A read that ran out of memory gave a default, which is no fault of the file.
-    if (batch.HasFailed()) throw CToolError(ZO_EXIT_FAILED, strPath, "could not be read whole: out of memory");
+    if (batch.HasFailed()) throw CToolError(ZO_EXIT_REFUSED, strPath, "could not be read whole: out of memory");
   } else {
     ISSFile* pFile = NULL;
     const int nResult = ssFileOpen(strPath.c_str(), SSFILE_ACCESS, 0, SSFILE_MODE_READ, &pFile);

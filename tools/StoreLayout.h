@@ -46,12 +46,14 @@ struct SLayout {
 
 // Reads the whole file with the given back end (not BACKEND_DETECT). Throws
 // CToolError with ZO_EXIT_UNREADABLE when the file cannot be opened, a
-// count is out of bounds or no count, or an INI value holds a NUL byte.
+// count is out of bounds or no count, or an INI value holds a NUL byte;
+// ZO_EXIT_ABSENT when it is missing.
 SLayout gfnReadLayout(const std::string& strPath, EBackEnd eBackEnd);
 
-// The exit status for a failed ssFileOpen: ZO_EXIT_UNREADABLE when the
-// file cannot be read as a store (missing, foreign, damaged, beyond the
-// format), ZO_EXIT_FAILED when the cause lies elsewhere (memory, I/O, lock).
+// The exit status for a failed ssFileOpen: ZO_EXIT_ABSENT for a missing
+// file, ZO_EXIT_BUSY for a lock not had, ZO_EXIT_REFUSED when memory ran
+// out, ZO_EXIT_UNREADABLE when the file cannot be read as a store (foreign,
+// damaged, beyond the format, a failed read).
 int gfnOpenErrorStatus(int nResult);
 // Why ssFileOpen failed, in words, from its negative result.
 std::string gfnOpenErrorText(int nResult);

@@ -55,7 +55,7 @@ examples_script() {
   cat <<'EXAMPLES'
 # Set a string in a new container file, append two elements to an int list, and read one back:
 zoundata set prefs.dat string greeting hello
-zoundata add prefs.dat int-list ids 7 ids 9
+zoundata add prefs.dat int-list ids 7 9
 zoundata get prefs.dat int-list ids --index 1
 # Set several ints in one load and one save, one NAME<tab>VALUE pair per line of standard input:
 printf 'width\t800\nheight\t600\n' | zoundata set prefs.dat int -
@@ -71,7 +71,7 @@ zoundata get prefs.dat string colour || echo "exit status $?"
 zoundata dump prefs.dat --json | zoundata import copy.ini
 zoundata get copy.ini int width
 # Add the lines of standard input to the journal logs/Nevents.ini, each with the current time:
-printf 'started\nstopped\n' | zoundata journal logs events.ini
+printf 'started\nstopped\n' | zoundata journal logs events.ini --parents
 EXAMPLES
 }
 
@@ -232,7 +232,8 @@ HEAD
   printf '    return\n  fi\n'
   printf '  case $prev in\n'
   printf '    --to) COMPREPLY=($(compgen -W "ini container" -- "$cur")); return ;;\n'
-  printf '    --index|--delay) return ;;\n'
+  printf '    --kind) COMPREPLY=($(compgen -W "int string int-list string-list" -- "$cur")); return ;;\n'
+  printf '    --index|--delay|--wait|--default) return ;;\n'
   printf '  esac\n'
   printf '  if [[ $cur == -* ]]; then\n    case $command in\n'
   for command in $(commands); do
@@ -240,15 +241,37 @@ HEAD
   done
   printf '    esac\n    return\n  fi\n'
   cat <<'TAIL'
-  # KIND follows FILE in get, set, add and remove.
+  # KIND follows FILE in get, set, add and remove, and a NAME KIND: the
+  # names of that kind in FILE, as zoundata list prints them.
   case $command in
     get|set|add|remove)
-      local n=0
-      for ((i = i + 1; i < COMP_CWORD; i++)); do [[ ${COMP_WORDS[i]} == -* ]] || n=$((n + 1)); done
+      local n=0 mark="" file="" kind="" name
+      for ((i = i + 1; i < COMP_CWORD; i++)); do
+        case $mark${COMP_WORDS[i]} in
+          --) mark=yes; continue ;;
+          --index|--delay|--wait|--default|--kind|--to) ((i++)); continue ;;
+          -?*) continue ;;
+        esac
+        n=$((n + 1))
+        ((n == 1)) && file=${COMP_WORDS[i]}
+        ((n == 2)) && kind=${COMP_WORDS[i]}
+      done
       if ((n == 1)); then
         COMPREPLY=($(compgen -W "int string int-list string-list" -- "$cur"))
         return
       fi
+      COMPREPLY=()
+      # A NAME: the one word of get, every word of remove, each first of a
+      # pair of set, the first of add; the other words are VALUEs.
+      case $command:$n in
+        get:2|add:2|remove:*) ;;
+        set:*) ((n % 2 == 0)) || return ;;
+        *) return ;;
+      esac
+      while IFS= read -r -d '' name; do
+        [[ $name == "$cur"* ]] && COMPREPLY+=("$name")
+      done < <("${COMP_WORDS[0]}" list "$file" --kind "$kind" -0 2>/dev/null)
+      return
       ;;
   esac
   COMPREPLY=($(compgen -f -- "$cur"))

@@ -51,7 +51,7 @@ TEST_F(ZoundataTest, CheckNamesWhatTheStoreWouldMisread) {
   for (const auto& c : aCases) {
     zotest::WriteBytes(fnPath(c.pszFile), c.strData);
     SRun run = fnRun({"check", c.pszFile});
-    EXPECT_EQ(run.nStatus, 1) << c.pszFile << "\n" << run.strErr;
+    EXPECT_EQ(run.nStatus, 3) << c.pszFile << "\n" << run.strErr;
     EXPECT_EQ(run.strOut, "") << c.pszFile;
     EXPECT_NE(run.strErr.find(c.pszFinding), std::string::npos) << c.pszFile << "\n" << run.strErr;
     EXPECT_NE(run.strErr.find("zoundata: " + std::string(c.pszFile) + ": loads, but "), std::string::npos)
@@ -65,7 +65,7 @@ TEST_F(ZoundataTest, CheckNamesWhatTheStoreWouldMisread) {
                                         {"i_vn0", "a"},
                                         {"i_vv0", "\x01\x02"}});
   SRun run = fnRun({"check", "short.dat"});
-  EXPECT_EQ(run.nStatus, 1);
+  EXPECT_EQ(run.nStatus, 3);
   EXPECT_NE(run.strErr.find("the key \"v0\" of section \"i_v\": it is 2 bytes, not 4 (the store reads 0)"),
             std::string::npos)
       << run.strErr;
@@ -136,7 +136,8 @@ TEST_P(ZoundataCompactTest, RemovedValuesLeaveNoTraceAfterCompact) {
   const std::string strFile = GetParam();
   const bool bIni = strFile.find(".ini") != std::string::npos;
   if (bIni) zotest::WriteBytes(fnPath(strFile), "; kept by hand\r\n[host]\r\nmine=1\r\n");
-  fnOk({"set", strFile, "string", "password", "hunter2", "user", "ann"});
+  // A text file without the store's counts takes them only with --ini.
+  fnOk({"set", strFile, "string", "password", "hunter2", "user", "ann", bIni ? "--ini" : "--container"});
   fnOk({"set", strFile, "int", "keep", "1"});
   for (int nRound = 0; nRound < 20; nRound++) {
     for (const char* psz : {"a", "b", "c"}) fnOk({"add", strFile, "string-list", "L", psz});
