@@ -24,58 +24,12 @@
 #include "ProfileAccess.h"
 
 #include "Atoi.h"
+#include "Bytes.h"
 
 namespace {
 
 // Entry names of up to this many bytes are built on the stack.
 const int kShortName = 255;
-
-// Copies the n bytes at pSrc (sizeof(TWord) <= n <= 2 * sizeof(TWord)) to
-// pDst as two words that may overlap.
-template <class TWord>
-inline void sfnCopyEnds(char* pDst, const char* pSrc, size_t n) {
-  TWord nHead, nTail;
-  memcpy(&nHead, pSrc, sizeof(TWord));
-  memcpy(&nTail, pSrc + n - sizeof(TWord), sizeof(TWord));
-  memcpy(pDst, &nHead, sizeof(TWord));
-  memcpy(pDst + n - sizeof(TWord), &nTail, sizeof(TWord));
-}
-
-// Copies n bytes from pSrc to pDst. The short copies of names (sections,
-// keys) are made inline, without a call.
-inline void sfnCopyBytes(char* pDst, const char* pSrc, size_t n) {
-  if (n > 16) {
-    memcpy(pDst, pSrc, n);
-  } else if (n >= 8) {
-    sfnCopyEnds<uint64_t>(pDst, pSrc, n);
-  } else if (n >= 4) {
-    sfnCopyEnds<uint32_t>(pDst, pSrc, n);
-  } else {
-    for (size_t i = 0; i < n; i++) pDst[i] = pSrc[i];
-  }
-}
-
-// The length of the n bytes at pch up to their first zero byte (n when
-// they hold none). Bytes just copied there are read as words that each lie
-// within one store of a short copy (its two ends, or the two ends of each
-// half), so the check waits for no store to land; a zero, or a length
-// beyond 32, goes to memchr.
-inline size_t sfnTextLength(const char* pch, size_t n) {
-  if (n >= 8 && n <= 32) {
-    auto fnWord = [pch](size_t nAt) {
-      uint64_t nWord;
-      memcpy(&nWord, pch + nAt, 8);
-      return nWord;
-    };
-    // Non-zero when one of the word's bytes is zero.
-    auto fnZeroIn = [](uint64_t v) { return (v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull; };
-    uint64_t nZero = fnZeroIn(fnWord(0)) | fnZeroIn(fnWord(n - 8));
-    if (n > 16) nZero |= fnZeroIn(fnWord(8)) | fnZeroIn(fnWord(n - 16));
-    if (nZero == 0) return n;
-  }
-  const void* pZero = memchr(pch, 0, n);
-  return pZero != NULL ? static_cast<size_t>(static_cast<const char*>(pZero) - pch) : n;
-}
 
 // The entry name of a section and key pair in a container: the section's
 // bytes, then the key's, then a zero. Built once per call, without copying
@@ -93,8 +47,8 @@ class CEntryName {
     int nLength = nSection + nKey;
     char* pch = m_achShort;
     if (nLength > kShortName) pch = m_pchLong = static_cast<char*>(zoAlloc(static_cast<size_t>(nLength) + 1));
-    sfnCopyBytes(pch, strSection, static_cast<size_t>(nSection));
-    sfnCopyBytes(pch + nSection, strKey, static_cast<size_t>(nKey));
+    zoCopyBytes(pch, strSection, static_cast<size_t>(nSection));
+    zoCopyBytes(pch + nSection, strKey, static_cast<size_t>(nKey));
     pch[nLength] = '\0';
     m_pszName = pch;
   }
@@ -346,7 +300,7 @@ void gfnReadEntryStringInto(LPCSTR pszEntry, const CString& strDefault, ISSFile*
     strOut = strDefault;
     return;
   }
-  strOut.ReleaseBuffer(static_cast<int>(sfnTextLength(pchBuffer, dwSize)));
+  strOut.ReleaseBuffer(static_cast<int>(zoTextLength(pchBuffer, dwSize)));
 }
 
 void gfnReadStringInto(const CString& strSection, const CString& strKey, const CString& strDefault,

@@ -40,9 +40,7 @@ inline uint64_t zoWordBytesEqual(uint64_t x, uint64_t nPattern) {
 }
 
 // Non-zero when a byte of x is below nBound (at most 128), zero when none is.
-inline uint64_t zoWordBytesBelow(uint64_t x, unsigned nBound) {
-  return (x - kByteOnes * nBound) & ~x & kByteHighs;
-}
+inline uint64_t zoWordBytesBelow(uint64_t x, unsigned nBound) { return (x - kByteOnes * nBound) & ~x & kByteHighs; }
 
 // --- Plain definitions --------------------------------------------------------
 

@@ -73,7 +73,7 @@ declare -A generated=(
 # run-time stand-ins, the profile functions, and the keyed hash and the
 # open-addressing table of in-memory name indexes. Every other header of the
 # platform belongs to its services.
-stand_ins='^(afx|WinTypes|AfxException|AfxString|AfxColl|AfxTime|AfxFileFind|Mbcs|MbcsCrt|Atoi|Direct|Profile|NameHash|NameTable|zoPlatformExport)\.h$'
+stand_ins='^(afx|WinTypes|AfxException|AfxString|AfxColl|AfxTime|AfxFileFind|Mbcs|MbcsCrt|Atoi|Bytes|Direct|Profile|NameHash|NameTable|zoPlatformExport)\.h$'
 # The storage library's headers outside the storage library.
 ssfile_public='^(zoSSFile|zoSSFileExport)\.h$'
 
