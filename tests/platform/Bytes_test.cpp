@@ -35,8 +35,8 @@ TEST(BytesTest, HasLineBreakOrAgreesWithItsDefinition) {
             if (nAt < n) p[nAt] = chProbe;
             p[n] = '\n';  // a line break just past the end must not count
             ASSERT_EQ(zoHasLineBreakOr(p, n, chAlso), zoHasLineBreakOrPlain(p, n, chAlso))
-                << "length " << n << ", alignment " << nAlign << ", byte " << static_cast<int>(chProbe) << " at "
-                << nAt << ", also " << static_cast<int>(chAlso);
+                << "length " << n << ", alignment " << nAlign << ", byte " << static_cast<int>(chProbe) << " at " << nAt
+                << ", also " << static_cast<int>(chAlso);
           }
 }
 
