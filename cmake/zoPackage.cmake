@@ -1,6 +1,6 @@
 # cmake/zoPackage.cmake — Debian packages with CPack (`cpack -G DEB`), one per
 # install component:
-#   libzoundata2     the shared libraries (runtime)
+#   libzoundata3     the shared libraries (runtime)
 #   libzoundata-dev  headers, CMake and pkg-config files, the static
 #                    libraries, the documents (development)
 #   zoundata         the tool, its man page and completion (tool)
@@ -32,26 +32,24 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 # The tool needs the libraries of this build, which no installed package
 # provides yet: dpkg-shlibdeps finds them here, and the tool's package
-# depends on libzoundata2 by the component's dependency.
+# depends on libzoundata3 by the component's dependency.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}/lib)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY "=")
 
 set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "${ZO_PACKAGE_ABOUT}\n\nThis package holds the shared libraries.")
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libzoundata${ZO_SOVERSION})
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME ${ZO_PACKAGE_runtime})
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
 
 set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "${ZO_PACKAGE_ABOUT}\n\nThis package holds the headers, \
 the static libraries, the CMake package, the pkg-config files and the documents.")
 set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS runtime)
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libzoundata-dev)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME ${ZO_PACKAGE_development})
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
-# pkg-config and the static libraries need xxHash's development files.
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libxxhash-dev")
 
 set(CPACK_DEBIAN_TOOL_DESCRIPTION "${ZO_PACKAGE_ABOUT}\n\nThis package holds zoundata, which \
 looks into and changes store files and journals.")
 set(CPACK_COMPONENT_TOOL_DEPENDS runtime)
-set(CPACK_DEBIAN_TOOL_PACKAGE_NAME zoundata)
+set(CPACK_DEBIAN_TOOL_PACKAGE_NAME ${ZO_PACKAGE_tool})
 set(CPACK_DEBIAN_TOOL_PACKAGE_SECTION utils)
 include(CPack)

@@ -97,6 +97,9 @@ struct CSysFailure {
 const CSysFailure* zoSysLastFailure();
 // Forgets the calling thread's last failed call.
 void zoSysClearFailure();
+// Sets the record *pFailure: the kind, the errno, and the path cut to the
+// record's room (NULL: ""). Never fails.
+void zoSysSetFailure(CSysFailure* pFailure, int nKind, int nErrno, const char* pszPath);
 // Records a failure that no failing call reported (a folder where a file
 // was to be, a link loop, memory) as the thread's last failed call.
 void zoSysNoteFailure(int nKind, int nErrno, const char* pszPath);

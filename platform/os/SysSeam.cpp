@@ -71,16 +71,15 @@ CThreadFailures* sfnThreadFailures() {
   return p;
 }
 
-// Sets *pFailure, the path cut to its room.
-void sfnSetFailure(CSysFailure* pFailure, int nKind, int nErrno, const char* pszPath) {
+}  // namespace
+
+void zoSysSetFailure(CSysFailure* pFailure, int nKind, int nErrno, const char* pszPath) {
   pFailure->m_nKind = nKind;
   pFailure->m_nErrno = nErrno;
   size_t n = pszPath != NULL ? strnlen(pszPath, ZO_SYS_PATH_ROOM - 1) : 0;
   if (n > 0 && pFailure->m_szPath != pszPath) memmove(pFailure->m_szPath, pszPath, n);
   pFailure->m_szPath[n] = '\0';
 }
-
-}  // namespace
 
 int zoSysEnter(int nKind, const char* pszPath) { return sfnEnter(nKind, pszPath); }
 
@@ -106,7 +105,7 @@ void zoSysNoteFailure(int nKind, int nErrno, const char* pszPath) {
   CThreadFailures* p = sfnThreadFailures();
   if (p == NULL) return;
   p->m_bCall = true;
-  sfnSetFailure(&p->m_call, nKind, nErrno, pszPath);
+  zoSysSetFailure(&p->m_call, nKind, nErrno, pszPath);
 }
 
 const CSysFailure* zoSysReportedFailure() {
@@ -116,5 +115,5 @@ const CSysFailure* zoSysReportedFailure() {
 
 void zoSysReport(int nKind, int nErrno, const char* pszPath) {
   CThreadFailures* p = sfnThreadFailures();
-  if (p != NULL) sfnSetFailure(&p->m_reported, nKind, nErrno, pszPath);
+  if (p != NULL) zoSysSetFailure(&p->m_reported, nKind, nErrno, pszPath);
 }

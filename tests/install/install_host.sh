@@ -8,7 +8,8 @@
 #    separate process, the README's one checked with the installed zoundata;
 #  - the README's example through pkg-config, under both module names;
 #  - the installed tool runs by its run path alone, and still runs when the
-#    prefix is moved.
+#    prefix is moved;
+#  - the man page, the bash completion and the licence are installed.
 # Usage: install_host.sh <build dir> <source dir> <work dir> <c++ compiler> [sanitizers]
 set -euo pipefail
 build=$1 src=$2 work=$3 cxx=$4 sanitize=${5:-}
@@ -99,4 +100,6 @@ fi
 echo "== the tool's man page and bash completion are installed with it"
 [ -s "$prefix/share/man/man1/zoundata.1" ] || { echo "no man page in $prefix"; exit 1; }
 [ -s "$prefix/share/bash-completion/completions/zoundata" ] || { echo "no bash completion in $prefix"; exit 1; }
+echo "== the licence is installed with the documents"
+cmp "$src/LICENSE" "$prefix/share/doc/zoUnData/LICENSE" || { echo "no LICENSE in $prefix/share/doc/zoUnData"; exit 1; }
 echo "hosts built and run every way"

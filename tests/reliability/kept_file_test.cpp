@@ -61,9 +61,9 @@ namespace fs = std::filesystem;
 
 // How another process changes the file.
 enum class Change {
-  Rewrite,   // the same file truncated and written anew
-  Replace,   // a new file renamed over it
-  InPlace,   // its bytes overwritten in place, the size the same, the modification time set back
+  Rewrite,  // the same file truncated and written anew
+  Replace,  // a new file renamed over it
+  InPlace,  // its bytes overwritten in place, the size the same, the modification time set back
 };
 
 // The other process: args are the file, the change (0, 1, 2) and the file
@@ -227,8 +227,8 @@ TEST_P(KeptFileTest, SaveOfAFileAnotherChangedKeepsTheOthersValue) {
   static const Change s_arrChanges[] = {Change::Rewrite, Change::Replace, Change::InPlace};
   for (bool bAfterSave : {false, true}) {
     for (Change change : s_arrChanges) {
-      const std::string strWhat =
-          std::string(kChangeNames[static_cast<int>(change)]) + (bAfterSave ? ", kept by a save" : ", kept by the load");
+      const std::string strWhat = std::string(kChangeNames[static_cast<int>(change)]) +
+                                  (bAfterSave ? ", kept by a save" : ", kept by the load");
       SetUp();
       if (HasFatalFailure()) return;
       CTestStore store(GetParam());

@@ -50,7 +50,7 @@ bool fnWaitForText(const std::string& strFile, const std::string& strText) {
 
 TEST_F(ZoundataTest, JournalFolderIsAFolder) {
   for (const char* pszFolder : {"logs", "logs/", "deep/er", "./here/"}) {
-    SRun run = fnRun({"journal", pszFolder, "events.ini"}, "one\n");
+    SRun run = fnRun({"journal", pszFolder, "events.ini", "--parents"}, "one\n");
     EXPECT_EQ(run.nStatus, 0) << pszFolder << "\n" << run.strErr;
     std::string strFolder = pszFolder;
     if (strFolder.back() != '/') strFolder += "/";
@@ -62,8 +62,8 @@ TEST_F(ZoundataTest, JournalFolderIsAFolder) {
 
 TEST_F(ZoundataTest, JournalLeavesOutOnlyTheLinesItCannotHold) {
   const std::string strInput = std::string("first\nwith\rcr\nthird\r\nwith\0nul\nlast", 34);
-  SRun run = fnRun({"journal", "j", "k.ini"}, strInput);
-  EXPECT_EQ(run.nStatus, 1) << run.strErr;
+  SRun run = fnRun({"journal", "j", "k.ini", "--parents"}, strInput);
+  EXPECT_EQ(run.nStatus, 5) << run.strErr;
   EXPECT_EQ(run.strErr,
             "zoundata: j/Nk.ini: line 2 holds a carriage return (CR), which would split it in the file; left out\n"
             "zoundata: j/Nk.ini: line 4 holds a NUL byte, which would cut it short; left out\n"
@@ -74,7 +74,7 @@ TEST_F(ZoundataTest, JournalLeavesOutOnlyTheLinesItCannotHold) {
 }
 
 TEST_F(ZoundataTest, JournalDelayRunsWhileInputIsIdle) {
-  CJournalProcess process(fnLaunch({"journal", "j", "k.ini", "--delay", "1"}));
+  CJournalProcess process(fnLaunch({"journal", "j", "k.ini", "--delay", "1", "--parents"}));
   EXPECT_TRUE(process.Write("waiting line\n"));
   // Written after the delay, while standard input stays open and silent.
   EXPECT_TRUE(fnWaitForText(fnPath("j/Nk.ini"), "waiting line"));
@@ -88,7 +88,7 @@ TEST_F(ZoundataTest, JournalStopSignalsWriteWhatWasRead) {
 #else
   for (int nSignal : {SIGTERM, SIGINT}) {
     const std::string strFile = "k" + std::to_string(nSignal) + ".ini";
-    CJournalProcess process(fnLaunch({"journal", "j", strFile, "--delay", "3600"}));
+    CJournalProcess process(fnLaunch({"journal", "j", strFile, "--delay", "3600", "--parents"}));
     ASSERT_TRUE(process.fnWaitForHandler());
     EXPECT_TRUE(process.Write("before the signal\n"));
     process.fnSignal(nSignal);
