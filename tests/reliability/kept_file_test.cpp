@@ -140,6 +140,14 @@ bool FnSetForeignValue(Backend backend, const std::string& strFile, const char* 
 
 long FnReads() { return zoSysCallCount(ZO_SYS_READ); }
 
+// Windows gives no stamp to tell an unchanged file by: there every save
+// reads its file.
+#ifdef _WIN32
+const bool kFilesStamped = false;
+#else
+const bool kFilesStamped = true;
+#endif
+
 class KeptFileTest : public testing::TestWithParam<Backend> {
  protected:
   void SetUp() override {
@@ -196,14 +204,11 @@ TEST_P(KeptFileTest, SaveOfAnUnchangedFileReusesWhatWasKept) {
       const long nReads = FnReads();
       ASSERT_EQ(1, store.fnSetInt("x", 2));
       ASSERT_EQ(1, store.fnSave());
-#ifndef _WIN32
-      // Windows gives no stamp to tell an unchanged file by: there a save
-      // reads it. A save just made has times too new to prove anything by:
-      // the next reads its file, to compare it with what it kept.
-      if (!bAfterSave) {
+      // A save just made has times too new to prove anything by: the next
+      // reads its file, to compare it with what it kept.
+      if (kFilesStamped && !bAfterSave) {
         EXPECT_EQ(0, FnReads() - nReads) << "the save read the file it kept";
       }
-#endif
       // Once two saves have made the buffers they write from (one for the
       // file as written, one for the next save's bytes), saves read no file
       // into a buffer of its own and write from one they had.
@@ -214,9 +219,9 @@ TEST_P(KeptFileTest, SaveOfAnUnchangedFileReusesWhatWasKept) {
         ASSERT_EQ(1, store.fnSetInt("x", i));
         ASSERT_EQ(1, store.fnSave());
       }
-#ifndef _WIN32
-      EXPECT_EQ(0, g_nLargeBlocks.load() - nBlocks) << "saves of a kept file made buffers of its size";
-#endif
+      if (kFilesStamped) {
+        EXPECT_EQ(0, g_nLargeBlocks.load() - nBlocks) << "saves of a kept file made buffers of its size";
+      }
       store.SetAutoSave(FALSE);
     }
     ExpectFile(6, "aaaa", "unchanged");
