@@ -120,6 +120,14 @@ BOOL zoGetLastFileFailure(const char** ppszCall, int* pnErrno, const char** ppsz
   return TRUE;
 }
 
+void zoSetLastFileFailure(int nErrno, LPCSTR pszPath) {
+  try {
+    zoSysReport(-1, nErrno, zoPosixPath(pszPath).c_str());
+  } catch (std::bad_alloc&) {
+    zoSysReport(-1, nErrno, "");
+  }
+}
+
 CFileTransaction::CFileTransaction() : m_pImpl(NULL) {}
 
 CFileTransaction::~CFileTransaction() {

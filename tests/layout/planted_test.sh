@@ -2,8 +2,10 @@
 # tests/layout/planted_test.sh — check_includes.sh passes a small tree laid
 # out as ours, and fails, naming the fault, on each fault planted into a copy
 # of it: a cycle between two folders, an include against the table, a
-# platform service header, an internal header of the storage library and a
-# system header in the library, and an include of a header no folder holds.
+# platform service header (also one beyond what the umbrella header may
+# bring, and the umbrella's own outside it), an internal header of the
+# storage library and a system header in the library, and an include of a
+# header no folder holds.
 # Usage: planted_test.sh <check_includes.sh>
 set -euo pipefail
 check=$1
@@ -19,6 +21,7 @@ plant() {  # plant <tree> <file> <line>: adds a line to a file of the tree
 plant "$clean" platform/WinTypes.h '#include "zoPlatformExport.h"'
 plant "$clean" platform/afx.h '#include "WinTypes.h"'
 plant "$clean" platform/FileService.h '#include "WinTypes.h"'
+plant "$clean" platform/PathMap.h '#include "WinTypes.h"'
 plant "$clean" platform/FileService.cpp '#include <unistd.h>'
 plant "$clean" ssfile/SSContainer.h '#include <stdint.h>'
 plant "$clean" ssfile/zoSSFile.h '#include "WinTypes.h"'
@@ -37,6 +40,7 @@ plant "$clean" store/zoUndefData.cpp '#include "zoBuildFolders.h"'
 plant "$clean" store/zoUndefData.cpp '#include <string.h>'
 plant "$clean" journal/zoTimeBombData.cpp '#include "ProfileAccess.h"'
 plant "$clean" module/zoUnData.h '#include "zoUndefData.h"'
+plant "$clean" module/zoUnData.h '#include "FileService.h"'
 plant "$clean" tools/zoundata.cpp '#include "zoUnData.h"'
 
 status=0
@@ -51,6 +55,8 @@ faults=(
   "cycle through three folders|platform/afx.h|#include \"zoBuildFolders.h\"|in a cycle"
   "include against the table|util/DataPath.cpp|#include \"zoUndefData.h\"|which util/ may not include"
   "platform service header|store/UndefDataFile.cpp|#include \"FileService.h\"|platform's services"
+  "platform service header beyond the umbrella's|module/zoUnData.h|#include \"PathMap.h\"|platform's services"
+  "the umbrella's service header elsewhere in module|module/zoModule.cpp|#include \"FileService.h\"|platform's services"
   "internal storage header|persist/ProfileAccess.cpp|#include \"SSContainer.h\"|internal header of the storage library"
   "system header in the library|journal/zoTimeBombData.cpp|#include <unistd.h>|not a standard C or C++ header"
   "header no folder holds|store/zoUndefData.cpp|#include \"Missing.h\"|which no folder holds"
