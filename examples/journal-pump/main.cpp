@@ -58,16 +58,16 @@ int main(int argc, char** argv) {
   // The host's loop. Each turn handles the host's own work, then pumps: the
   // first pump arms the timer (the delay counts from there, in whole
   // seconds of the clock), a pump once it has run out writes the batch,
-  // and the pump after that arms it again. So a line waits at most the
-  // delay and one turn of the loop.
-  const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  // and the pump after that arms it again. So a line waits for the delay
+  // and at most two turns of the loop more.
+  const std::chrono::steady_clock::time_point timeStart = std::chrono::steady_clock::now();
   double dSeconds = 0;
   int nPumpedLines = 0, nUnpumpedLines = 0;
   while (dSeconds < nDelay + 10) {
     pumped.pumpTimeBomb(0);
     nPumpedLines = fnLinesIn(strPumped);
     nUnpumpedLines = fnLinesIn(strUnpumped);
-    dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - timeStart).count();
     if (nPumpedLines > 0) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
