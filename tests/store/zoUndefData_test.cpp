@@ -517,7 +517,12 @@ TEST_P(UndefDataRegression, UnreadableFileLeavesItsReason) {
     ASSERT_TRUE(zoGetLastFileFailure(&pszCall, &nErrno, &pszPath)) << c.first;
     EXPECT_STREQ("", pszCall) << c.first;
     EXPECT_EQ(EBADMSG, nErrno) << c.first;
-    EXPECT_EQ(DataPath(), pszPath) << c.first;
+    // The path as the system names it: on Windows with the '\\' the
+    // data-file path rule gives.
+    std::string strPath = pszPath;
+    for (char& ch : strPath)
+      if (ch == '\\') ch = '/';
+    EXPECT_EQ(DataPath(), strPath) << c.first;
     // Readable again: the next operation loads it, and the reason is gone.
     zotest::WriteBytes(DataPath(), strGood);
     EXPECT_EQ(1, IntOf(store, "seed")) << c.first;
