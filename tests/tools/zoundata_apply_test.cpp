@@ -34,7 +34,8 @@ TEST_P(ZoundataApplyTest, ChangesOfEveryKindGoInTogether) {
   EXPECT_EQ(j["string"], nlohmann::json::parse(R"([{"position": 0, "name": "motd", "value": "hello, world"},
                                                    {"position": 1, "name": "json", "value": "[a,b]"}])"));
   EXPECT_EQ(j["int-list"][0]["elements"], nlohmann::json::parse("[7, -9, 11]"));
-  EXPECT_EQ(j["string-list"], nlohmann::json::parse(R"([{"position": 0, "name": "tags", "elements": ["a", "b", "c"]}])"));
+  EXPECT_EQ(j["string-list"],
+            nlohmann::json::parse(R"([{"position": 0, "name": "tags", "elements": ["a", "b", "c"]}])"));
   // From a file too; no lines, no change (and no file made).
   zotest::WriteBytes(fnPath("changes.txt"), "set int port 9090\n");
   fnOk({"apply", strFile, "changes.txt"});

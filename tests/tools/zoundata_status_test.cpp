@@ -123,12 +123,12 @@ TEST_F(ZoundataStatusTest, BusyIsFourAndTheWaitIsAnOption) {
   ASSERT_GE(fd, 0);
   ASSERT_EQ(flock(fd, LOCK_EX), 0);
   std::vector<SStatusCase> arrCases;
-  for (const std::vector<std::string>& arr : std::vector<std::vector<std::string>>{
-           {"set", "held.ini", "int", "n", "2"},
-           {"add", "held.ini", "int-list", "l", "2"},
-           {"remove", "held.ini", "int", "n"},
-           {"apply", "held.ini", "in.txt"},
-           {"compact", "held.ini"}}) {
+  for (const std::vector<std::string>& arr :
+       std::vector<std::vector<std::string>>{{"set", "held.ini", "int", "n", "2"},
+                                             {"add", "held.ini", "int-list", "l", "2"},
+                                             {"remove", "held.ini", "int", "n"},
+                                             {"apply", "held.ini", "in.txt"},
+                                             {"compact", "held.ini"}}) {
     std::vector<std::string> arrArgs = arr;
     arrArgs.insert(arrArgs.end(), {"--wait", "0"});
     arrCases.push_back({arrArgs, 4, "held.ini: busy: another process holds it; nothing was changed"});
@@ -174,15 +174,15 @@ TEST_F(ZoundataStatusTest, RefusedIsFiveAndChangesNothing) {
 TEST_F(ZoundataStatusTest, DashIsStandardInputForReadsOnly) {
   fnOk({"set", "cp.ini", "string", "k", "v"});
   std::vector<SStatusCase> arrCases;
-  for (const std::vector<std::string>& arr : std::vector<std::vector<std::string>>{
-           {"set", "-", "int", "a", "1"},
-           {"add", "-", "int-list", "a", "1"},
-           {"remove", "-", "int", "a"},
-           {"apply", "-", "in.txt"},
-           {"import", "-", "in.json"},
-           {"compact", "-"},
-           {"set", "-", "int", "-"}})
-    arrCases.push_back({arr, 2, "FILE is -, standard input, which " + arr[0] + " cannot change; a file named - is ./-"});
+  for (const std::vector<std::string>& arr : std::vector<std::vector<std::string>>{{"set", "-", "int", "a", "1"},
+                                                                                   {"add", "-", "int-list", "a", "1"},
+                                                                                   {"remove", "-", "int", "a"},
+                                                                                   {"apply", "-", "in.txt"},
+                                                                                   {"import", "-", "in.json"},
+                                                                                   {"compact", "-"},
+                                                                                   {"set", "-", "int", "-"}})
+    arrCases.push_back(
+        {arr, 2, "FILE is -, standard input, which " + arr[0] + " cannot change; a file named - is ./-"});
   arrCases.push_back({{"journal", "-", "x.ini"}, 2, "FOLDER is -"});
   fnExpectAll(arrCases, "a\t1\n");
   EXPECT_FALSE(std::filesystem::exists(fnPath("-")));
@@ -208,17 +208,23 @@ TEST_F(ZoundataStatusTest, EveryCommandAppliesOneRuleOfWhatAStoreIs) {
   zotest::WriteBytes(fnPath("in.txt"), "set int a 1\n");
   zotest::WriteBytes(fnPath("in.json"), "{\"int\": [{\"name\": \"a\", \"value\": 1}]}");
   const std::vector<std::vector<std::string>> arrChanges = {
-      {"set", "p", "string", "x", "y"},  {"add", "p", "string-list", "l", "x"}, {"remove", "p", "int", "a"},
-      {"apply", "p", "in.txt"},          {"import", "p", "in.json"},           {"compact", "p"},
+      {"set", "p", "string", "x", "y"}, {"add", "p", "string-list", "l", "x"},
+      {"remove", "p", "int", "a"},      {"apply", "p", "in.txt"},
+      {"import", "p", "in.json"},       {"compact", "p"},
   };
   const std::vector<std::vector<std::string>> arrReads = {
-      {"dump", "p"}, {"get", "p", "int", "a"}, {"list", "p"}, {"check", "p"}, {"convert", "p", "c.dat", "--to", "container"},
+      {"dump", "p"},
+      {"get", "p", "int", "a"},
+      {"list", "p"},
+      {"check", "p"},
+      {"convert", "p", "c.dat", "--to", "container"},
   };
   zotest::WriteBytes(fnPath("p"), strText);
   std::vector<SStatusCase> arrCases;
   for (const auto& arr : arrChanges)
-    arrCases.push_back({arr, 3, "p: not a store: an INI file whose section [m] holds none of the store's four counts; "
-                                "--ini writes into it all the same"});
+    arrCases.push_back({arr, 3,
+                        "p: not a store: an INI file whose section [m] holds none of the store's four counts; "
+                        "--ini writes into it all the same"});
   for (const auto& arr : arrReads) {
     arrCases.push_back({arr, 3, "p: not a store: an INI file whose section [m] holds none of the store's four counts"});
     std::vector<std::string> arrIni = arr;
@@ -253,16 +259,17 @@ TEST_F(ZoundataStatusTest, EveryCommandAppliesOneRuleOfWhatAStoreIs) {
   const std::string strShown = fnOk({"journal-show", "logs", "events.ini"});
   EXPECT_NE(strShown.find("\"one\""), std::string::npos) << strShown;
   EXPECT_EQ(fnOk({"journal-show", "logs/Nevents.ini"}), strShown);
-  EXPECT_EQ(fnOk({"journal-show", "logs/", "events.ini", "--json"}), fnOk({"journal-show", "logs/Nevents.ini", "--json"}));
+  EXPECT_EQ(fnOk({"journal-show", "logs/", "events.ini", "--json"}),
+            fnOk({"journal-show", "logs/Nevents.ini", "--json"}));
 }
 
 TEST_F(ZoundataStatusTest, HelpTellsTheStatusesAndWhatEachCommandIsFor) {
   const std::string strHelp = fnOk({"--help"});
-  for (const char* psz : {"Exit status", "  0  done", "  1  absent", "  2  usage", "  3  not a store", "  4  busy",
-                          "  5  refused"})
+  for (const char* psz :
+       {"Exit status", "  0  done", "  1  absent", "  2  usage", "  3  not a store", "  4  busy", "  5  refused"})
     EXPECT_NE(strHelp.find(psz), std::string::npos) << psz << "\n" << strHelp;
-  for (const char* pszCommand : {"dump", "get", "list", "set", "add", "remove", "apply", "import", "compact",
-                                 "convert", "check", "journal", "journal-show", "demo"}) {
+  for (const char* pszCommand : {"dump", "get", "list", "set", "add", "remove", "apply", "import", "compact", "convert",
+                                 "check", "journal", "journal-show", "demo"}) {
     const std::string strCommand = fnOk({pszCommand, "--help"});
     EXPECT_NE(strCommand.find("Exit status: 0 "), std::string::npos) << strCommand;
     EXPECT_NE(strCommand.find("Usage: zoundata " + std::string(pszCommand) + " "), std::string::npos) << strCommand;

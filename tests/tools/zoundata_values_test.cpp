@@ -62,19 +62,14 @@ struct SHostile {
   bool bIni;
 };
 const SHostile s_aHostile[] = {
-    {"[a,b]", true},         {"[v]", true},          {"[]", true},
-    {"[", true},             {"a,b", true},          {",", true},
-    {"=", true},             {"a=b", true},          {"k=v,w=x", true},
-    {"{\"a\":1}", true},     {"[\"a\",1]", true},    {"-x", true},
-    {"--", true},            {"--ini", true},        {"-", true},
-    {"-0", true},            {"--help", true},       {"-5", true},
-    {"--default=x", true},   {"dump", true},         {"", true},
-    {"two words", true},     {"tab\there", true},    {"\\", true},
-    {"%s%n", true},          {"*?", true},           {"#hash", true},
-    {";semi", true},         {"[section]", true},    {"caf\xC3\xA9", true},
-    {"\xFF\xFE", true},      {"x\"y", true},         {"line\nbreak", false},
-    {"cr\r", false},         {" lead", false},       {"trail ", false},
-    {"\"quoted\"", false},   {"'quoted'", false},
+    {"[a,b]", true},     {"[v]", true},         {"[]", true},           {"[", true},           {"a,b", true},
+    {",", true},         {"=", true},           {"a=b", true},          {"k=v,w=x", true},     {"{\"a\":1}", true},
+    {"[\"a\",1]", true}, {"-x", true},          {"--", true},           {"--ini", true},       {"-", true},
+    {"-0", true},        {"--help", true},      {"-5", true},           {"--default=x", true}, {"dump", true},
+    {"", true},          {"two words", true},   {"tab\there", true},    {"\\", true},          {"%s%n", true},
+    {"*?", true},        {"#hash", true},       {";semi", true},        {"[section]", true},   {"caf\xC3\xA9", true},
+    {"\xFF\xFE", true},  {"x\"y", true},        {"line\nbreak", false}, {"cr\r", false},       {" lead", false},
+    {"trail ", false},   {"\"quoted\"", false}, {"'quoted'", false},
 };
 
 class ZoundataValuesTest : public ZoundataTest, public ::testing::WithParamInterface<const char*> {
@@ -148,8 +143,9 @@ TEST_P(ZoundataValuesTest, HostileTextsRoundTripThroughEveryCommand) {
     const std::string strBefore = zotest::ReadBytes(fnPath(strSet));
     for (const SHostile& h : s_aHostile) {
       if (h.bIni) continue;
-      for (const std::vector<std::string>& arr : std::vector<std::vector<std::string>>{
-               {"set", strSet, "string", "--", "k", h.strText}, {"add", strSet, "string-list", "--", "list", h.strText}}) {
+      for (const std::vector<std::string>& arr :
+           std::vector<std::vector<std::string>>{{"set", strSet, "string", "--", "k", h.strText},
+                                                 {"add", strSet, "string-list", "--", "list", h.strText}}) {
         SRun run = fnRun(arr);
         EXPECT_EQ(run.nStatus, 5) << fnQuoted(h.strText) << "\n" << run.strErr;
         EXPECT_NE(run.strErr.find("the INI back end cannot carry"), std::string::npos) << run.strErr;
@@ -231,7 +227,8 @@ TEST_P(ZoundataValuesTest, NulBytesAreRefusedByPlace) {
       {{"set", strFile, "string", "-"}, std::string("na\0me\tv\n", 8), "its name holds a NUL byte at offset 2"},
       {{"add", strFile, "string-list", "-"}, std::string("l\t\0\n", 4), "the element holds a NUL byte at offset 0"},
       {{"apply", strFile}, "add string-list l ok \"x\\x00\"\n", "standard input, line 1: the "},
-      {{"import", strFile}, "{\"string\": [{\"name\": \"k\", \"value\": \"a\\u0000\"}]}",
+      {{"import", strFile},
+       "{\"string\": [{\"name\": \"k\", \"value\": \"a\\u0000\"}]}",
        "its value holds a NUL byte at offset 1"},
   };
   for (const auto& c : aCases) {
