@@ -80,6 +80,8 @@ TEST_P(ZoundataApplyTest, OneRefusedLineLeavesTheFileAsItWasAndIsNamed) {
   // --missing-ok lets the remove of an absent name pass.
   fnOk({"apply", strFile, "--missing-ok"}, strGood + "remove int absent\n");
   EXPECT_EQ(fnOk({"get", strFile, "int", "n"}), "2\n");
+  fnOk({"apply", fnFile("none"), "--missing-ok"}, "remove int absent\n");
+  EXPECT_FALSE(std::filesystem::exists(fnPath(fnFile("none"))));
 }
 
 TEST_P(ZoundataApplyTest, WordsAreQuotedOrTakenAsTheyAre) {
