@@ -215,7 +215,7 @@ TEST_P(ZoundataValuesTest, RandomBytesPassThroughTheArgumentVector) {
 // A NUL byte: the container would cut the text there, the INI file too; both
 // refuse it, naming where it is, and the file stays as it was.
 TEST_P(ZoundataValuesTest, NulBytesAreRefusedByPlace) {
-  const std::string strFile = fnFile("nul");
+  const std::string strFile = fnFile("zero");  // not "nul": a device name on Windows
   fnOk({"set", strFile, "int", "keep", "1"});
   const std::string strBefore = zotest::ReadBytes(fnPath(strFile));
   const struct {
