@@ -78,8 +78,8 @@ std::vector<std::string> fnQuotedWords(const std::string& strLine, const std::st
           const int nHigh = n < strLine.size() ? fnHexDigit(strLine[n]) : -1;
           const int nLow = n + 1 < strLine.size() ? fnHexDigit(strLine[n + 1]) : -1;
           if (nHigh < 0 || nLow < 0)
-            throw CToolError(ZO_EXIT_USAGE, strWhere + "\\x at byte " + std::to_string(n - 1) +
-                                                " is not followed by two hex digits");
+            throw CToolError(ZO_EXIT_USAGE,
+                             strWhere + "\\x at byte " + std::to_string(n - 1) + " is not followed by two hex digits");
           strWord += static_cast<char>(nHigh * 16 + nLow);
           n += 2;
           break;
@@ -90,8 +90,8 @@ std::vector<std::string> fnQuotedWords(const std::string& strLine, const std::st
       }
     }
     if (n < strLine.size() && !fnIsBlank(strLine[n]))
-      throw CToolError(ZO_EXIT_USAGE,
-                       strWhere + "the quoted word that ends at byte " + std::to_string(n) + " runs on without a blank");
+      throw CToolError(ZO_EXIT_USAGE, strWhere + "the quoted word that ends at byte " + std::to_string(n) +
+                                          " runs on without a blank");
     arrWords.push_back(strWord);
   }
 }
@@ -152,8 +152,7 @@ SToolChange fnChangeOf(const SChangeLine& line, const std::string& strWhere, boo
   const char* pszForm = change.eOp == CHANGE_SET   ? "set KIND NAME VALUE"
                         : change.eOp == CHANGE_ADD ? "add KIND NAME VALUE..."
                                                    : "remove KIND NAME";
-  if (arrWords.size() < 2)
-    throw CToolError(ZO_EXIT_USAGE, strWhere + "KIND is missing (" + pszForm + ")");
+  if (arrWords.size() < 2) throw CToolError(ZO_EXIT_USAGE, strWhere + "KIND is missing (" + pszForm + ")");
   change.nKind = gfnKindFromName(arrWords[1]);
   if (change.nKind < 0)
     throw CToolError(ZO_EXIT_USAGE,
@@ -164,9 +163,7 @@ SToolChange fnChangeOf(const SChangeLine& line, const std::string& strWhere, boo
   if (change.eOp == CHANGE_ADD && !bList)
     throw CToolError(ZO_EXIT_USAGE, strWhere + "add appends to an int-list or a string-list; use set");
   const size_t nWords = arrWords.size();
-  const bool bFits = change.eOp == CHANGE_SET   ? nWords == 4
-                     : change.eOp == CHANGE_ADD ? nWords >= 4
-                                                : nWords == 3;
+  const bool bFits = change.eOp == CHANGE_SET ? nWords == 4 : change.eOp == CHANGE_ADD ? nWords >= 4 : nWords == 3;
   if (!bFits)
     throw CToolError(ZO_EXIT_USAGE, strWhere + std::to_string(nWords) + " words where the change is " + pszForm);
   change.strName = arrWords[2];
@@ -178,8 +175,8 @@ SToolChange fnChangeOf(const SChangeLine& line, const std::string& strWhere, boo
     }
     int nValue = 0;
     if (!gfnParseInt(arrWords[i], nValue))
-      throw CToolError(ZO_EXIT_USAGE, strWhere + "VALUE " + gfnQuote(arrWords[i]) + " of " +
-                                          gfnQuote(change.strName) + " is not a 32-bit int (decimal)");
+      throw CToolError(ZO_EXIT_USAGE, strWhere + "VALUE " + gfnQuote(arrWords[i]) + " of " + gfnQuote(change.strName) +
+                                          " is not a 32-bit int (decimal)");
     change.arrInts.push_back(nValue);
   }
   return change;
@@ -208,7 +205,10 @@ SToolResult gfnCmdApply(const std::string& strFile, const SChangeOptions& option
   const EBackEnd eFound = gfnResolveBackEnd(strFile, options.eBackEnd, FILE_CHANGE);
   CzoToolStore store;
   store.fnOpenAndLoad(strFile, eFound);
-  for (size_t i = 0; i < arrChanges.size(); i++) store.fnApply(strFile, eFound, arrChanges[i], arrWhere[i]);
-  store.fnSaveOrThrow(strFile);
+  bool bChanged = false;
+  for (size_t i = 0; i < arrChanges.size(); i++)
+    bChanged = store.fnApply(strFile, eFound, arrChanges[i], arrWhere[i]) || bChanged;
+  // Removals of what is not there change nothing, and make no file.
+  if (bChanged) store.fnSaveOrThrow(strFile);
   return SToolResult();
 }

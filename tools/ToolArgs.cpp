@@ -48,7 +48,7 @@ CToolArgs::CToolArgs(const CLI::App& command, const std::string& strCommand, con
       arrValues.push_back(arrWords[++i]);
     } else {
       throw CToolError(ZO_EXIT_USAGE, m_strCommand + ": " + strName + " needs a value (" + strName + " " +
-                                          pFound->get_type_name() + ")");
+                                          pFound->get_option_text() + ")");
     }
   }
 }
@@ -69,8 +69,8 @@ void CToolArgs::fnExpect(size_t nMin, long nMax, const char* pszNames) const {
       nStart = nBlank == std::string::npos ? strNames.size() : nBlank + 1;
     }
     const std::string strMissing = strNames.substr(nStart, strNames.find(' ', nStart) - nStart);
-    throw CToolError(ZO_EXIT_USAGE, m_strCommand + ": " + strMissing + " is required (" + m_strCommand + " " +
-                                        pszNames + ")");
+    throw CToolError(ZO_EXIT_USAGE,
+                     m_strCommand + ": " + strMissing + " is required (" + m_strCommand + " " + pszNames + ")");
   }
   if (nMax >= 0 && nGiven > static_cast<size_t>(nMax))
     throw CToolError(ZO_EXIT_USAGE, m_strCommand + ": " + gfnQuote(m_arrPositionals[static_cast<size_t>(nMax)]) +

@@ -44,9 +44,9 @@ class CToolArgs {
   void fnExpect(size_t nMin, long nMax, const char* pszNames) const;
 
  private:
-  std::string m_strCommand;                                  // the subcommand, for messages
-  bool m_bHelp = false;                                      // -h or --help given
-  std::vector<std::string> m_arrPositionals;                 // in order
+  std::string m_strCommand;                                     // the subcommand, for messages
+  bool m_bHelp = false;                                         // -h or --help given
+  std::vector<std::string> m_arrPositionals;                    // in order
   std::map<std::string, std::vector<std::string>> m_mapValues;  // by the option's main name ("" for a flag)
 };
 
