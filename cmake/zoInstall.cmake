@@ -1,5 +1,5 @@
 # cmake/zoInstall.cmake — install rules, in three components:
-#   runtime      the shared libraries (a distribution's libzoundata2)
+#   runtime      the shared libraries (a distribution's libzoundata3)
 #   development  headers under include/zoUnData/, the static libraries or the
 #                shared libraries' link names, the CMake package, the
 #                pkg-config files and the documents (libzoundata-dev)
