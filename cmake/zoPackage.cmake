@@ -1,6 +1,6 @@
 # cmake/zoPackage.cmake — Debian packages with CPack (`cpack -G DEB`), one per
 # install component:
-#   libzoundata3     the shared libraries (runtime)
+#   libzoundata3     the shared libraries (runtime; the number is ZO_SOVERSION)
 #   libzoundata-dev  headers, CMake and pkg-config files, the static
 #                    libraries, the documents (development)
 #   zoundata         the tool, its man page and completion (tool)
@@ -32,7 +32,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 # The tool needs the libraries of this build, which no installed package
 # provides yet: dpkg-shlibdeps finds them here, and the tool's package
-# depends on libzoundata3 by the component's dependency.
+# depends on libzoundataN by the component's dependency.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}/lib)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY "=")

@@ -205,7 +205,10 @@ SToolResult gfnCmdApply(const std::string& strFile, const SChangeOptions& option
   const EBackEnd eFound = gfnResolveBackEnd(strFile, options.eBackEnd, FILE_CHANGE);
   CzoToolStore store;
   store.fnOpenAndLoad(strFile, eFound);
-  for (size_t i = 0; i < arrChanges.size(); i++) store.fnApply(strFile, eFound, arrChanges[i], arrWhere[i]);
-  store.fnSaveOrThrow(strFile);
+  bool bChanged = false;
+  for (size_t i = 0; i < arrChanges.size(); i++)
+    bChanged = store.fnApply(strFile, eFound, arrChanges[i], arrWhere[i]) || bChanged;
+  // Removals of what is not there change nothing, and make no file.
+  if (bChanged) store.fnSaveOrThrow(strFile);
   return SToolResult();
 }

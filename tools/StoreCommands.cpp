@@ -303,8 +303,7 @@ SToolResult gfnCmdRemove(const std::string& strFile, const SChangeOptions& optio
     change.nKind = nKind;
     change.strName = strName;
     change.bMissingOk = bMissingOk;
-    bAny = bAny || store.fnHasEntry(nKind, gfnToCString(strName));
-    store.fnApply(strFile, eFound, change);
+    bAny = store.fnApply(strFile, eFound, change) || bAny;
   }
   // Nothing removed, nothing written.
   if (bAny) store.fnSaveOrThrow(strFile);

@@ -48,7 +48,7 @@ CToolArgs::CToolArgs(const CLI::App& command, const std::string& strCommand, con
       arrValues.push_back(arrWords[++i]);
     } else {
       throw CToolError(ZO_EXIT_USAGE, m_strCommand + ": " + strName + " needs a value (" + strName + " " +
-                                          pFound->get_type_name() + ")");
+                                          pFound->get_option_text() + ")");
     }
   }
 }

@@ -42,7 +42,7 @@ void CzoToolStore::fnOpenAndLoad(const std::string& strFile, EBackEnd eBackEnd) 
                    "the store could not load it, though it reads as a store (out of memory); nothing was changed");
 }
 
-void CzoToolStore::fnApply(const std::string& strFile, EBackEnd eBackEnd, const SToolChange& change,
+bool CzoToolStore::fnApply(const std::string& strFile, EBackEnd eBackEnd, const SToolChange& change,
                            const std::string& strWhere) {
   const CString strKey = gfnToCString(change.strName);
   const int nKind = change.nKind;
@@ -50,7 +50,7 @@ void CzoToolStore::fnApply(const std::string& strFile, EBackEnd eBackEnd, const 
   const bool bIni = eBackEnd == BACKEND_INI;
   if (change.eOp == CHANGE_REMOVE) {
     if (!fnHasEntry(nKind, strKey)) {
-      if (change.bMissingOk) return;
+      if (change.bMissingOk) return false;
       throw CToolError(ZO_EXIT_ABSENT, strFile, strWhere + "no " + strWhat + "; nothing was changed");
     }
     const BOOL bRemoved = nKind == 0   ? fnRemoveInt(strKey)
@@ -60,7 +60,7 @@ void CzoToolStore::fnApply(const std::string& strFile, EBackEnd eBackEnd, const 
     if (!bRemoved)
       throw CToolError(ZO_EXIT_REFUSED, strFile,
                        strWhere + "could not remove the " + strWhat + ": out of memory; nothing was changed");
-    return;
+    return true;
   }
   // Refused before anything changes, with the reason the store does not
   // give: a text the back end would not give back as written.
@@ -87,7 +87,7 @@ void CzoToolStore::fnApply(const std::string& strFile, EBackEnd eBackEnd, const 
       bDone = nKind == 2 ? fnArrayAddInt(strKey, change.arrInts[j])
                          : fnArrayAddString(strKey, gfnToCString(change.arrTexts[j]));
   }
-  if (bDone) return;
+  if (bDone) return true;
   // What is left for the INI back end to refuse is a list name that another
   // list's equals but for letter case.
   if (bIni && nKind >= 2)

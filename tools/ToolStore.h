@@ -71,8 +71,9 @@ class CzoToolStore : public CzoUndefData {
   // entry and why (the back end's precise reason for a text), with
   // ZO_EXIT_REFUSED; a removal of an absent entry ends it with
   // ZO_EXIT_ABSENT unless the change allows it. strWhere goes before the
-  // cause in the message ("line 3: ").
-  void fnApply(const std::string& strFile, EBackEnd eBackEnd, const SToolChange& change,
+  // cause in the message ("line 3: "). False when the change found nothing
+  // to do (a removal of an absent entry that the change allows).
+  bool fnApply(const std::string& strFile, EBackEnd eBackEnd, const SToolChange& change,
                const std::string& strWhere = std::string());
   // Saves; a failed save ends the command with its cause.
   void fnSaveOrThrow(const std::string& strFile);

@@ -347,7 +347,8 @@ struct SCommandLine {
     fnPositional(p, "FILE", "a store's data file");
     fnChangeFlags(p, false);
 
-    p = fnCommand("convert", "copy a store file into the other back end, entry by entry", "[OPTIONS] SRC DST",
+    p = fnCommand("convert", "copy a store file into the other back end, entry by entry",
+                  "[OPTIONS] SRC DST --to ini|container",
                   "Exit status: 0 copied; 1 no such SRC; 2 usage; 3 SRC is not a store; 5 DST exists, could not\n"
                   "be written, or cannot carry an entry (named).");
     fnPositional(p, "SRC", "the store file to copy (- for standard input)");

@@ -1,24 +1,24 @@
 // platform/afx/AfxColl.cpp — CStringArray.
 //
 // Slots 0 .. m_nSize-1 hold constructed strings; the room beyond holds raw
-// storage. Strings are moved between slots with memcpy, and each moved one
-// is then told its new place (a short text lives inside the object).
-#include <string.h>
-
+// storage. A string changes slots as C++ relocates an object: it is moved
+// into the new slot (CString's move constructor, which cannot fail) and the
+// old slot's string, now empty, is destroyed.
 #include <new>
+#include <type_traits>
+#include <utility>
 
 #include "AfxColl.h"
 
+static_assert(std::is_nothrow_move_constructible<CString>::value && std::is_nothrow_move_assignable<CString>::value,
+              "CStringArray relocates its strings by moving them, which must not fail half way");
+
 namespace {
 
-// Exchanges two strings without allocating.
-void sfnSwapStrings(CString& str1, CString& str2) {
-  alignas(CString) unsigned char achTmp[sizeof(CString)];
-  memcpy(achTmp, static_cast<void*>(&str1), sizeof(CString));
-  memcpy(static_cast<void*>(&str1), static_cast<void*>(&str2), sizeof(CString));
-  memcpy(static_cast<void*>(&str2), achTmp, sizeof(CString));
-  str1.fnMoved(&str2);
-  str2.fnMoved(&str1);
+// Moves the string at pFrom into the raw slot pTo, and ends the one at pFrom.
+inline void sfnRelocate(CString* pTo, CString* pFrom) {
+  ::new (static_cast<void*>(pTo)) CString(std::move(*pFrom));
+  pFrom->~CString();
 }
 
 }  // namespace
@@ -39,8 +39,7 @@ void CStringArray::SetSize(int nNewSize, int nGrowBy) {
   if (nNewSize > m_nMaxSize) {
     int nNewMax = zoArrayGrowTo(m_nSize, m_nMaxSize, nNewSize, m_nGrowBy);
     CString* pNew = static_cast<CString*>(zoAlloc(static_cast<size_t>(nNewMax) * sizeof(CString)));
-    if (m_nSize > 0) memcpy(static_cast<void*>(pNew), static_cast<void*>(m_pData), m_nSize * sizeof(CString));
-    for (int i = 0; i < m_nSize; i++) pNew[i].fnMoved(&m_pData[i]);
+    for (int i = 0; i < m_nSize; i++) sfnRelocate(&pNew[i], &m_pData[i]);
     zoFree(m_pData);
     m_pData = pNew;
     m_nMaxSize = nNewMax;
@@ -52,16 +51,16 @@ void CStringArray::SetSize(int nNewSize, int nGrowBy) {
 
 void CStringArray::SetAtGrow(int nIndex, LPCTSTR newElement) {
   // The copy is made first, the growth second, and neither changes the
-  // array when it fails; the swap that follows cannot fail.
+  // array when it fails; the move that follows cannot fail.
   CString str(newElement);
   if (nIndex >= m_nSize) SetSize(nIndex + 1);
-  sfnSwapStrings(m_pData[nIndex], str);
+  m_pData[nIndex] = std::move(str);
 }
 
 void CStringArray::SetAtGrow(int nIndex, const CString& newElement) {
   CString str(newElement);
   if (nIndex >= m_nSize) SetSize(nIndex + 1);
-  sfnSwapStrings(m_pData[nIndex], str);
+  m_pData[nIndex] = std::move(str);
 }
 
 int CStringArray::Add(LPCTSTR newElement) {
@@ -79,11 +78,9 @@ int CStringArray::Add(const CString& newElement) {
 void CStringArray::RemoveAt(int nIndex, int nCount) {
   if (nCount <= 0) return;
   for (int i = nIndex; i < nIndex + nCount; i++) m_pData[i].~CString();
-  int nMoveCount = m_nSize - (nIndex + nCount);
-  if (nMoveCount > 0)
-    memmove(static_cast<void*>(m_pData + nIndex), static_cast<void*>(m_pData + nIndex + nCount),
-            nMoveCount * sizeof(CString));
-  for (int i = nIndex; i < nIndex + nMoveCount; i++) m_pData[i].fnMoved(&m_pData[i + nCount]);
+  // Front to back, each string behind the gap moves into the slot nCount
+  // before it, which was ended just before.
+  for (int i = nIndex + nCount; i < m_nSize; i++) sfnRelocate(&m_pData[i - nCount], &m_pData[i]);
   m_nSize -= nCount;
 }
 

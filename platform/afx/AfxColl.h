@@ -21,6 +21,7 @@
 #include <string.h>
 
 #include <new>
+#include <type_traits>
 
 #include "AfxString.h"
 
@@ -40,6 +41,8 @@ inline int zoArrayGrowTo(int nSize, int nMaxSize, int nNewSize, int nGrowBy) {
 // moved with memcpy and new slots zero-filled.
 template <class TYPE, class ARG_TYPE>
 class CArray {
+  static_assert(std::is_trivially_copyable<TYPE>::value, "CArray moves its elements' bytes");
+
  public:
   CArray() : m_pData(NULL), m_nSize(0), m_nMaxSize(0), m_nGrowBy(0), m_nChanges(0) {}
   ~CArray() { zoFree(m_pData); }
@@ -85,13 +88,13 @@ class CArray {
       m_pData = NULL;
       m_nSize = m_nMaxSize = 0;
     } else if (nNewSize <= m_nMaxSize) {
-      if (nNewSize > m_nSize) memset(static_cast<void*>(m_pData + m_nSize), 0, (nNewSize - m_nSize) * sizeof(TYPE));
+      if (nNewSize > m_nSize) memset(m_pData + m_nSize, 0, (nNewSize - m_nSize) * sizeof(TYPE));
       m_nSize = nNewSize;
     } else {
       int nNewMax = zoArrayGrowTo(m_nSize, m_nMaxSize, nNewSize, m_nGrowBy);
       TYPE* pNew = static_cast<TYPE*>(zoAlloc(static_cast<size_t>(nNewMax) * sizeof(TYPE)));
-      if (m_nSize > 0) memcpy(static_cast<void*>(pNew), m_pData, m_nSize * sizeof(TYPE));
-      memset(static_cast<void*>(pNew + m_nSize), 0, (nNewMax - m_nSize) * sizeof(TYPE));
+      if (m_nSize > 0) memcpy(pNew, m_pData, m_nSize * sizeof(TYPE));
+      memset(pNew + m_nSize, 0, (nNewMax - m_nSize) * sizeof(TYPE));
       zoFree(m_pData);
       m_pData = pNew;
       m_nSize = nNewSize;
@@ -112,8 +115,7 @@ class CArray {
   void RemoveAt(int nIndex, int nCount = 1) {
     Touch();
     int nMoveCount = m_nSize - (nIndex + nCount);
-    if (nMoveCount > 0)
-      memmove(static_cast<void*>(m_pData + nIndex), m_pData + nIndex + nCount, nMoveCount * sizeof(TYPE));
+    if (nMoveCount > 0) memmove(m_pData + nIndex, m_pData + nIndex + nCount, nMoveCount * sizeof(TYPE));
     m_nSize -= nCount;
   }
   void RemoveAll() { SetSize(0); }

@@ -157,7 +157,25 @@ int sfnFormatDirect(char* pOut, size_t nRoom, const char* pszFormat, va_list arg
 
 }  // namespace
 
-CString::CString() : m_pchData(g_achNil), m_nDataLength(0), m_nAllocLength(0) {}
+CString::CString() : m_pchData(g_achNil), m_nDataLength(0), m_nAllocLength(0), m_bLent(0) {}
+
+CString::CString(CString&& stringSrc) noexcept : CString() { TakeOver(stringSrc); }
+
+void CString::TakeOver(CString& stringSrc) {
+  m_pchData = stringSrc.m_pchData;
+  m_nDataLength = stringSrc.m_nDataLength;
+  m_nAllocLength = stringSrc.m_nAllocLength;
+  m_bLent = stringSrc.m_bLent;
+  // A short text lives inside its object: it is copied into this one.
+  if (stringSrc.m_pchData == stringSrc.m_achInline) {
+    memcpy(m_achInline, stringSrc.m_achInline, sizeof m_achInline);
+    m_pchData = m_achInline;
+  }
+  stringSrc.m_pchData = g_achNil;
+  stringSrc.m_nDataLength = 0;
+  stringSrc.m_nAllocLength = 0;
+  stringSrc.m_bLent = 0;
+}
 
 CString::CString(const CString& stringSrc) : CString() { AssignCopy(stringSrc.m_pchData, stringSrc.m_nDataLength); }
 
@@ -194,15 +212,13 @@ void CString::Adopt(LPTSTR pNew, int nRoom) {
   if (pNew != m_pchData && OnHeap()) zoFree(m_pchData);
   m_pchData = pNew;
   m_nAllocLength = nRoom;
-  // A heap buffer from RoomFor is the string's own; the inner bytes, no
-  // longer holding the text, may still say "lent" from before.
-  if (nRoom > INLINE_ROOM) m_achInline[0] = '\0';
+  m_bLent = 0;
 }
 
 LPTSTR CString::GetBufferAt(LPTSTR pRoom, int nRoom) {
   const BOOL bLent = !IsShort(nRoom);
   Adopt(bLent ? pRoom : m_achInline, bLent ? nRoom : static_cast<int>(INLINE_ROOM));
-  if (bLent) m_achInline[0] = LENT;
+  m_bLent = bLent ? 1 : 0;
   m_nDataLength = 0;
   m_pchData[0] = '\0';
   return m_pchData;
@@ -211,7 +227,9 @@ LPTSTR CString::GetBufferAt(LPTSTR pRoom, int nRoom) {
 void CString::Empty() {
   if (OnHeap()) zoFree(m_pchData);
   m_pchData = g_achNil;
-  m_nDataLength = m_nAllocLength = 0;
+  m_nDataLength = 0;
+  m_nAllocLength = 0;
+  m_bLent = 0;
 }
 
 // Makes the string the nLength bytes at pch, which may lie in its own buffer.
@@ -261,6 +279,14 @@ void CString::ConcatInPlace(LPCTSTR pch, int nLength) {
 
 const CString& CString::operator=(const CString& stringSrc) {
   if (&stringSrc != this) AssignCopy(stringSrc.m_pchData, stringSrc.m_nDataLength);
+  return *this;
+}
+
+const CString& CString::operator=(CString&& stringSrc) noexcept {
+  if (&stringSrc != this) {
+    if (OnHeap()) zoFree(m_pchData);
+    TakeOver(stringSrc);
+  }
   return *this;
 }
 
@@ -402,8 +428,6 @@ int CString::Replace(LPCTSTR pszOld, LPCTSTR pszNew) {
   nOut += m_nDataLength - nFrom;
   pNew[nOut] = '\0';
   if (pNew == achShort) {
-    // The old buffer goes first: while it is a heap buffer, the inner
-    // bytes say whether it is the string's own to free.
     Adopt(m_achInline, INLINE_ROOM);
     memcpy(m_achInline, achShort, static_cast<size_t>(nOut) + 1);
   } else {
@@ -465,15 +489,13 @@ void CString::Format(LPCTSTR pszFormat, ...) {
   m_nDataLength = nLength;
 }
 
-LPTSTR CString::GetBuffer(int nMinBufLength) {
-  if (nMinBufLength > m_nAllocLength) {
-    // Not the inner buffer (its room would do): the old text is copied
-    // before its heap buffer, if any, is freed.
-    int nRoom = 0;
-    LPTSTR pNew = RoomFor(nMinBufLength, nRoom);
-    memcpy(pNew, m_pchData, static_cast<size_t>(m_nDataLength) + 1);
-    Adopt(pNew, nRoom);
-  }
+LPTSTR CString::GrowBuffer(int nMinBufLength) {
+  // Not the inner buffer (its room would do): the old text is copied
+  // before its heap buffer, if any, is freed.
+  int nRoom = 0;
+  LPTSTR pNew = RoomFor(nMinBufLength, nRoom);
+  memcpy(pNew, m_pchData, static_cast<size_t>(m_nDataLength) + 1);
+  Adopt(pNew, nRoom);
   return m_pchData;
 }
 

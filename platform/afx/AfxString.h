@@ -4,10 +4,12 @@
 // is always followed by a NUL, so (LPCTSTR) gives a C string (which ends at
 // the first NUL the value holds). An empty CString allocates nothing, and a
 // text of up to 15 bytes is kept inside the object, without a heap buffer
-// (most names are that short). A CString moved by copying its bytes (as
-// CStringArray moves its elements) must be told so with fnMoved. A holder
-// that makes many strings at once may lend them their buffers from memory
-// of its own (GetBufferAt), which they then never free.
+// (most names are that short). A string moves as C++ moves objects: the
+// move constructor and move assignment take the buffer along (a short text
+// is copied into the new object) and leave the source empty; they never
+// allocate and never throw. A holder that makes many strings at once may
+// lend them their buffers from memory of its own (GetBufferAt), which they
+// then never free.
 // Find, ReverseFind and Replace work on characters of the active code page
 // (Mbcs.h): they match only at character starts, so the trail byte of a
 // double-byte character is never taken for an ASCII byte.
@@ -24,12 +26,18 @@ class ZOPLATFORM_API CString {
  public:
   CString();
   CString(const CString& stringSrc);
+  // Takes stringSrc's buffer (a lent one stays lent); stringSrc is left
+  // empty. Allocates nothing.
+  CString(CString&& stringSrc) noexcept;
   CString(LPCTSTR psz);               // NULL gives the empty string
   CString(LPCTSTR pch, int nLength);  // nLength bytes, NULs included
   CString(TCHAR ch, int nRepeat = 1);
   ~CString();
 
   const CString& operator=(const CString& stringSrc);
+  // Frees this string's buffer and takes stringSrc's, as the move
+  // constructor does.
+  const CString& operator=(CString&& stringSrc) noexcept;
   const CString& operator=(LPCTSTR psz);
   const CString& operator=(TCHAR ch);
 
@@ -71,7 +79,9 @@ class ZOPLATFORM_API CString {
 
   // Direct buffer access: room for at least nMinBufLength bytes plus a NUL;
   // ReleaseBuffer(-1) takes the length up to the first NUL.
-  LPTSTR GetBuffer(int nMinBufLength);
+  LPTSTR GetBuffer(int nMinBufLength) {
+    return nMinBufLength <= static_cast<int>(m_nAllocLength) ? m_pchData : GrowBuffer(nMinBufLength);
+  }
   void ReleaseBuffer(int nNewLength = -1);
   LPTSTR GetBufferSetLength(int nNewLength);
   // TRUE when a text of nLength bytes is kept inside the object.
@@ -85,36 +95,33 @@ class ZOPLATFORM_API CString {
   // not used. The old buffer is freed; nothing is allocated.
   LPTSTR GetBufferAt(LPTSTR pRoom, int nRoom);
 
-  // This object's bytes were copied from pFrom's place, which the string
-  // occupied before: a text kept inside the object points at its new place.
-  void fnMoved(const CString* pFrom) {
-    if (m_pchData == pFrom->m_achInline) m_pchData = m_achInline;
-  }
-
  private:
   enum { INLINE_ROOM = 15 };  // bytes kept inside the object, NUL excluded
-  enum { LENT = 1 };          // m_achInline[0] of a string whose buffer is lent (GetBufferAt)
 
   void AssignCopy(LPCTSTR pch, int nLength);
+  // GetBuffer for more room than the string has.
+  LPTSTR GrowBuffer(int nMinBufLength);
   void ConcatInPlace(LPCTSTR pch, int nLength);
   // A buffer with room for nAlloc bytes and a NUL: the inner one when it
   // fits, else a new heap buffer (CMemoryException* when memory ran out).
   // The object is not changed.
   LPTSTR RoomFor(int nAlloc, int& nRoom);
-  // Makes pNew, of nRoom bytes, the string's buffer; frees the old one.
+  // Makes pNew, of nRoom bytes, a buffer of the string's own (the inner
+  // one, or a heap buffer from RoomFor) its buffer; frees the old one.
   void Adopt(LPTSTR pNew, int nRoom);
   // The string's buffer is a heap buffer of its own, to free: more than
-  // INLINE_ROOM bytes of room, not lent. Under a heap buffer the inner
-  // bytes hold no text, and the first of them says whether it is lent:
-  // nothing writes them then (RoomFor gives the inner buffer only to a
-  // string with less room, and Replace lets the old buffer go first).
-  BOOL OnHeap() const { return m_nAllocLength > INLINE_ROOM && m_achInline[0] != LENT; }
+  // INLINE_ROOM bytes of room, not lent.
+  BOOL OnHeap() const { return m_nAllocLength > INLINE_ROOM && !m_bLent; }
+  // Takes stringSrc's buffer and leaves stringSrc empty; this string holds
+  // nothing to free.
+  void TakeOver(CString& stringSrc);
 
   LPTSTR m_pchData;                   // the bytes, NUL-terminated: a shared "" when empty,
-                                      // m_achInline for a short text, else a heap buffer
+                                      // m_achInline for a short text, else a heap buffer or lent room
   int m_nDataLength;                  // number of bytes held
-  int m_nAllocLength;                 // room in m_pchData, NUL excluded; 0 when empty
-  char m_achInline[INLINE_ROOM + 1];  // a short text and its NUL; LENT first under a lent buffer
+  unsigned int m_nAllocLength : 31;   // room in m_pchData, NUL excluded; 0 when empty
+  unsigned int m_bLent : 1;           // m_pchData is room lent by GetBufferAt: never freed
+  char m_achInline[INLINE_ROOM + 1];  // a short text and its NUL
 };
 
 inline CString operator+(const CString& s1, const CString& s2) {

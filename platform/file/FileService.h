@@ -186,8 +186,16 @@ class ZOPLATFORM_API CFileTransaction {
 // CFileTransaction::GetLastFailure tells it: what a caller asks after a
 // load or a save of the INI engine or the container failed, to say why
 // the file could not be read or written. FALSE when that operation
-// succeeded. The texts are valid until the thread's next operation.
+// succeeded. A file that was read but whose bytes its reader refused
+// (zoSetLastFileFailure) gives no call ("") and that reader's errno: for a
+// container, EBADMSG (damaged, or not a container at all). The texts are
+// valid until the thread's next operation.
 ZOPLATFORM_API BOOL zoGetLastFileFailure(const char** ppszCall, int* pnErrno, const char** ppszPath);
+
+// Records, as the calling thread's last file failure, one that no system
+// call made: the file at pszPath (Windows form, translated) was read, but
+// its reader refuses its bytes, for the reason nErrno. Never throws.
+ZOPLATFORM_API void zoSetLastFileFailure(int nErrno, LPCSTR pszPath);
 
 // How long a writer of the INI engine or the container waits for another
 // holder of a file's lock before it fails, in milliseconds: 5000, so that a

@@ -104,6 +104,14 @@ BOOL zoGetLastFileFailure(const char** ppszCall, int* pnErrno, const char** ppsz
   return zoFileFailureGet(zoSysReportedFailure(), ppszCall, pnErrno, ppszPath);
 }
 
+void zoSetLastFileFailure(int nErrno, LPCSTR pszPath) {
+  try {
+    zoSysReport(-1, nErrno, zoPosixPath(pszPath).c_str());
+  } catch (std::bad_alloc&) {
+    zoSysReport(-1, nErrno, "");
+  }
+}
+
 CFileTransaction::CFileTransaction() : m_pImpl(NULL) {}
 
 CFileTransaction::~CFileTransaction() {

@@ -75,6 +75,9 @@ declare -A generated=(
 # table of in-memory name indexes. Every other header of the
 # platform belongs to its services.
 stand_ins='^(afx|WinTypes|AfxException|AfxString|AfxColl|AfxTime|AfxFileFind|Mbcs|MbcsCrt|Atoi|Bytes|Direct|Profile|FileKeep|NameHash|NameTable|zoPlatformExport)\.h$'
+# What the umbrella header, a host's one include, brings beyond them: the
+# file service's account of a failed load or save (zoGetLastFileFailure).
+umbrella_extras='^(FileService)\.h$'
 # The storage library's headers outside the storage library.
 ssfile_public='^(zoSSFile|zoSSFileExport)\.h$'
 
@@ -175,7 +178,8 @@ for area in $folders; do
         echo "$top $folder" >>"$edges"
         if ! may_include "$folder" "$top"; then
           fail "$rel: includes \"$header\" of $folder/, which $top/ may not include"
-        elif [[ " $library " == *" $top "* && $folder == platform/* && ! $name =~ $stand_ins ]]; then
+        elif [[ " $library " == *" $top "* && $folder == platform/* && ! $name =~ $stand_ins &&
+                ! ($rel == module/zoUnData.h && $name =~ $umbrella_extras) ]]; then
           fail "$rel: includes \"$header\", a header of the platform's services"
         elif [[ $top != ssfile && $folder == ssfile && ! $name =~ $ssfile_public ]]; then
           fail "$rel: includes \"$header\", an internal header of the storage library"

@@ -2,10 +2,11 @@
 # tests/layout/planted_test.sh — check_includes.sh passes a small tree laid
 # out as ours, and fails, naming the fault, on each fault planted into a copy
 # of it: a cycle between two folders, an include against the table (between
-# the platform's folders too), a platform service header, an internal header
-# of the storage library and a system header in the library, a system
-# header in a shared file of the platform, code for one system inside a
-# shared file, and an include of a header no folder holds.
+# the platform's folders too), a platform service header (also one beyond
+# what the umbrella header may bring, and the umbrella's own outside it), an
+# internal header of the storage library and a system header in the
+# library, a system header in a shared file of the platform, code for one
+# system inside a shared file, and an include of a header no folder holds.
 # Usage: planted_test.sh <check_includes.sh>
 set -euo pipefail
 check=$1
@@ -35,6 +36,7 @@ plant "$clean" platform/profile/Profile.cpp '#include "IniModel.h"'
 plant "$clean" platform/profile/Profile.cpp '#include "FileService.h"'
 plant "$clean" platform/afx.h '#include "AfxString.h"'
 plant "$clean" platform/afx.h '#include "Profile.h"'
+plant "$clean" platform/afx/PathMap.h '#include "WinTypes.h"'
 plant "$clean" ssfile/SSContainer.h '#include <stdint.h>'
 plant "$clean" ssfile/zoSSFile.h '#include "WinTypes.h"'
 plant "$clean" ssfile/zoSSFile.cpp '#include "FileService.h"'
@@ -52,6 +54,7 @@ plant "$clean" store/zoUndefData.cpp '#include "zoBuildFolders.h"'
 plant "$clean" store/zoUndefData.cpp '#include <string.h>'
 plant "$clean" journal/zoTimeBombData.cpp '#include "ProfileAccess.h"'
 plant "$clean" module/zoUnData.h '#include "zoUndefData.h"'
+plant "$clean" module/zoUnData.h '#include "FileService.h"'
 plant "$clean" tools/zoundata.cpp '#include "zoUnData.h"'
 
 status=0
@@ -71,6 +74,8 @@ faults=(
   "system branch in a shared platform file|platform/afx/AfxString.cpp|#if defined(__linux__)|code for one system inside a shared file"
   "include against the table|util/DataPath.cpp|#include \"zoUndefData.h\"|which util/ may not include"
   "platform service header|store/UndefDataFile.cpp|#include \"FileService.h\"|platform's services"
+  "platform service header beyond the umbrella's|module/zoUnData.h|#include \"PathMap.h\"|platform's services"
+  "the umbrella's service header elsewhere in module|module/zoModule.cpp|#include \"FileService.h\"|platform's services"
   "internal storage header|persist/ProfileAccess.cpp|#include \"SSContainer.h\"|internal header of the storage library"
   "system header in the library|journal/zoTimeBombData.cpp|#include <unistd.h>|not a standard C or C++ header"
   "header no folder holds|store/zoUndefData.cpp|#include \"Missing.h\"|which no folder holds"

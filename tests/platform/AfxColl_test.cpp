@@ -139,6 +139,66 @@ TEST(CStringArrayTest, SlotsRemovalAndAssignment) {
   EXPECT_EQ(0, arr.GetAllocSize());
 }
 
+// The array moves its strings as C++ relocates objects: growing it,
+// removing from its middle and setting past its end move every string to
+// its new slot without copying a text. A heap buffer and lent room (on the
+// stack here, so that a free of it would be caught) stay where they were, a
+// short text moves into its new slot, and the growth's one allocation is
+// the array's own block.
+TEST(CStringArrayTest, GrowthAndRemovalMoveStringsWithTheirBuffers) {
+  const int kCount = 30;
+  char achRoom[kCount][32];
+  CStringArray arr;
+  std::vector<std::string> vecText;
+  std::vector<LPCTSTR> vecBuffer;  // of each heap or lent text
+  for (int i = 0; i < kCount; i++) {
+    const std::string strIndex = std::to_string(i);
+    if (i % 3 == 0) {
+      vecText.push_back("short " + strIndex);
+      arr.Add(vecText.back().c_str());
+    } else if (i % 3 == 1) {
+      vecText.push_back("a text past the inner room, number " + strIndex);
+      arr.Add(vecText.back().c_str());
+    } else {
+      vecText.push_back("lent room, number " + strIndex + std::string(8, '.'));
+      const int n = static_cast<int>(vecText.back().size());
+      arr.SetSize(i + 1);
+      LPTSTR p = arr[i].GetBufferAt(achRoom[i], n);
+      memcpy(p, vecText.back().data(), static_cast<size_t>(n));
+      arr[i].ReleaseBuffer(n);
+    }
+    vecBuffer.push_back(i % 3 == 0 ? nullptr : static_cast<LPCTSTR>(arr[i]));
+  }
+  auto fnExpect = [&](const char* pszAfter, const std::vector<int>& vecFrom) {
+    SCOPED_TRACE(pszAfter);
+    for (size_t i = 0; i < vecFrom.size(); i++) {
+      const int nFrom = vecFrom[i];
+      const CString& str = arr[static_cast<int>(i)];
+      EXPECT_EQ(vecText[nFrom], std::string(static_cast<LPCTSTR>(str), str.GetLength())) << "slot " << i;
+      if (vecBuffer[nFrom] != nullptr) {
+        EXPECT_EQ(vecBuffer[nFrom], static_cast<LPCTSTR>(str)) << "slot " << i;
+      } else {
+        const char* pSlot = reinterpret_cast<const char*>(&str);
+        EXPECT_TRUE(static_cast<LPCTSTR>(str) >= pSlot && static_cast<LPCTSTR>(str) < pSlot + sizeof(CString))
+            << "slot " << i;
+      }
+    }
+  };
+  std::vector<int> vecFrom;
+  for (int i = 0; i < kCount; i++) vecFrom.push_back(i);
+  const long nBefore = zoAllocCount();
+  arr.SetSize(arr.GetAllocSize() + 100);
+  EXPECT_EQ(nBefore + 1, zoAllocCount());
+  arr.SetSize(kCount);
+  fnExpect("growth", vecFrom);
+  arr.RemoveAt(4, 7);
+  vecFrom.erase(vecFrom.begin() + 4, vecFrom.begin() + 11);
+  fnExpect("removal", vecFrom);
+  arr.SetAtGrow(arr.GetAllocSize() + 40, "past the end");
+  fnExpect("set past the end", vecFrom);
+  EXPECT_STREQ("past the end", arr[arr.GetUpperBound()]);
+}
+
 // Walks the k-th allocation of fnOp failing, k = 1, 2, ..., until a run
 // reaches no fault; each failing run must throw a CMemoryException* and
 // leave the array as it was (size, room, storage and every element).

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "AfxColl.h"
@@ -431,6 +432,97 @@ TEST_F(CStringTest, LentBufferIsUsedInPlaceAndNeverFreed) {
   strOwn = strMarked.c_str();
   strOwn += strMarked.c_str();
   EXPECT_EQ(strMarked + strMarked, Bytes(strOwn));
+}
+
+// The kinds of buffer a string may hold, to move from and into.
+enum BufferKind { kEmpty, kShort, kShortWithNul, kHeap, kLent };
+const char* const kBufferKindNames[] = {"empty", "short", "short with a NUL", "heap", "lent"};
+
+// The text a string of each kind is given.
+std::string KindText(BufferKind nKind) {
+  switch (nKind) {
+    case kEmpty:
+      return "";
+    case kShort:
+      return "fifteen bytes!!";
+    case kShortWithNul:
+      return std::string("ab\0cd", 5);
+    case kHeap:
+      return "a text past the room inside the object";
+    case kLent:
+      return "twenty-four bytes lent!!";
+  }
+  return "";
+}
+
+// Makes str a string of that kind; a lent one's room is pRoom (40 bytes).
+void MakeKind(CString& str, BufferKind nKind, char* pRoom) {
+  const std::string strText = KindText(nKind);
+  if (nKind == kLent) {
+    LPTSTR p = str.GetBufferAt(pRoom, static_cast<int>(strText.size()));
+    memcpy(p, strText.data(), strText.size());
+    str.ReleaseBuffer(static_cast<int>(strText.size()));
+    return;
+  }
+  str = CString(strText.data(), static_cast<int>(strText.size()));
+}
+
+static_assert(std::is_nothrow_move_constructible<CString>::value, "a CString moves without allocating");
+static_assert(std::is_nothrow_move_assignable<CString>::value, "a CString moves without allocating");
+
+// A string moves as C++ moves objects: every kind of buffer, moved by
+// construction and by assignment into a string of every kind, arrives with
+// all its bytes and allocates nothing; a heap buffer and lent room change
+// hands (the same memory), a short text is copied into its new object; the
+// source is left empty and works on. Lent room lies on the stack here, so a
+// free of it would be caught; a heap buffer freed twice or never, too.
+TEST_F(CStringTest, MoveTakesTheBufferAlong) {
+  const BufferKind arrKinds[] = {kEmpty, kShort, kShortWithNul, kHeap, kLent};
+  for (BufferKind nFrom : arrKinds) {
+    for (int nInto = -1; nInto < 5; nInto++) {  // -1: a new string, by the move constructor
+      SCOPED_TRACE(std::string(kBufferKindNames[nFrom]) + " into " +
+                   (nInto < 0 ? std::string("a new string") : kBufferKindNames[nInto]));
+      char achFromRoom[40];
+      char achIntoRoom[40];
+      CString strFrom;
+      MakeKind(strFrom, nFrom, achFromRoom);
+      const LPCTSTR pOld = strFrom;
+      auto fnCheck = [&](const CString& strTo, long nAllocs) {
+        EXPECT_EQ(nAllocs, zoAllocCount());
+        EXPECT_EQ(KindText(nFrom), Bytes(strTo));
+        const LPCTSTR pNow = strTo;
+        if (nFrom == kHeap || nFrom == kLent) {
+          EXPECT_EQ(pOld, pNow);
+        }
+        if (nFrom == kShort || nFrom == kShortWithNul) {
+          const char* pObject = reinterpret_cast<const char*>(&strTo);
+          EXPECT_TRUE(pNow >= pObject && pNow < pObject + sizeof(CString)) << "a short text lives in its object";
+        }
+        EXPECT_TRUE(strFrom.IsEmpty());
+        EXPECT_STREQ("", strFrom);
+      };
+      if (nInto < 0) {
+        const long nAllocs = zoAllocCount();
+        CString strTo(std::move(strFrom));
+        fnCheck(strTo, nAllocs);
+      } else {
+        CString strTo;
+        MakeKind(strTo, static_cast<BufferKind>(nInto), achIntoRoom);
+        const long nAllocs = zoAllocCount();
+        strTo = std::move(strFrom);
+        fnCheck(strTo, nAllocs);
+        strTo += "!";  // works on: a lent room that is full moves to the heap
+        EXPECT_EQ(KindText(nFrom) + "!", Bytes(strTo));
+      }
+      strFrom = "works again, past the inner room";
+      EXPECT_STREQ("works again, past the inner room", strFrom);
+    }
+  }
+  // Moved onto itself, a string stays as it was.
+  CString str(kHeapText.c_str());
+  CString& strSame = str;
+  str = std::move(strSame);
+  EXPECT_EQ(kHeapText, Bytes(str));
 }
 
 TEST_F(CStringTest, WhatIsThrownIsThePreallocatedMemoryException) {

@@ -673,6 +673,38 @@ TEST_F(SSFileTest, ForeignFilesAreRefusedAndKept) {
   }
 }
 
+// A file that is read but refused, as no container or as a damaged one,
+// leaves its reason for the caller to ask, as a failed read does: no call,
+// EBADMSG, the file's path. The next open that succeeds clears it.
+TEST_F(SSFileTest, RefusedFileLeavesItsReason) {
+  const std::string strGood = gfnImage(1, 1, gfnEntry("a", "1"));
+  std::string strBadChecksum = strGood;
+  strBadChecksum[strBadChecksum.size() - 1] ^= 0x01;
+  const std::pair<const char*, std::string> s_cases[] = {
+      {"not a container", "[m]\r\ncount=3\r\n"},
+      {"a wrong checksum", strBadChecksum},
+      {"a cut image", strGood.substr(0, strGood.size() - 3)},
+  };
+  for (const auto& c : s_cases) {
+    for (int nMode : {SSFILE_MODE_READ, SSFILE_MODE_WRITE}) {
+      const std::string strLabel = std::string(c.first) + ", mode " + std::to_string(nMode);
+      zotest::WriteBytes(m_strPath, c.second);
+      EXPECT_LT(fnOpenResult(nMode), 0) << strLabel;
+      const char* pszCall = NULL;
+      const char* pszPath = NULL;
+      int nErrno = 0;
+      ASSERT_TRUE(zoGetLastFileFailure(&pszCall, &nErrno, &pszPath)) << strLabel;
+      EXPECT_STREQ(pszCall, "") << strLabel;
+      EXPECT_EQ(nErrno, EBADMSG) << strLabel;
+      EXPECT_EQ(std::string(pszPath), m_strPath) << strLabel;
+      EXPECT_EQ(zotest::ReadBytes(m_strPath), c.second) << strLabel;
+      zotest::WriteBytes(m_strPath, strGood);
+      EXPECT_EQ(fnOpenResult(nMode), 0) << strLabel;
+      EXPECT_FALSE(zoGetLastFileFailure(NULL, NULL, NULL)) << strLabel;
+    }
+  }
+}
+
 // Images whose checksum is right but whose structure is not.
 TEST_F(SSFileTest, DamagedStructureIsRefused) {
   const std::string strA = gfnEntry("a", "1");

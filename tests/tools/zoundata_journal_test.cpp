@@ -1,7 +1,7 @@
 // tests/tools/zoundata_journal_test.cpp — the journal command: FOLDER is a
-// folder, the delay timer runs while standard input is idle, SIGINT and
-// SIGTERM write what was read, and a line the journal cannot hold is left
-// out by itself, named by its number.
+// folder, the delay timer runs while standard input is idle, every signal
+// that would end it writes what was read, and a line the journal cannot
+// hold is left out by itself, named by its number.
 #include <chrono>
 #include <thread>
 
@@ -95,6 +95,38 @@ TEST_F(ZoundataTest, JournalStopSignalsWriteWhatWasRead) {
     EXPECT_EQ(process.Wait(120000).nStatus, 128 + nSignal);
     EXPECT_NE(zotest::ReadBytes(fnPath("j/N" + strFile)).find("before the signal"), std::string::npos) << nSignal;
     EXPECT_NE(zotest::ReadBytes(fnPath(".stderr")).find("every line read before it was written"), std::string::npos);
+  }
+#endif
+}
+
+// Every signal whose default action ends the process, and that another
+// process sends, ends the input instead: the batch is written and the
+// command says how many lines it added.
+TEST_F(ZoundataTest, JournalEverySignalThatWouldEndItWritesWhatWasRead) {
+#ifdef _WIN32
+  ZO_POSIX_ONLY("signals sent to the tool");
+#else
+  const struct {
+    int nSignal;
+    const char* pszName;
+  } aSignals[] = {{SIGHUP, "SIGHUP"},   {SIGQUIT, "SIGQUIT"}, {SIGUSR1, "SIGUSR1"},
+                  {SIGUSR2, "SIGUSR2"}, {SIGPIPE, "SIGPIPE"}, {SIGALRM, "SIGALRM"}};
+  for (const auto& s : aSignals) {
+    SCOPED_TRACE(s.pszName);
+    const std::string strFile = std::string("k") + s.pszName + ".ini";
+    CJournalProcess process(fnLaunch({"journal", "j", strFile, "--delay", "3600", "--parents"}));
+    ASSERT_TRUE(process.fnWaitForHandler());
+    EXPECT_TRUE(process.Write("first\nsecond\n"));
+    // What is in the pipe when the signal comes is read too.
+    process.fnSignal(s.nSignal);
+    EXPECT_EQ(process.Wait(120000).nStatus, 128 + s.nSignal);
+    const std::string strJournal = zotest::ReadBytes(fnPath("j/N" + strFile));
+    EXPECT_NE(strJournal.find("first"), std::string::npos) << strJournal;
+    EXPECT_NE(strJournal.find("second"), std::string::npos) << strJournal;
+    EXPECT_NE(zotest::ReadBytes(fnPath(".stderr"))
+                  .find("j/N" + strFile + ": stopped by " + s.pszName + "; 2 lines added: every line read before it"),
+              std::string::npos)
+        << zotest::ReadBytes(fnPath(".stderr"));
   }
 #endif
 }
