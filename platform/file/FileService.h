@@ -173,6 +173,9 @@ class ZOPLATFORM_API CFileTransaction {
   int fnReadOnly(LPCSTR pszTarget);
   int fnCommitCopy(const void* pData, size_t nSize);
   int fnCommitOwned(char*& pData, size_t nSize);
+  // CommitSwap of the bytes at pData in a transaction that holds its own
+  // lock: fnCommit of them, and pData as CommitSwap leaves it.
+  int fnCommitSwap(char*& pData, size_t nSize);
   // Keeps why an operation failed (nResult other than ZO_FILE_OK), here and
   // as the calling thread's; returns nResult.
   int fnReport(int nResult);

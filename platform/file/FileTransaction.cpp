@@ -294,20 +294,14 @@ int CFileTransaction::fnCommitCopy(const void* pData, size_t nSize) {
 int CFileTransaction::fnCommitOwned(char*& pData, size_t nSize) {
   if (!IsOpen() || (pData == NULL && nSize > 0)) return ZO_FILE_BADARG;
   if (m_pImpl->m_pHost != NULL) return m_pImpl->m_pHost->fnCommitOwned(pData, nSize);
-  const char* pBytes = pData;
-  CFileBytes dataNew;
-  dataNew.m_pData.reset(pData);
-  dataNew.m_nSize = nSize;
-  pData = NULL;
-  int nResult = ZO_FILE_NOMEM;
-  try {
-    nResult = fnCommit(dataNew);
-  } catch (std::bad_alloc&) {
-    zoSysNoteFailure(-1, ENOMEM, NULL);
-    nResult = ZO_FILE_NOMEM;
+  char* const pBytes = pData;
+  const int nResult = fnCommitSwap(pData, nSize);
+  // The bytes held before, which a replace that kept the new ones swapped
+  // out, are nobody's.
+  if (pData != pBytes) {
+    delete[] pData;
+    pData = NULL;
   }
-  // Bytes the service did not keep go back to the caller.
-  if (dataNew.m_pData.get() == pBytes) pData = dataNew.m_pData.release();
   return nResult;
 }
 
@@ -316,6 +310,10 @@ int CFileTransaction::CommitSwap(char*& pData, size_t nSize) {
   if (!IsOpen() || (pData == NULL && nSize > 0)) return fnReport(ZO_FILE_BADARG);
   // Run inside another transaction, the bytes held are that one's: they stay there.
   if (m_pImpl->m_pHost != NULL) return fnReport(m_pImpl->m_pHost->fnCommitOwned(pData, nSize));
+  return fnReport(fnCommitSwap(pData, nSize));
+}
+
+int CFileTransaction::fnCommitSwap(char*& pData, size_t nSize) {
   CFileBytes dataNew;
   dataNew.m_pData.reset(pData);
   dataNew.m_nSize = nSize;
@@ -330,7 +328,7 @@ int CFileTransaction::CommitSwap(char*& pData, size_t nSize) {
   // The caller's bytes when the service did not keep them; otherwise the
   // ones it held before, which the replace swapped out.
   pData = dataNew.m_pData.release();
-  return fnReport(nResult);
+  return nResult;
 }
 
 long zoTempOwner(const char* pszName) {
