@@ -108,17 +108,22 @@ function(zo_link_xxhash target scope)
   endif()
 endfunction()
 
-# add_unit_test(<file> [LIBS ...] [LABELS ...]): one GoogleTest program per
-# *_test.cpp, named after the file, registered with ctest. Every test program
-# has the platform's seams and the tests' support library.
+# add_unit_test(<file> [NAME <program>] [PREFIX <text>] [LIBS ...] [LABELS ...]):
+# one GoogleTest program per *_test.cpp, named after the file (or NAME, for
+# a second program of the same file), registered with ctest (each test's
+# name after PREFIX, when given). Every test program has the platform's
+# seams and the tests' support library.
 function(add_unit_test file)
-  cmake_parse_arguments(T "" "" "LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;PREFIX" "LIBS;LABELS" ${ARGN})
   get_filename_component(name ${file} NAME_WE)
+  if(T_NAME)
+    set(name ${T_NAME})
+  endif()
   add_executable(${name} ${file})
   zo_warnings(${name})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   target_link_libraries(${name} PRIVATE ${T_LIBS} zoPlatformSeams zoTestSupport GTest::gtest GTest::gtest_main
                                         Threads::Threads)
   target_compile_definitions(${name} PRIVATE ZO_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${T_PREFIX}" PROPERTIES LABELS "${T_LABELS}")
 endfunction()

@@ -22,6 +22,7 @@ class CUndefItem {
 
   // The entry's own name.
   CString& fnGetName() { return m_strName; }
+  const CString& fnGetName() const { return m_strName; }
 
  protected:
   CString m_strName;  // the name, set by the constructor (or the load) and never changed

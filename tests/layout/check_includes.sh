@@ -40,10 +40,12 @@ declare -A generated=(
 )
 
 # The platform headers the library may include: the class-library and
-# run-time stand-ins, the profile functions, and the keyed hash and the
-# open-addressing table of in-memory name indexes. Every other header of the
+# run-time stand-ins, the allocator, the two helpers whose forms follow the
+# class library (room lent to strings, the watch over an array), the
+# profile functions, and the keyed hash and the open-addressing table of
+# in-memory name indexes. Every other header of the
 # platform belongs to its services.
-stand_ins='^(afx|WinTypes|AfxException|AfxString|AfxColl|AfxTime|AfxFileFind|Mbcs|Direct|Profile|NameHash|NameTable|zoPlatformExport)\.h$'
+stand_ins='^(afx|WinTypes|Allocator|AfxException|AfxString|AfxColl|AfxTime|AfxFileFind|StringRoom|ArrayWatch|Mbcs|Direct|Profile|NameHash|NameTable|zoPlatformExport)\.h$'
 # The storage library's headers outside the storage library.
 ssfile_public='^(zoSSFile|zoSSFileExport)\.h$'
 
