@@ -94,18 +94,22 @@ function(zo_host_library target)
   endif()
 endfunction()
 
-# Links xxHash into target (the scope as target_link_libraries takes it):
-# Debian's library through pkg-config, or on Windows its inline form.
+# Compiles xxHash into target (the scope as target_link_libraries takes
+# it): its header-only inline form (XXH_INLINE_ALL), so that no library of
+# xxHash is linked, by our libraries or by their hosts, shared or static.
+# The header is Debian's (libxxhash-dev); a Windows build has its own copy
+# of it (zoWindows.cmake), which is already the target zoHostXXHash.
 function(zo_link_xxhash target scope)
-  if(TARGET zoHostXXHash)
-    target_link_libraries(${target} ${scope} zoHostXXHash)
-  else()
-    find_package(PkgConfig REQUIRED)
-    if(NOT TARGET PkgConfig::ZOUNDATA_XXHASH)
-      pkg_check_modules(ZOUNDATA_XXHASH REQUIRED IMPORTED_TARGET GLOBAL libxxhash)
+  if(NOT TARGET zoHostXXHash)
+    find_path(ZO_XXHASH_INCLUDE_DIR xxhash.h)
+    if(NOT ZO_XXHASH_INCLUDE_DIR)
+      message(FATAL_ERROR "xxhash.h: not found (scripts/deps build installs libxxhash-dev)")
     endif()
-    target_link_libraries(${target} ${scope} PkgConfig::ZOUNDATA_XXHASH)
+    add_library(zoHostXXHash INTERFACE)
+    target_include_directories(zoHostXXHash SYSTEM INTERFACE $<BUILD_INTERFACE:${ZO_XXHASH_INCLUDE_DIR}>)
+    target_compile_definitions(zoHostXXHash INTERFACE XXH_INLINE_ALL)
   endif()
+  target_link_libraries(${target} ${scope} zoHostXXHash)
 endfunction()
 
 # add_unit_test(<file> [NAME <program>] [PREFIX <text>] [LIBS ...] [LABELS ...]):
@@ -126,4 +130,28 @@ function(add_unit_test file)
                                         Threads::Threads)
   target_compile_definitions(${name} PRIVATE ZO_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${T_PREFIX}" PROPERTIES LABELS "${T_LABELS}")
+endfunction()
+
+# zo_fuzz_target(<target> <fuzz target name>): gives target the source of
+# that fuzz target, fuzz/<name>.cpp. A variant named <base>_cp<number> is
+# fuzz/<base>.cpp built to run under that code page (ZO_FUZZ_CODE_PAGE);
+# its seeds are its own folder's and its base's (zo_fuzz_seeds).
+function(zo_fuzz_target target name)
+  set(source ${name})
+  if(name MATCHES "^(.+)_cp([0-9]+)$")
+    set(source ${CMAKE_MATCH_1})
+    target_compile_definitions(${target} PRIVATE ZO_FUZZ_CODE_PAGE=${CMAKE_MATCH_2})
+  endif()
+  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/fuzz/${source}.cpp)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/fuzz ${PROJECT_SOURCE_DIR}/tests/support)
+endfunction()
+
+# zo_fuzz_seeds(<out> <fuzz target name>): the seed folders of a fuzz
+# target, fuzz/corpus/<name> and, for a variant, its base's.
+function(zo_fuzz_seeds out name)
+  set(seeds ${PROJECT_SOURCE_DIR}/fuzz/corpus/${name})
+  if(name MATCHES "^(.+)_cp([0-9]+)$")
+    list(APPEND seeds ${PROJECT_SOURCE_DIR}/fuzz/corpus/${CMAKE_MATCH_1})
+  endif()
+  set(${out} ${seeds} PARENT_SCOPE)
 endfunction()

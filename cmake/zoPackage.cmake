@@ -38,20 +38,18 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY "=")
 
 set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "${ZO_PACKAGE_ABOUT}\n\nThis package holds the shared libraries.")
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libzoundata${ZO_SOVERSION})
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME ${ZO_PACKAGE_runtime})
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
 
 set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "${ZO_PACKAGE_ABOUT}\n\nThis package holds the headers, \
 the static libraries, the CMake package, the pkg-config files and the documents.")
 set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS runtime)
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libzoundata-dev)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME ${ZO_PACKAGE_development})
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
-# pkg-config and the static libraries need xxHash's development files.
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libxxhash-dev")
 
 set(CPACK_DEBIAN_TOOL_DESCRIPTION "${ZO_PACKAGE_ABOUT}\n\nThis package holds zoundata, which \
 looks into and changes store files and journals.")
 set(CPACK_COMPONENT_TOOL_DEPENDS runtime)
-set(CPACK_DEBIAN_TOOL_PACKAGE_NAME zoundata)
+set(CPACK_DEBIAN_TOOL_PACKAGE_NAME ${ZO_PACKAGE_tool})
 set(CPACK_DEBIAN_TOOL_PACKAGE_SECTION utils)
 include(CPack)

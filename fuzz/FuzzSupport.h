@@ -15,9 +15,27 @@
 #include <string>
 
 #include "FileBytes.h"
+#include "Mbcs.h"
 #include "NameHash.h"  // XXH3, inline
 
+// The code page a target runs under: 0 for the default (65001); a variant
+// of a target is built with another (its name then ends in _cp<number>), so
+// that names whose trail bytes look like ASCII are taken apart as the
+// double-byte characters they are.
+#ifndef ZO_FUZZ_CODE_PAGE
+#define ZO_FUZZ_CODE_PAGE 0
+#endif
+
 namespace zofuzz {
+
+// Makes the target's code page the active one, on the first call.
+inline void UseCodePage() {
+  static const bool s_bSet = [] {
+    if (ZO_FUZZ_CODE_PAGE != 0 && _setmbcp(ZO_FUZZ_CODE_PAGE) != 0) abort();
+    return true;
+  }();
+  (void)s_bSet;
+}
 
 // A folder of this process's own, made on first use and kept for the run.
 inline const std::string& Folder() {

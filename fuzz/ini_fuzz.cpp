@@ -8,7 +8,9 @@
 // line is kept.
 //
 // Input: two bytes of file length, the file, then operations of four bytes
-// (kind, section, key, value).
+// (kind, section, key, value). Built for code page 932 (ini_fuzz_cp932), the
+// names and values also hold double-byte characters whose trail bytes look
+// like '[', ']', '\\' or an ASCII letter that must not fold.
 #include <string>
 #include <vector>
 
@@ -24,6 +26,20 @@ const char* const kNames[] = {"a",   "A",     "sec", "Key", "x y", "k",     "cou
 // Values: plain ones, and ones the engine must refuse.
 const char* const kValues[] = {"1", "value", "two words", "x=y",   "[s]",     ";not a comment",
                                "",  "a\nb",  "a\rb",      " lead", "trail\t", "\"q\""};
+// Under code page 932, names and values of double-byte characters too: trail
+// bytes '[', ']', '\\', '@', 'A' and 'a' (the last two must not fold into
+// one another), a full-width space before a key, '=' and ']' between them.
+const char* const kWideNames[] = {"\x81[",    "\x81]x",   "\x83\\",   "\x83\x41",
+                                  "\x83\x61", "\x82\x60", "\x82\x81", "\x81\x40k"};
+const char* const kWideValues[] = {"\x83\\", "\x81\x40", "\x82\x60=\x81]"};
+const bool kDoubleByte = ZO_FUZZ_CODE_PAGE == 932;
+
+// The text n picks from arr, then (under a double-byte code page) arrWide.
+template <size_t N, size_t M>
+const char* Pick(const char* const (&arr)[N], const char* const (&arrWide)[M], uint8_t n) {
+  const size_t i = n % (kDoubleByte ? N + M : N);
+  return i < N ? arr[i] : arrWide[i - N];
+}
 
 const char kBlanks[] = " \t\v\f\x1a";  // what reads trim around names and values in the file
 
@@ -62,6 +78,7 @@ std::vector<std::string> Lines(const std::string& str) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
+  zofuzz::UseCodePage();
   zofuzz::CInput in(pData, nSize);
   size_t nFile = in.Byte();
   nFile |= static_cast<size_t>(in.Byte()) << 8;
@@ -69,13 +86,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
   std::string strPath = zofuzz::Folder() + "/f.ini";
   zofuzz::WriteBytes(strPath, reinterpret_cast<const uint8_t*>(strFile.data()), strFile.size());
 
-  const size_t nNames = sizeof kNames / sizeof kNames[0], nValues = sizeof kValues / sizeof kValues[0];
   for (int nOps = 0; !in.Empty() && nOps < 64; nOps++) {
     uint8_t nKind = in.Byte();
-    std::string strSection = kNames[in.Byte() % nNames];
-    std::string strKey = kNames[in.Byte() % nNames];
+    std::string strSection = Pick(kNames, kWideNames, in.Byte());
+    std::string strKey = Pick(kNames, kWideNames, in.Byte());
     uint8_t nValue = in.Byte();
-    std::string strValue = nValue < 200 ? kValues[nValue % nValues] : in.Bytes(nValue - 200);
+    std::string strValue = nValue < 200 ? Pick(kValues, kWideValues, nValue) : in.Bytes(nValue - 200);
     strValue = strValue.substr(0, strValue.find('\0'));  // the write sees it up to its NUL
     if (nKind % 2 == 0) {
       // A read into a buffer of a chosen size, with a guard byte past it.

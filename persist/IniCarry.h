@@ -7,13 +7,14 @@
 // The store refuses such text at the door, its save quotes what only a
 // hand-edited file can hold, and the tool names the rule a text breaks.
 // Part of the access layer (ProfileAccess.h includes it); header-only and
-// free of the class library, so that the tool applies the same rule.
+// free of the class library, so that the tool applies the same rule
+// (with the byte questions of the platform's Bytes.h, header-only too).
 #ifndef ZOUNDATA_PERSIST_INICARRY_H_
 #define ZOUNDATA_PERSIST_INICARRY_H_
 
 #include <stddef.h>
-#include <stdint.h>
-#include <string.h>
+
+#include "Bytes.h"
 
 // The size of the first buffer an INI read hands to the profile function;
 // a read that fills it is made again with a larger one.
@@ -44,26 +45,9 @@ inline bool gfnIniReadAlters(const char* pch, size_t nLength) {
 // The first of the rules above that nLength bytes at pch break, in the
 // order listed, or INI_CARRIED.
 inline int gfnIniCarryFault(const char* pch, size_t nLength) {
-  bool bNul = false;
-  // NUL, LF and CR are all below 14: the bytes are asked that a word at a
-  // time, and only a word that holds such a byte is looked at byte by byte.
-  auto fnBytes = [&](size_t nFrom, size_t nTo) {
-    for (size_t i = nFrom; i < nTo; i++) {
-      const unsigned char c = static_cast<unsigned char>(pch[i]);
-      if (c == '\r' || c == '\n') return true;
-      if (c == '\0') bNul = true;
-    }
-    return false;
-  };
-  size_t i = 0;
-  for (; i + 8 <= nLength; i += 8) {
-    uint64_t v;
-    memcpy(&v, pch + i, 8);
-    // Non-zero when a byte of v is below 14.
-    if (((v - 0x0E0E0E0E0E0E0E0Eull) & ~v & 0x8080808080808080ull) != 0 && fnBytes(i, i + 8)) return INI_LINE_BREAK;
-  }
-  if (fnBytes(i, nLength)) return INI_LINE_BREAK;
-  if (bNul) return INI_NUL;
+  // One question of most texts: a line break or a NUL byte. Only a text
+  // that holds one is asked again, which of the two.
+  if (zoHasLineBreakOr(pch, nLength, '\0')) return zoHasLineBreakOr(pch, nLength, '\r') ? INI_LINE_BREAK : INI_NUL;
   if (nLength > 0 && (gfnIsIniBlank(pch[0]) || gfnIsIniBlank(pch[nLength - 1]))) return INI_BLANK_END;
   if (gfnIniReadAlters(pch, nLength)) return INI_QUOTED;
   return INI_CARRIED;

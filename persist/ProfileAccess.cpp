@@ -14,7 +14,6 @@
 // its result, so a value costs at most the one allocation of its text.
 #include "StdAfx.h"
 
-#include <ctype.h>
 #include <limits.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -25,57 +24,13 @@
 #include "ProfileAccess.h"
 #include "StringRoom.h"
 
+#include "Atoi.h"
+#include "Bytes.h"
+
 namespace {
 
 // Entry names of up to this many bytes are built on the stack.
 const int kShortName = 255;
-
-// Copies the n bytes at pSrc (sizeof(TWord) <= n <= 2 * sizeof(TWord)) to
-// pDst as two words that may overlap.
-template <class TWord>
-inline void sfnCopyEnds(char* pDst, const char* pSrc, size_t n) {
-  TWord nHead, nTail;
-  memcpy(&nHead, pSrc, sizeof(TWord));
-  memcpy(&nTail, pSrc + n - sizeof(TWord), sizeof(TWord));
-  memcpy(pDst, &nHead, sizeof(TWord));
-  memcpy(pDst + n - sizeof(TWord), &nTail, sizeof(TWord));
-}
-
-// Copies n bytes from pSrc to pDst. The short copies of names (sections,
-// keys) are made inline, without a call.
-inline void sfnCopyBytes(char* pDst, const char* pSrc, size_t n) {
-  if (n > 16) {
-    memcpy(pDst, pSrc, n);
-  } else if (n >= 8) {
-    sfnCopyEnds<uint64_t>(pDst, pSrc, n);
-  } else if (n >= 4) {
-    sfnCopyEnds<uint32_t>(pDst, pSrc, n);
-  } else {
-    for (size_t i = 0; i < n; i++) pDst[i] = pSrc[i];
-  }
-}
-
-// The length of the n bytes at pch up to their first zero byte (n when
-// they hold none). Bytes just copied there are read as words that each lie
-// within one store of a short copy (its two ends, or the two ends of each
-// half), so the check waits for no store to land; a zero, or a length
-// beyond 32, goes to memchr.
-inline size_t sfnTextLength(const char* pch, size_t n) {
-  if (n >= 8 && n <= 32) {
-    auto fnWord = [pch](size_t nAt) {
-      uint64_t nWord;
-      memcpy(&nWord, pch + nAt, 8);
-      return nWord;
-    };
-    // Non-zero when one of the word's bytes is zero.
-    auto fnZeroIn = [](uint64_t v) { return (v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull; };
-    uint64_t nZero = fnZeroIn(fnWord(0)) | fnZeroIn(fnWord(n - 8));
-    if (n > 16) nZero |= fnZeroIn(fnWord(8)) | fnZeroIn(fnWord(n - 16));
-    if (nZero == 0) return n;
-  }
-  const void* pZero = memchr(pch, 0, n);
-  return pZero != NULL ? static_cast<size_t>(static_cast<const char*>(pZero) - pch) : n;
-}
 
 // The entry name of a section and key pair in a container: the section's
 // bytes, then the key's, then a zero. Built once per call, without copying
@@ -93,8 +48,8 @@ class CEntryName {
     int nLength = nSection + nKey;
     char* pch = m_achShort;
     if (nLength > kShortName) pch = m_pchLong = static_cast<char*>(zoAlloc(static_cast<size_t>(nLength) + 1));
-    sfnCopyBytes(pch, strSection, static_cast<size_t>(nSection));
-    sfnCopyBytes(pch + nSection, strKey, static_cast<size_t>(nKey));
+    zoCopyBytes(pch, strSection, static_cast<size_t>(nSection));
+    zoCopyBytes(pch + nSection, strKey, static_cast<size_t>(nKey));
     pch[nLength] = '\0';
     m_pszName = pch;
   }
@@ -128,47 +83,6 @@ int sfnBytesToInt(const unsigned char abBytes[4]) {
   if (nBits <= static_cast<unsigned int>(INT_MAX)) return static_cast<int>(nBits);
   // Above INT_MAX the bits stand for a negative number: -(~nBits) - 1.
   return -static_cast<int>(~nBits) - 1;
-}
-
-// What atoi gives for the text at psz, without its call: the C library's
-// atoi is strtol in base 10 cast to int, so blanks (as isspace says) are
-// skipped, one sign is taken, decimal digits are read and a number beyond
-// the range of long is held at LONG_MAX or LONG_MIN before the cast.
-int sfnAtoi(LPCSTR psz) {
-#ifdef _WIN32
-  // The Windows run-time's atoi differs (its long is 32 bits, and a number
-  // beyond int wraps): it is its own reference.
-  return atoi(psz);
-#else
-  const unsigned char* pb = reinterpret_cast<const unsigned char*>(psz);
-  // A digit or a sign is never a blank, so most texts ask isspace nothing.
-  while (!(*pb >= '0' && *pb <= '9') && *pb != '-' && *pb != '+' && isspace(*pb)) pb++;
-  BOOL bNegative = FALSE;
-  if (*pb == '-' || *pb == '+') bNegative = (*pb++ == '-');
-  // The magnitude's limit: LONG_MAX, or one more for a negative number;
-  // a digit is refused once the value would pass it.
-  const unsigned long nLimit = static_cast<unsigned long>(LONG_MAX) + (bNegative ? 1u : 0u);
-  const unsigned long nLimitTens = nLimit / 10, nLimitLast = nLimit % 10;
-  unsigned long nValue = 0;
-  BOOL bOver = FALSE;
-  for (; *pb >= '0' && *pb <= '9'; pb++) {
-    unsigned long nDigit = *pb - '0';
-    if (bOver || nValue > nLimitTens || (nValue == nLimitTens && nDigit > nLimitLast)) {
-      bOver = TRUE;
-      continue;
-    }
-    nValue = nValue * 10 + nDigit;
-  }
-  long nLong;
-  if (bOver) {
-    nLong = bNegative ? LONG_MIN : LONG_MAX;
-  } else if (bNegative) {
-    nLong = (nValue == nLimit) ? LONG_MIN : -static_cast<long>(nValue);
-  } else {
-    nLong = static_cast<long>(nValue);
-  }
-  return static_cast<int>(nLong);
-#endif
 }
 
 // Reads key strKey of section strSection of strFile whole into strOut,
@@ -246,9 +160,9 @@ int gfnIniReadInt(const CString& strSection, const CString& strKey, int nDefault
     // digits beyond any int) is read whole, as atoi would see it.
     CString strWhole;
     sfnIniReadWhole(strSection, strKey, strFile, strWhole);
-    return sfnAtoi(strWhole);
+    return zoAtoi(strWhole);
   }
-  return sfnAtoi(achBuffer);
+  return zoAtoi(achBuffer);
 }
 
 void gfnIniWriteString(const CString& strSection, const CString& strKey, const CString& strValue,
@@ -261,6 +175,42 @@ CString gfnIniReadString(const CString& strSection, const CString& strKey, const
   CString strResult;
   sfnIniReadText(strSection, strKey, strDefault, strFile, strResult);
   return strResult;
+}
+
+BOOL gfnParseCount(const char* pch, size_t n, int& nOut) {
+  size_t i = 0;
+  const BOOL bNegative = n > 0 && pch[0] == '-';
+  if (n > 0 && (pch[0] == '-' || pch[0] == '+')) i = 1;
+  if (i == n) return FALSE;  // no digit
+  // The magnitude, refused once it passes what an int holds (one more for
+  // a negative number): leading zeros cost nothing.
+  const long long nLimit = bNegative ? -static_cast<long long>(INT_MIN) : INT_MAX;
+  long long nValue = 0;
+  for (; i < n; i++) {
+    if (pch[i] < '0' || pch[i] > '9') return FALSE;
+    nValue = nValue * 10 + (pch[i] - '0');
+    if (nValue > nLimit) return FALSE;
+  }
+  nOut = static_cast<int>(bNegative ? -nValue : nValue);
+  return TRUE;
+}
+
+BOOL gfnIniReadCount(const CString& strSection, const CString& strKey, const CString& strFile, int& nOut) {
+  nOut = 0;
+  char achBuffer[INI_READ_BUFFER];
+  achBuffer[0] = '\0';
+  DWORD dwCopied = GetPrivateProfileStringA(strSection, strKey, "", achBuffer, INI_READ_BUFFER, strFile);
+  // An empty text is a missing key, or one without a value: as for every
+  // read, the default.
+  if (achBuffer[0] == '\0') return TRUE;
+  if (dwCopied >= static_cast<DWORD>(INI_READ_BUFFER - 1)) {
+    // A text that fills the buffer (a number with many leading zeros, or
+    // no number at all) is read whole.
+    CString strWhole;
+    const int nLength = sfnIniReadWhole(strSection, strKey, strFile, strWhole);
+    return gfnParseCount(strWhole, static_cast<size_t>(nLength), nOut);
+  }
+  return gfnParseCount(achBuffer, strlen(achBuffer), nOut);
 }
 
 CString gfnIniReadKeyNames(const CString& strSection, const CString& strFile) {
@@ -300,6 +250,22 @@ int gfnReadEntryInt(LPCSTR pszEntry, int nDefault, ISSFile* pFile) {
   return sfnBytesToInt(abBytes);
 }
 
+BOOL gfnReadEntryCount(LPCSTR pszEntry, ISSFile* pFile, int& nOut) {
+  nOut = 0;
+  if (pFile->Exists(pszEntry) == 0) return TRUE;
+  DWORD dwSize = 0;
+  unsigned char abBytes[4] = {0, 0, 0, 0};
+  if (pFile->GetSize(pszEntry, &dwSize) == 0 || dwSize != 4 || pFile->Read(pszEntry, abBytes, 4, 0) == 0) return FALSE;
+  nOut = sfnBytesToInt(abBytes);
+  return TRUE;
+}
+
+BOOL gfnReadCount(const CString& strSection, const CString& strKey, const CString& strFile, ISSFile* pFile, int& nOut) {
+  if (pFile == NULL) return gfnIniReadCount(strSection, strKey, strFile, nOut);
+  CEntryName name(strSection, strKey);
+  return gfnReadEntryCount(name, pFile, nOut);
+}
+
 int gfnReadInt(const CString& strSection, const CString& strKey, int nDefault, const CString& strFile, ISSFile* pFile) {
   if (pFile == NULL) return gfnIniReadInt(strSection, strKey, nDefault, strFile);
   CEntryName name(strSection, strKey);
@@ -336,7 +302,7 @@ void gfnReadEntryStringInto(LPCSTR pszEntry, const CString& strDefault, ISSFile*
     strOut = strDefault;
     return;
   }
-  strOut.ReleaseBuffer(static_cast<int>(sfnTextLength(pchBuffer, dwSize)));
+  strOut.ReleaseBuffer(static_cast<int>(zoTextLength(pchBuffer, dwSize)));
 }
 
 void gfnReadStringInto(const CString& strSection, const CString& strKey, const CString& strDefault,

@@ -36,6 +36,27 @@ void gfnWriteString(const CString& strSection, const CString& strKey, const CStr
                     ISSFile* pFile);
 CString gfnReadString(const CString& strSection, const CString& strKey, const CString& strDefault,
                       const CString& strFile, ISSFile* pFile);
+// A count a writer of this layer wrote (the store's counts of entries and
+// of elements), read strictly: an int read as above would give 0 for one
+// that is there but damaged, and a writer that trusts it would lose what it
+// counts. TRUE with nOut the count, or 0 when the key or entry is missing
+// (or, in an INI file, its value is empty, which every read takes for a
+// missing key); FALSE, with nOut 0, when it is present but does not read as
+// a count: a container entry whose size is not 4 (or that cannot be read),
+// INI text that is not a decimal number within int (the read trims blanks
+// around it and drops a pair of quotes; then one optional sign, then only
+// digits). A NUL byte in an INI value ends the text the read sees, as for
+// every INI read (CProfileBatch::HasCutValue).
+BOOL gfnReadCount(const CString& strSection, const CString& strKey, const CString& strFile, ISSFile* pFile, int& nOut);
+// gfnReadCount for a caller that holds the entry name already (pFile not
+// NULL), and its INI half.
+BOOL gfnReadEntryCount(LPCSTR pszEntry, ISSFile* pFile, int& nOut);
+BOOL gfnIniReadCount(const CString& strSection, const CString& strKey, const CString& strFile, int& nOut);
+// TRUE with nOut the number when the n bytes at pch are a decimal number
+// within int as gfnReadCount takes it: one optional sign, then one or more
+// digits and nothing else.
+BOOL gfnParseCount(const char* pch, size_t n, int& nOut);
+
 class CTextRoom;
 // gfnReadString with its result left in strOut (which must not be
 // strDefault): the same calls in the same order, but the value's bytes go

@@ -1,32 +1,53 @@
 // ssfile/SSChecksum.cpp — the container's checksum, XXH3-64 of a whole
-// image: with the widest vector unit the processor has where the xxHash
-// library chooses one at run time (its x86 dispatch, three times as fast
-// as the SSE2 form every x86-64 build may assume on an image of some
-// megabytes), else its portable form. The value is the same either way.
-// Kept apart from the files that compile XXH3 inline for names, so that
-// this one links the library's entry point.
+// image. xxHash is compiled in (its inline form, as everywhere in the
+// libraries), so no library of it is linked: a host links ours alone,
+// shared or static. On x86-64 the image is hashed with the widest vector
+// unit the processor and the system offer, chosen once: AVX-512 or AVX2
+// (SSChecksumAvx512.c, SSChecksumAvx2.c, each built for its unit), else
+// SSE2, which every x86-64 has; over an image of some megabytes AVX2 is
+// three times as fast as SSE2, AVX-512 four. The value is the same either
+// way.
 #include <stddef.h>
 #include <stdint.h>
 
-#if !defined(XXH_INLINE_ALL) && (defined(__x86_64__) || defined(__i386__)) && defined(__has_include)
-#if __has_include(<xxh_x86dispatch.h>)
-#include <xxh_x86dispatch.h>
-#define ZO_SSFILE_CHECKSUM_DISPATCH
-#endif
-#endif
-#ifndef ZO_SSFILE_CHECKSUM_DISPATCH
 #include <xxhash.h>
-#endif
 
 #include "SSContainer.h"
 
+#ifdef ZO_SSFILE_WIDE_CHECKSUM
+extern "C" {
+uint64_t gfnSSChecksumAvx2(const char* p, size_t n);
+uint64_t gfnSSChecksumAvx512(const char* p, size_t n);
+}
+#endif
+
 namespace zossfile {
 
+namespace {
+
+uint64_t sfnChecksumHere(const char* p, size_t n) { return XXH3_64bits(p, n); }
+
+#ifdef ZO_SSFILE_WIDE_CHECKSUM
+typedef uint64_t (*PFNCHECKSUM)(const char* p, size_t n);
+
+// The widest form this processor runs: the compiler's processor test also
+// asks the system whether it saves the unit's registers.
+PFNCHECKSUM sfnWidest() {
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx512f")) return gfnSSChecksumAvx512;
+  if (__builtin_cpu_supports("avx2")) return gfnSSChecksumAvx2;
+  return sfnChecksumHere;
+}
+#endif
+
+}  // namespace
+
 uint64_t gfnChecksum(const char* p, size_t n) {
-#ifdef ZO_SSFILE_CHECKSUM_DISPATCH
-  return XXH3_64bits_dispatch(p, n);
+#ifdef ZO_SSFILE_WIDE_CHECKSUM
+  static const PFNCHECKSUM s_pfnChecksum = sfnWidest();
+  return s_pfnChecksum(p, n);
 #else
-  return XXH3_64bits(p, n);
+  return sfnChecksumHere(p, n);
 #endif
 }
 

@@ -123,7 +123,7 @@ void CSSContainer::fnSetData(long nIndex, const void* pData, uint32_t nSize) {
   // Writing the bytes an entry already holds (a save of values that did
   // not change) keeps its record where it is.
   const uint32_t nOld = fnGetDataSize(nIndex);
-  if (nSize == nOld && gfnSameBytes(fnGetData(nIndex), static_cast<const char*>(pData), nSize)) return;
+  if (nSize == nOld && zoSameBytes(fnGetData(nIndex), static_cast<const char*>(pData), nSize)) return;
   // The record made last (an entry just created, written for the first
   // time) takes its data where it is: its name is not copied again, and
   // the records of a new container lie end to end.

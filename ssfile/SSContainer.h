@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "Bytes.h"
 #include "NameHash.h"
 #include "NameTable.h"
 
@@ -51,34 +52,6 @@ inline uint32_t gfnReadLength(const char* p) {
   const unsigned char* pb = reinterpret_cast<const unsigned char*>(p);
   return static_cast<uint32_t>(pb[0]) | static_cast<uint32_t>(pb[1]) << 8 | static_cast<uint32_t>(pb[2]) << 16 |
          static_cast<uint32_t>(pb[3]) << 24;
-}
-
-// TRUE when the n bytes at pA and at pB are the same. Names of up to 32
-// bytes (most of a store's) are compared with overlapping word loads,
-// without a call; longer ones with memcmp.
-inline bool gfnSameBytes(const char* pA, const char* pB, size_t n) {
-  auto fnLoad64 = [](const char* p) {
-    uint64_t v;
-    memcpy(&v, p, 8);
-    return v;
-  };
-  if (n >= 8) {
-    if (n > 32) return memcmp(pA, pB, n) == 0;
-    uint64_t nDiff = (fnLoad64(pA) ^ fnLoad64(pB)) | (fnLoad64(pA + n - 8) ^ fnLoad64(pB + n - 8));
-    if (n > 16) nDiff |= (fnLoad64(pA + 8) ^ fnLoad64(pB + 8)) | (fnLoad64(pA + n - 16) ^ fnLoad64(pB + n - 16));
-    return nDiff == 0;
-  }
-  if (n >= 4) {
-    uint32_t a0, b0, a1, b1;
-    memcpy(&a0, pA, 4);
-    memcpy(&b0, pB, 4);
-    memcpy(&a1, pA + n - 4, 4);
-    memcpy(&b1, pB + n - 4, 4);
-    return ((a0 ^ b0) | (a1 ^ b1)) == 0;
-  }
-  for (size_t i = 0; i < n; i++)
-    if (pA[i] != pB[i]) return false;
-  return true;
 }
 
 // The format's checksum of the n bytes at p (XXH3-64).
@@ -190,7 +163,7 @@ class CSSContainer {
   }
   // TRUE when the record's name is the nName bytes at pName.
   static bool fnNameIs(const char* pRecord, const char* pName, size_t nName) {
-    return fnNameLength(pRecord) == nName && gfnSameBytes(fnName(pRecord), pName, nName);
+    return fnNameLength(pRecord) == nName && zoSameBytes(fnName(pRecord), pName, nName);
   }
   // fnFind once the entry last found and the one after it missed: the
   // index.

@@ -10,6 +10,7 @@
 // The name index, built by the open (it is what finds a name twice, which
 // is damage), lives as long as the open, so a look-up never allocates and
 // never fails for memory: Exists, GetSize and Read answer in either mode.
+#include <errno.h>
 #include <string.h>
 
 #include <memory>
@@ -79,15 +80,15 @@ int CSSFile::fnOpen(LPCSTR pszPath) {
   if (nResult != ZO_FILE_OK) return sfnOpenResult(nResult, m_bWrite);
   if (!m_file.Existed()) return m_bWrite ? 0 : SSFILE_E_NOTFOUND;
   m_nFileSize = m_file.GetSize();
-  switch (m_container.fnLoad(m_file.GetData(), m_file.GetSize())) {
-    case zossfile::SS_LOAD_OK:
-      if (m_bWrite) m_arrWritten.assign(m_container.fnGetCount(), false);
-      return 0;
-    case zossfile::SS_LOAD_FOREIGN:
-      return SSFILE_E_FOREIGN;
-    default:
-      return SSFILE_E_DAMAGED;
+  const int nLoad = m_container.fnLoad(m_file.GetData(), m_file.GetSize());
+  if (nLoad == zossfile::SS_LOAD_OK) {
+    if (m_bWrite) m_arrWritten.assign(m_container.fnGetCount(), false);
+    return 0;
   }
+  // The file was read, but is no container that checks out: the caller
+  // asks the file service why (zoGetLastFileFailure), as after a failed read.
+  zoSetLastFileFailure(EBADMSG, pszPath);
+  return nLoad == zossfile::SS_LOAD_FOREIGN ? SSFILE_E_FOREIGN : SSFILE_E_DAMAGED;
 }
 
 int CSSFile::Release() {

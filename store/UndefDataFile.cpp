@@ -10,6 +10,10 @@
 // value is gone from the file; everything else the file holds is kept. A
 // save is all-or-nothing: one profile batch or one write open, whose Commit
 // decides the result; a save broken off before it changes nothing on disk.
+// Since a save drops what no entry uses, a load that misread the file would
+// make it drop what the file holds: a load fails (and the file is damaged)
+// rather than read a count that is there but is no count as 0, or an INI
+// value cut at a NUL byte as its text.
 #include "StdAfx.h"
 
 #include <limits.h>
@@ -144,9 +148,13 @@ class CGrowOnce {
   CPtrArray& m_arr;
 };
 
-// The count of kind nKind.
-int sfnReadCount(CLoadRun& run, int nKind) {
-  return gfnReadInt(CString(UNDEF_COUNT_SECTION), CString(UNDEF_COUNT_KEYS[nKind]), 0, *run.m_pstrFile, run.m_pFile);
+// The count of kind nKind into nCount (0 when it is missing). FALSE when it
+// is there but does not read as a count (gfnReadCount): read as 0, it would
+// hide every entry of the kind, and the next save would drop them as keys
+// no entry uses. The file is damaged, and the load fails.
+BOOL sfnReadCount(CLoadRun& run, int nKind, int& nCount) {
+  return gfnReadCount(CString(UNDEF_COUNT_SECTION), CString(UNDEF_COUNT_KEYS[nKind]), *run.m_pstrFile, run.m_pFile,
+                      nCount);
 }
 
 // Starts the keys of one section's pass. In a container the run's key is
@@ -180,6 +188,15 @@ BOOL sfnReadNumber(CLoadRun& run, const CString& strSection, int& nOut) {
   return TRUE;
 }
 
+// Reads the element count under the run's key into nOut, charging the key;
+// FALSE when the budget is spent, or when the count is there but does not
+// read as one (as for the kinds' counts: it would hide the list's elements).
+BOOL sfnReadElementCount(CLoadRun& run, const CString& strSection, int& nOut) {
+  if (!sfnCharge(run, run.m_strKey.GetLength() - run.m_nKeyAt)) return FALSE;
+  return run.m_pFile != NULL ? gfnReadEntryCount(run.m_strKey, run.m_pFile, nOut)
+                             : gfnIniReadCount(strSection, run.m_strKey, *run.m_pstrFile, nOut);
+}
+
 // The value of an int entry or of a string entry, under the run's key.
 BOOL sfnReadValue(CLoadRun& run, const CString& strSection, int& nOut) { return sfnReadNumber(run, strSection, nOut); }
 BOOL sfnReadValue(CLoadRun& run, const CString& strSection, CString& strOut) {
@@ -190,8 +207,8 @@ BOOL sfnReadValue(CLoadRun& run, const CString& strSection, CString& strOut) {
 // order. FALSE when a pass was broken off or the counts are damaged.
 template <class TItem>
 BOOL sfnLoadValues(CLoadRun& run, CPtrArray& arr, int nKind) {
-  int nCount = sfnReadCount(run, nKind);
-  if (!sfnTakeCount(run, nCount, kEntryKeysMin)) return FALSE;
+  int nCount = 0;
+  if (!sfnReadCount(run, nKind, nCount) || !sfnTakeCount(run, nCount, kEntryKeysMin)) return FALSE;
   CGrowOnce grow(arr, nCount);
   const CString strSection(UNDEF_SECTIONS[nKind]);
   sfnBeginKeys(run, strSection);
@@ -238,8 +255,8 @@ BOOL sfnLoadElement(CLoadRun& run, const CString& strSection, CUndefStringArrayI
 // of the kind's element prefix, the list's name and the position.
 template <class TItem>
 BOOL sfnLoadLists(CLoadRun& run, CPtrArray& arr, int nKind) {
-  int nCount = sfnReadCount(run, nKind);
-  if (!sfnTakeCount(run, nCount, kEntryKeysMin)) return FALSE;
+  int nCount = 0;
+  if (!sfnReadCount(run, nKind, nCount) || !sfnTakeCount(run, nCount, kEntryKeysMin)) return FALSE;
   CGrowOnce grow(arr, nCount);
   const CString strSection(UNDEF_SECTIONS[nKind]);
   sfnBeginKeys(run, strSection);
@@ -251,7 +268,7 @@ BOOL sfnLoadLists(CLoadRun& run, CPtrArray& arr, int nKind) {
       int nElements = 0;
       BOOL bOk = sfnReadText(run, strSection, pItem->fnGetName());
       sfnPositionKey(run.m_strKey, UNDEF_SIZE_KEY, i, run.m_nKeyAt);
-      bOk = bOk && sfnReadNumber(run, strSection, nElements);
+      bOk = bOk && sfnReadElementCount(run, strSection, nElements);
       if (bOk && nElements > 0) {
         // Every element's key holds the list's name: a count the budget
         // cannot pay for at that price fails before any element is made.
@@ -430,7 +447,9 @@ BOOL CzoUndefData::fnInternalLoad() {
         // A file gone since fnLoad reads as empty (size 0, every count 0).
         run.m_nBudget = kLoadBytesPerFileByte * static_cast<int64_t>(batch.GetFileSize());
         // A read that could not be made gave an empty text: the load fails.
-        bResult = sfnLoadAll(run, m_arrEntries) && !batch.HasFailed();
+        // So does a value that holds a NUL byte: the read gave the text
+        // before it, which the next save would write back in its place.
+        bResult = sfnLoadAll(run, m_arrEntries) && !batch.HasFailed() && !batch.HasCutValue();
       }
     } else {
       int nOpen = ssFileOpen(m_strFile, SSFILE_ACCESS, 0, SSFILE_MODE_READ, &pFile);

@@ -18,7 +18,12 @@
 // A data file that does not exist (at fnLoad or by the time it is read)
 // loads as an empty store. A load's work is bounded by its file: a file
 // whose counts call for keys and texts of more bytes, together, than its
-// size is damaged and fails to load, at once, like an unreadable one.
+// size is damaged and fails to load, at once, like an unreadable one. So is
+// a file whose count or element count is there but does not read as one (a
+// container entry whose size is not 4, INI text that is not a decimal
+// number within int), and an INI file whose value the load reads holds a
+// NUL byte: read as 0, or cut there, they would make the next save drop
+// what the count hid, or write the cut text.
 //
 // INI back end (m_bUseProfile non-zero): a setter or appender returns 0 and
 // stores nothing when the text would not read back as written:

@@ -32,7 +32,7 @@ class CzoIniData : public CzoUndefData {
 std::string fnText(const CString& str) { return std::string(static_cast<LPCTSTR>(str), str.GetLength()); }
 
 void fnExpect(BOOL bResult, const std::string& strFile, const std::string& strWhat) {
-  if (!bResult) throw CToolError(ZO_EXIT_FAILED, strFile, "the demo could not " + strWhat);
+  if (!bResult) throw CToolError(ZO_EXIT_REFUSED, strFile, "the demo could not " + strWhat);
 }
 
 // Fills the store (lists are removed first, so a second run shows the same).
@@ -111,14 +111,14 @@ SToolResult gfnCmdDemo(const std::string& strDirArg) {
     const std::string strPrefix = gfnTempFolder() + "/zoundata-demo-";
     strDir = gfnMakeTempFolder(strPrefix);
     if (strDir.empty())
-      throw CToolError(ZO_EXIT_FAILED, strPrefix + "XXXXXX", "could not make a folder for the demo there");
+      throw CToolError(ZO_EXIT_REFUSED, strPrefix + "XXXXXX", "could not make a folder for the demo there");
   }
   while (strDir.size() > 1 && gfnIsSeparator(strDir.back())) strDir.pop_back();
   gfnCheckToolPath(strDir);
   gfnMakeFolders(strDir);
   struct stat st;
   if (stat(strDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-    throw CToolError(ZO_EXIT_FAILED, strDir, "is not a folder and could not be made");
+    throw CToolError(ZO_EXIT_REFUSED, strDir, "is not a folder and could not be made");
 
   std::string strOut = "zoUnData " + std::string(zoUnDataVersion()) + " demo, in the folder " + strDir + "\n\n";
   std::vector<std::string> arrStores;
@@ -141,7 +141,7 @@ SToolResult gfnCmdDemo(const std::string& strDirArg) {
 
   strOut += "== what the files hold ==\n";
   for (const std::string& strFile : arrStores) {
-    const SLayout layout = gfnReadLayout(strFile, gfnResolveBackEnd(strFile, BACKEND_DETECT, true));
+    const SLayout layout = gfnReadLayout(strFile, gfnResolveBackEnd(strFile, BACKEND_DETECT, FILE_READ));
     strOut += gfnLayoutTable(strFile, layout);
     if (layout.eBackEnd == BACKEND_INI) strOut += "its text:\n" + fnFileText(strFile);
     strOut += "\n";

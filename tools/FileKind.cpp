@@ -14,6 +14,8 @@
 
 #include "StoreLayout.h"
 #include "ToolPlatform.h"
+#include "ToolStore.h"
+#include "UndefLayout.h"
 
 namespace {
 
@@ -61,7 +63,7 @@ bool fnEndsWithIni(const std::string& strPath) {
 
 SFileKind gfnExamineFile(const std::string& strPath) {
   const int fd = open(strPath.c_str(), ZO_TOOL_READ_FLAGS);
-  if (fd < 0) throw CToolError(ZO_EXIT_FAILED, strPath, "cannot be read: " + fnErrnoText(errno));
+  if (fd < 0) throw CToolError(ZO_EXIT_UNREADABLE, strPath, "cannot be read: " + fnErrnoText(errno));
   SFileKind kind;
   kind.bText = true;
   char achBlock[65536];
@@ -74,7 +76,7 @@ SFileKind gfnExamineFile(const std::string& strPath) {
     if (n < 0) {
       const int nErrno = errno;
       close(fd);
-      throw CToolError(ZO_EXIT_FAILED, strPath, "cannot be read: " + fnErrnoText(nErrno));
+      throw CToolError(ZO_EXIT_UNREADABLE, strPath, "cannot be read: " + fnErrnoText(nErrno));
     }
     if (n == 0) break;
     if (strHead.size() < 16) strHead.append(achBlock, std::min<size_t>(static_cast<size_t>(n), 16 - strHead.size()));
@@ -116,16 +118,47 @@ EBackEnd gfnBackEndForNewFile(const std::string& strPath, EBackEnd eAsked) {
   return fnEndsWithIni(strPath) ? BACKEND_INI : BACKEND_CONTAINER;
 }
 
-EBackEnd gfnResolveBackEnd(const std::string& strPath, EBackEnd eAsked, bool bMustExist) {
+bool gfnIniHoldsCounts(const std::string& strPath) {
+  // One batch: the file is read once for the four look-ups.
+  CProfileBatch batch(strPath.c_str());
+  if (!batch.IsOpen()) gfnThrowCannotRead(strPath);
+  static const char s_szAbsent[] = "\x01zoundata-absent\x01";
+  char szValue[64];
+  bool bAny = false;
+  for (int nKind = 0; nKind < KIND_COUNT && !bAny; nKind++) {
+    GetPrivateProfileStringA(UNDEF_COUNT_SECTION, UNDEF_COUNT_KEYS[nKind], s_szAbsent, szValue, sizeof szValue,
+                             strPath.c_str());
+    bAny = strcmp(szValue, s_szAbsent) != 0;
+  }
+  if (batch.HasFailed()) throw CToolError(ZO_EXIT_REFUSED, strPath, "could not be read whole: out of memory");
+  return bAny;
+}
+
+namespace {
+
+// What stat says of the path: false when nothing is there; a folder or
+// anything but a regular file is refused.
+bool fnExistingFile(const std::string& strPath) {
   struct stat st;
   if (stat(strPath.c_str(), &st) != 0) {
     const int nErrno = errno;
-    if (nErrno != ENOENT) throw CToolError(ZO_EXIT_FAILED, strPath, "cannot be examined: " + fnErrnoText(nErrno));
-    if (bMustExist) throw CToolError(ZO_EXIT_UNREADABLE, strPath, "no such file");
-    return gfnBackEndForNewFile(strPath, eAsked);
+    if (nErrno == ENOENT || nErrno == ENOTDIR) return false;
+    throw CToolError(ZO_EXIT_UNREADABLE, strPath, "cannot be examined: " + fnErrnoText(nErrno));
   }
   if (S_ISDIR(st.st_mode)) throw CToolError(ZO_EXIT_UNREADABLE, strPath, "is a folder, not a file");
   if (!S_ISREG(st.st_mode)) throw CToolError(ZO_EXIT_UNREADABLE, strPath, "not a store: not a regular file");
+  return true;
+}
+
+const char s_szNoSuchFile[] = "no such file";
+
+}  // namespace
+
+EBackEnd gfnResolveBackEnd(const std::string& strPath, EBackEnd eAsked, EFileUse eUse) {
+  if (!fnExistingFile(strPath)) {
+    if (eUse == FILE_READ) throw CToolError(ZO_EXIT_ABSENT, strPath, s_szNoSuchFile);
+    return gfnBackEndForNewFile(strPath, eAsked);
+  }
   const SFileKind kind = gfnExamineFile(strPath);
   if (kind.bContainer) {
     // A damaged container is named as such, whatever was asked.
@@ -141,7 +174,30 @@ EBackEnd gfnResolveBackEnd(const std::string& strPath, EBackEnd eAsked, bool bMu
     throw CToolError(ZO_EXIT_UNREADABLE, strPath,
                      kind.bText ? "not a container file of ours (an INI file? try --ini)"
                                 : "not a container file of ours: it looks like " + kind.strLooks);
-  if (kind.bText || eAsked == BACKEND_INI) return BACKEND_INI;
+  if (!kind.bText && eAsked != BACKEND_INI)
+    throw CToolError(ZO_EXIT_UNREADABLE, strPath,
+                     "not a store: it looks like " + kind.strLooks + "; nothing was changed");
+  if (gfnFileSize(strPath) == 0 || gfnIniHoldsCounts(strPath)) return BACKEND_INI;
+  if (eUse == FILE_CHANGE && eAsked == BACKEND_INI) return BACKEND_INI;
   throw CToolError(ZO_EXIT_UNREADABLE, strPath,
-                   "not a store: it looks like " + kind.strLooks + "; nothing was changed");
+                   std::string("not a store: an INI file whose section [m] holds none of the store's four counts") +
+                       (eUse == FILE_CHANGE ? "; --ini writes into it all the same, adding the store's sections "
+                                              "beside the file's own; nothing was changed"
+                                            : ""));
+}
+
+void gfnCheckJournalFile(const std::string& strPath, EFileUse eUse) {
+  if (!fnExistingFile(strPath)) {
+    if (eUse == FILE_READ) throw CToolError(ZO_EXIT_ABSENT, strPath, s_szNoSuchFile);
+    return;
+  }
+  const SFileKind kind = gfnExamineFile(strPath);
+  if (kind.bContainer)
+    throw CToolError(ZO_EXIT_UNREADABLE, strPath, "not a journal: it is a store's container file; nothing was changed");
+  if (!kind.bText)
+    throw CToolError(ZO_EXIT_UNREADABLE, strPath,
+                     "not a journal: it looks like " + kind.strLooks + "; nothing was changed");
+  if (gfnIniHoldsCounts(strPath))
+    throw CToolError(ZO_EXIT_UNREADABLE, strPath,
+                     "not a journal: it is a store (its section [m] holds the store's counts); nothing was changed");
 }

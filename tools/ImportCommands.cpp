@@ -1,5 +1,6 @@
-// tools/ImportCommands.cpp — import (many changes in one load and one save)
-// and compact (a store file rewritten without its stale keys).
+// tools/ImportCommands.cpp — import (what dump --json prints, applied in one
+// load and one save) and compact (a store file rewritten without its stale
+// keys), and the inputs both import and apply read.
 #include <errno.h>
 #include <string.h>
 
@@ -16,29 +17,6 @@
 
 namespace {
 
-// The bytes a JSON text stands for: a string, or {"hex": "..."} as dump
-// --json writes bytes that are not UTF-8. Throws naming strWhere.
-std::string fnJsonBytes(const nlohmann::ordered_json& j, const std::string& strWhere) {
-  if (j.is_string()) return j.get<std::string>();
-  if (j.is_object() && j.size() == 1 && j.contains("hex") && j["hex"].is_string()) {
-    const std::string strHex = j["hex"].get<std::string>();
-    std::string strBytes;
-    auto fnDigit = [](char ch) -> int {
-      if (ch >= '0' && ch <= '9') return ch - '0';
-      if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
-      if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
-      return -1;
-    };
-    for (size_t i = 0; i + 1 < strHex.size(); i += 2) {
-      const int nHigh = fnDigit(strHex[i]), nLow = fnDigit(strHex[i + 1]);
-      if (nHigh < 0 || nLow < 0) break;
-      strBytes += static_cast<char>(nHigh * 16 + nLow);
-    }
-    if (strBytes.size() * 2 == strHex.size()) return strBytes;
-  }
-  throw CToolError(ZO_EXIT_FAILED, strWhere + " is neither a text nor {\"hex\": \"...\"} with two hex digits a byte");
-}
-
 int fnJsonInt(const nlohmann::ordered_json& j, const std::string& strWhere) {
   if (j.is_number_integer()) {
     const long long n = j.get<long long>();
@@ -46,7 +24,7 @@ int fnJsonInt(const nlohmann::ordered_json& j, const std::string& strWhere) {
   } else if (j.is_number_unsigned() && j.get<unsigned long long>() <= 2147483647ULL) {
     return static_cast<int>(j.get<unsigned long long>());
   }
-  throw CToolError(ZO_EXIT_FAILED, strWhere + " is not a 32-bit int");
+  throw CToolError(ZO_EXIT_USAGE, strWhere + " is not a 32-bit int");
 }
 
 // The changes that JSON in the form dump --json prints stands for: each
@@ -56,40 +34,40 @@ std::vector<SToolChange> fnChangesFromJson(const std::string& strText, const std
   try {
     j = nlohmann::ordered_json::parse(strText);
   } catch (const nlohmann::json::parse_error& e) {
-    throw CToolError(ZO_EXIT_FAILED, strInput, std::string("not JSON: ") + e.what());
+    throw CToolError(ZO_EXIT_USAGE, strInput, std::string("not JSON: ") + e.what());
   }
-  if (!j.is_object()) throw CToolError(ZO_EXIT_FAILED, strInput, "not what dump --json prints: no object at the top");
+  if (!j.is_object()) throw CToolError(ZO_EXIT_USAGE, strInput, "not what dump --json prints: no object at the top");
   std::vector<SToolChange> arrChanges;
   for (auto it = j.begin(); it != j.end(); ++it) {
     const std::string& strKey = it.key();
     if (strKey == "file" || strKey == "backend" || strKey == "size") continue;  // what the dump was made from
     const int nKind = gfnKindFromName(strKey);
     if (nKind < 0)
-      throw CToolError(ZO_EXIT_FAILED, strInput,
+      throw CToolError(ZO_EXIT_USAGE, strInput,
                        "unknown member \"" + strKey + "\" (not int, string, int-list or string-list)");
-    if (!it.value().is_array()) throw CToolError(ZO_EXIT_FAILED, strInput, "\"" + strKey + "\" is not an array");
+    if (!it.value().is_array()) throw CToolError(ZO_EXIT_USAGE, strInput, "\"" + strKey + "\" is not an array");
     for (size_t i = 0; i < it.value().size(); i++) {
       const nlohmann::ordered_json& e = it.value()[i];
       const std::string strWhere = strInput + ": " + strKey + "[" + std::to_string(i) + "]";
       if (!e.is_object() || !e.contains("name"))
-        throw CToolError(ZO_EXIT_FAILED, strWhere + " is not an object with a \"name\"");
+        throw CToolError(ZO_EXIT_USAGE, strWhere + " is not an object with a \"name\"");
       SToolChange change;
       change.nKind = nKind;
-      change.strName = fnJsonBytes(e["name"], strWhere + ".name");
-      change.bReplaceList = nKind >= 2;
+      change.strName = gfnBytesFromJson(e["name"], strWhere + ".name");
+      change.eOp = nKind >= 2 ? CHANGE_REPLACE : CHANGE_SET;
       const char* pszMember = nKind < 2 ? "value" : "elements";
-      if (!e.contains(pszMember)) throw CToolError(ZO_EXIT_FAILED, strWhere + " has no \"" + pszMember + "\"");
+      if (!e.contains(pszMember)) throw CToolError(ZO_EXIT_USAGE, strWhere + " has no \"" + pszMember + "\"");
       const nlohmann::ordered_json& value = e[pszMember];
       if (nKind == 0) change.arrInts.push_back(fnJsonInt(value, strWhere + ".value"));
-      if (nKind == 1) change.arrTexts.push_back(fnJsonBytes(value, strWhere + ".value"));
+      if (nKind == 1) change.arrTexts.push_back(gfnBytesFromJson(value, strWhere + ".value"));
       if (nKind >= 2) {
-        if (!value.is_array()) throw CToolError(ZO_EXIT_FAILED, strWhere + ".elements is not an array");
+        if (!value.is_array()) throw CToolError(ZO_EXIT_USAGE, strWhere + ".elements is not an array");
         for (size_t k = 0; k < value.size(); k++) {
           const std::string strElement = strWhere + ".elements[" + std::to_string(k) + "]";
           if (nKind == 2)
             change.arrInts.push_back(fnJsonInt(value[k], strElement));
           else
-            change.arrTexts.push_back(fnJsonBytes(value[k], strElement));
+            change.arrTexts.push_back(gfnBytesFromJson(value[k], strElement));
         }
       }
       arrChanges.push_back(change);
@@ -125,26 +103,29 @@ class CProgress {
 
 }  // namespace
 
-SToolResult gfnCmdImport(const std::string& strFile, EBackEnd eBackEnd, const std::string& strInput) {
-  gfnCheckToolPath(strFile);
-  if (strFile == "-")
-    throw CToolError(ZO_EXIT_USAGE, "FILE is the store to change; - (standard input) can only be INPUT");
+std::string gfnInputName(const std::string& strInput) { return strInput == "-" ? "standard input" : strInput; }
+
+std::string gfnReadInput(const std::string& strInput) {
   std::string strText, strWhy;
   if (strInput == "-") {
-    if (!gfnReadStdin(strText, strWhy)) throw CToolError(ZO_EXIT_FAILED, strWhy);
-  } else {
-    std::ifstream file(strInput, std::ios::binary);
-    if (!file) throw CToolError(ZO_EXIT_FAILED, strInput, std::string("cannot be read: ") + strerror(errno));
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (file.bad()) throw CToolError(ZO_EXIT_FAILED, strInput, "cannot be read");
-    strText = text.str();
+    if (!gfnReadStdin(strText, strWhy)) throw CToolError(ZO_EXIT_USAGE, strWhy);
+    return strText;
   }
-  const std::vector<SToolChange> arrChanges = fnChangesFromJson(strText, strInput == "-" ? "standard input" : strInput);
+  std::ifstream file(strInput, std::ios::binary);
+  if (!file) throw CToolError(ZO_EXIT_USAGE, strInput, std::string("cannot be read: ") + strerror(errno));
+  std::ostringstream text;
+  text << file.rdbuf();
+  if (file.bad()) throw CToolError(ZO_EXIT_USAGE, strInput, "cannot be read");
+  return text.str();
+}
+
+SToolResult gfnCmdImport(const std::string& strFile, const SChangeOptions& options, const std::string& strInput) {
+  gfnCheckToolPath(strFile);
+  const std::vector<SToolChange> arrChanges = fnChangesFromJson(gfnReadInput(strInput), gfnInputName(strInput));
 
   CzoToolFileLock lock;
-  lock.fnTake(strFile, true);
-  const EBackEnd eFound = gfnResolveBackEnd(strFile, eBackEnd, false);
+  lock.fnTake(strFile, options.nWaitMs, options.bParents);
+  const EBackEnd eFound = gfnResolveBackEnd(strFile, options.eBackEnd, FILE_CHANGE);
   CzoToolStore store;
   store.fnOpenAndLoad(strFile, eFound);
   CProgress progress(arrChanges.size());
@@ -157,11 +138,12 @@ SToolResult gfnCmdImport(const std::string& strFile, EBackEnd eBackEnd, const st
   return SToolResult();
 }
 
-SToolResult gfnCmdCompact(const std::string& strFile, EBackEnd eBackEnd) {
+SToolResult gfnCmdCompact(const std::string& strFile, const SChangeOptions& options) {
   gfnCheckToolPath(strFile);
   CzoToolFileLock lock;
-  lock.fnTake(strFile, false);
-  const EBackEnd eFound = gfnResolveBackEnd(strFile, eBackEnd, true);
+  lock.fnTake(strFile, options.nWaitMs, false, true);
+  if (!lock.fnExisted()) throw CToolError(ZO_EXIT_ABSENT, strFile, "no such file");
+  const EBackEnd eFound = gfnResolveBackEnd(strFile, options.eBackEnd, FILE_CHANGE);
   // The store must load it: what it cannot read is not compacted.
   CzoToolStore store;
   store.fnOpenAndLoad(strFile, eFound);

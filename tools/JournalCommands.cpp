@@ -57,10 +57,9 @@ struct SJournalSection {
 const char s_szAbsent[] = "\x01zoundata-absent\x01";
 
 std::vector<SJournalSection> fnReadJournal(const std::string& strFile) {
-  if (gfnResolveBackEnd(strFile, BACKEND_DETECT, true) != BACKEND_INI)
-    throw CToolError(ZO_EXIT_UNREADABLE, strFile, "is a container file, not a journal");
+  gfnCheckJournalFile(strFile, FILE_READ);
   CProfileBatch batch(strFile.c_str());
-  if (!batch.IsOpen()) throw CToolError(ZO_EXIT_UNREADABLE, strFile, "cannot be read");
+  if (!batch.IsOpen()) gfnThrowCannotRead(strFile);
   const long long nFileSize = static_cast<long long>(batch.GetFileSize());
   // Room for the whole file: no line or list of sections can be longer.
   std::vector<char> buffer(static_cast<size_t>(nFileSize) + 64);
@@ -93,7 +92,7 @@ std::vector<SJournalSection> fnReadJournal(const std::string& strFile) {
     arrSections.push_back(section);
   }
   // A read that ran out of memory gave a default, which is no fault of the file.
-  if (batch.HasFailed()) throw CToolError(ZO_EXIT_FAILED, strFile, "could not be read whole: out of memory");
+  if (batch.HasFailed()) throw CToolError(ZO_EXIT_REFUSED, strFile, "could not be read whole: out of memory");
   return arrSections;
 }
 
@@ -144,6 +143,56 @@ namespace {
 volatile sig_atomic_t s_nStopSignal = 0;
 
 void fnOnStopSignal(int nSignal) { s_nStopSignal = nSignal; }
+
+// The signals whose default action ends the process and that others send
+// (not those of a fault of the program itself, after which it cannot go
+// on): each ends the input instead, so that what was read is written.
+struct SStopSignal {
+  int nSignal;
+  const char* pszName;
+};
+const SStopSignal s_aStopSignals[] = {
+    {SIGINT, "SIGINT"},       {SIGTERM, "SIGTERM"},
+#ifndef _WIN32
+    {SIGHUP, "SIGHUP"},       {SIGQUIT, "SIGQUIT"}, {SIGUSR1, "SIGUSR1"},     {SIGUSR2, "SIGUSR2"},
+    {SIGPIPE, "SIGPIPE"},     {SIGALRM, "SIGALRM"}, {SIGVTALRM, "SIGVTALRM"}, {SIGPROF, "SIGPROF"},
+    {SIGXCPU, "SIGXCPU"},     {SIGXFSZ, "SIGXFSZ"},
+#ifdef SIGPOLL
+    {SIGPOLL, "SIGPOLL"},
+#endif
+#ifdef SIGPWR
+    {SIGPWR, "SIGPWR"},
+#endif
+#ifdef SIGSTKFLT
+    {SIGSTKFLT, "SIGSTKFLT"},
+#endif
+#endif
+};
+
+std::string fnSignalName(int nSignal) {
+  for (const SStopSignal& stop : s_aStopSignals) {
+    if (stop.nSignal == nSignal) return stop.pszName;
+  }
+#if !defined(_WIN32) && defined(SIGRTMIN)
+  if (nSignal >= SIGRTMIN && nSignal <= SIGRTMAX) return "SIGRTMIN+" + std::to_string(nSignal - SIGRTMIN);
+#endif
+  return "signal " + std::to_string(nSignal);
+}
+
+void fnCatchStopSignals() {
+#ifdef _WIN32
+  for (const SStopSignal& stop : s_aStopSignals) signal(stop.nSignal, fnOnStopSignal);
+#else
+  struct sigaction action;
+  memset(&action, 0, sizeof action);
+  action.sa_handler = fnOnStopSignal;
+  sigemptyset(&action.sa_mask);
+  for (const SStopSignal& stop : s_aStopSignals) sigaction(stop.nSignal, &action, NULL);
+#ifdef SIGRTMIN
+  for (int nSignal = SIGRTMIN; nSignal <= SIGRTMAX; nSignal++) sigaction(nSignal, &action, NULL);
+#endif
+#endif
+}
 
 // The longest line a journal takes: what an INI line holds, less its key.
 const size_t JOURNAL_LINE_MAX = (static_cast<size_t>(1) << 27) - 64;
@@ -218,36 +267,32 @@ int fnMsUntilDue(const CzoToolJournal& journal) {
 
 }  // namespace
 
-SToolResult gfnCmdJournal(const std::string& strFolderArg, const std::string& strName, int nDelay) {
-  if (nDelay < 1) throw CToolError(ZO_EXIT_USAGE, "--delay must be at least 1 second");
-  if (strFolderArg.empty()) throw CToolError(ZO_EXIT_USAGE, "FOLDER is empty (give . for this folder)");
+std::string gfnJournalPath(const std::string& strFolder, const std::string& strName) {
+  if (strFolder.empty()) throw CToolError(ZO_EXIT_USAGE, "FOLDER is empty (give . for this folder)");
   if (strName.empty()) throw CToolError(ZO_EXIT_USAGE, "NAME is empty");
-  if (gfnStdinWasClosed()) throw CToolError(ZO_EXIT_FAILED, "standard input is closed");
   // FOLDER is a folder: the file is FOLDER/ + "N" + NAME (the data-file path rule).
-  const std::string strFolder = gfnIsSeparator(strFolderArg.back()) ? strFolderArg : strFolderArg + "/";
-  const std::string strPath = strFolder + "N" + strName;
+  const std::string strPath = (gfnIsSeparator(strFolder.back()) ? strFolder : strFolder + "/") + "N" + strName;
   gfnCheckToolPath(strPath);
-  // The journal makes no folders; the tool makes the one its file goes in.
-  const size_t nSlash = gfnLastSeparator(strPath);
-  if (nSlash != std::string::npos && nSlash > 0) gfnMakeFolders(strPath.substr(0, nSlash));
+  return strPath;
+}
+
+SToolResult gfnCmdJournal(const std::string& strFolderArg, const std::string& strName, int nDelay, bool bParents) {
+  if (nDelay < 1) throw CToolError(ZO_EXIT_USAGE, "--delay must be at least 1 second");
+  const std::string strPath = gfnJournalPath(strFolderArg, strName);
+  if (gfnStdinWasClosed()) throw CToolError(ZO_EXIT_USAGE, "standard input is closed");
+  const std::string strFolder = strPath.substr(0, strPath.size() - strName.size() - 1);
+  // The journal makes no folders; with --parents the tool makes the one its
+  // file goes in.
+  gfnNeedFolder(strPath, bParents);
+  gfnCheckJournalFile(strPath, FILE_CHANGE);
 
   CzoToolJournal journal;
   if (!journal.initTimeBomb(gfnToCString(strFolder), gfnToCString(strName), nDelay))
-    throw CToolError(ZO_EXIT_FAILED, strPath, "the journal could not be opened");
+    throw CToolError(ZO_EXIT_REFUSED, strPath, "the journal could not be opened");
 
-    // SIGINT and SIGTERM end the input, not the process: what was read is
-    // written before the command ends.
-#ifdef _WIN32
-  signal(SIGINT, fnOnStopSignal);
-  signal(SIGTERM, fnOnStopSignal);
-#else
-  struct sigaction action;
-  memset(&action, 0, sizeof action);
-  action.sa_handler = fnOnStopSignal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, NULL);
-  sigaction(SIGTERM, &action, NULL);
-#endif
+  // A signal that would end the process ends the input instead: what was
+  // read is written before the command ends.
+  fnCatchStopSignals();
 
   CJournalFeed feed(journal, strPath);
   std::string strReadError;
@@ -334,22 +379,23 @@ SToolResult gfnCmdJournal(const std::string& strFolderArg, const std::string& st
   const long long nLost = journal.fnGetPending();
   if (nLost > 0) {
     const std::string strWhy = gfnLastFailureText();
-    result.nStatus = ZO_EXIT_FAILED;
+    result.nStatus = gfnLastFailureStatus(ZO_EXIT_REFUSED);
     result.strError = strPath + ": could not be written" + (strWhy.empty() ? "" : ": " + strWhy) + "; " +
                       std::to_string(nLost) + (nLost == 1 ? " line was" : " lines were") + " not saved";
     return result;
   }
   const long long nWritten = feed.m_nAdded;
-  result.strOut = strPath + ": " + std::to_string(nWritten) + (nWritten == 1 ? " line" : " lines") + " added\n";
+  const std::string strLines = std::to_string(nWritten) + (nWritten == 1 ? " line" : " lines");
+  result.strOut = strPath + ": " + strLines + " added\n";
   if (s_nStopSignal != 0) {
     result.nStatus = 128 + s_nStopSignal;
-    result.strError = strPath + ": stopped by " + (s_nStopSignal == SIGINT ? "SIGINT" : "SIGTERM") +
-                      "; every line read before it was written";
+    result.strError = strPath + ": stopped by " + fnSignalName(s_nStopSignal) + "; " + strLines +
+                      " added: every line read before it was written";
   } else if (!strReadError.empty()) {
-    result.nStatus = ZO_EXIT_FAILED;
+    result.nStatus = ZO_EXIT_REFUSED;
     result.strError = strPath + ": " + strReadError;
   } else if (!feed.m_strRefusals.empty()) {
-    result.nStatus = ZO_EXIT_FAILED;
+    result.nStatus = ZO_EXIT_REFUSED;
     result.strError = strPath + ": " + std::to_string(feed.m_nLine - feed.m_nAdded) + " of " +
                       std::to_string(feed.m_nLine) + " lines were left out";
   }

@@ -129,8 +129,7 @@ int fnContainerKind(const std::string& strName, std::string& strKey) {
 
 std::string fnReadWhole(const std::string& strPath) {
   CFileTransaction file;
-  if (file.ReadOnly(strPath.c_str()) != ZO_FILE_OK)
-    throw CToolError(ZO_EXIT_FAILED, strPath, "cannot be read: " + gfnLastFailureText());
+  if (file.ReadOnly(strPath.c_str()) != ZO_FILE_OK) gfnThrowCannotRead(strPath);
   return std::string(file.GetData(), file.GetSize());
 }
 
@@ -139,9 +138,9 @@ std::string fnReadWhole(const std::string& strPath) {
 std::vector<SStaleKey> gfnFindStale(const std::string& strPath, const SLayout& layout) {
   if (layout.eBackEnd == BACKEND_INI) {
     CProfileBatch batch(strPath.c_str());
-    if (!batch.IsOpen()) throw CToolError(ZO_EXIT_FAILED, strPath, "cannot be read: " + gfnLastFailureText());
+    if (!batch.IsOpen()) gfnThrowCannotRead(strPath);
     std::vector<SStaleKey> arrStale = fnFindIni(strPath, layout);
-    if (batch.HasFailed()) throw CToolError(ZO_EXIT_FAILED, strPath, "could not be read whole: out of memory");
+    if (batch.HasFailed()) throw CToolError(ZO_EXIT_REFUSED, strPath, "could not be read whole: out of memory");
     return arrStale;
   }
   const std::vector<std::unordered_set<std::string>> arrLive = fnLiveKeys(layout, false);
@@ -164,12 +163,12 @@ void gfnDropStale(const std::string& strPath, const SLayout& layout, const std::
   if (layout.eBackEnd == BACKEND_INI) {
     // One batch, inside the command's lock: every key goes, or none.
     CProfileBatch batch(strPath.c_str());
-    if (!batch.IsOpen()) throw CToolError(ZO_EXIT_FAILED, strPath, "cannot be read: " + gfnLastFailureText());
+    if (!batch.IsOpen()) gfnThrowCannotRead(strPath);
     for (const SStaleKey& stale : arrStale)
       WritePrivateProfileStringA(stale.strSection.c_str(), stale.strKey.c_str(), NULL, strPath.c_str());
     if (!batch.Commit()) {
       const std::string strWhy = gfnLastFailureText();
-      throw CToolError(ZO_EXIT_FAILED, strPath,
+      throw CToolError(ZO_EXIT_REFUSED, strPath,
                        "could not be written" + (strWhy.empty() ? "" : ": " + strWhy) + "; the file is unchanged");
     }
     return;
@@ -184,12 +183,12 @@ void gfnDropStale(const std::string& strPath, const SLayout& layout, const std::
   // The storage library takes names as zero-terminated texts.
   for (const SContainerEntry& entry : arrEntries) {
     if (entry.strName.find('\0') != std::string::npos)
-      throw CToolError(ZO_EXIT_FAILED, strPath,
+      throw CToolError(ZO_EXIT_REFUSED, strPath,
                        "an entry's name holds a NUL byte, so it cannot be copied; the file is unchanged");
   }
   const std::string strPrefix = gfnTempFolder() + "/zoundata-compact-";
   const std::string strFolder = gfnMakeTempFolder(strPrefix);
-  if (strFolder.empty()) throw CToolError(ZO_EXIT_FAILED, strPrefix + "XXXXXX", "no scratch folder could be made");
+  if (strFolder.empty()) throw CToolError(ZO_EXIT_REFUSED, strPrefix + "XXXXXX", "no scratch folder could be made");
   const std::string strScratch = strFolder + "/image";
   std::string strWhy;
   ISSFile* pFile = NULL;
@@ -212,5 +211,5 @@ void gfnDropStale(const std::string& strPath, const SLayout& layout, const std::
   rmdir(strFolder.c_str());
   if (strWhy.empty() && lock.fnCommit(strImage) != ZO_FILE_OK) strWhy = gfnLastFailureText();
   if (!strWhy.empty())
-    throw CToolError(ZO_EXIT_FAILED, strPath, "could not be written: " + strWhy + "; the file is unchanged");
+    throw CToolError(ZO_EXIT_REFUSED, strPath, "could not be written: " + strWhy + "; the file is unchanged");
 }

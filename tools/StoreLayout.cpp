@@ -32,18 +32,19 @@ class CLayoutSource {
   virtual int fnReadInt(const std::string& strSection, const std::string& strKey) = 0;
   virtual std::string fnReadString(const std::string& strSection, const std::string& strKey) = 0;
   // What is wrong with a present int as stored (the store then reads 0 or
-  // what atoi makes of it), or empty.
+  // what atoi makes of it, or refuses the file when it is a count), or empty.
   virtual std::string fnIntFault(const std::string& strSection, const std::string& strKey) = 0;
 };
 
 class CIniSource : public CLayoutSource {
  public:
-  explicit CIniSource(const std::string& strPath) : m_strPath(strPath) {}
+  CIniSource(const std::string& strPath, const CProfileBatch& batch) : m_strPath(strPath), m_batch(batch) {}
 
   bool fnHas(const std::string& strSection, const std::string& strKey) override {
     char szBuffer[INI_READ_BUFFER];
     GetPrivateProfileStringA(strSection.c_str(), strKey.c_str(), s_szAbsent, szBuffer, sizeof szBuffer,
                              m_strPath.c_str());
+    fnNoteCut(strSection, strKey);
     return strcmp(szBuffer, s_szAbsent) != 0;
   }
   int fnReadInt(const std::string& strSection, const std::string& strKey) override {
@@ -56,8 +57,7 @@ class CIniSource : public CLayoutSource {
     const std::string strText = fnReadString(strSection, strKey);
     int n = 0;
     if (strText.empty() || gfnParseInt(strText, n)) return std::string();
-    return "its text " + gfnQuote(strText) + " is not a 32-bit int (the store reads " +
-           std::to_string(static_cast<int>(strtol(strText.c_str(), NULL, 10))) + ")";
+    return "its text " + gfnQuote(strText) + " is not a 32-bit int";
   }
   std::string fnReadString(const std::string& strSection, const std::string& strKey) override {
     // As the store reads: whole, the buffer growing while a read fills it.
@@ -65,13 +65,25 @@ class CIniSource : public CLayoutSource {
     for (;;) {
       const DWORD dwCopied = GetPrivateProfileStringA(strSection.c_str(), strKey.c_str(), "", &strBuffer[0],
                                                       static_cast<DWORD>(strBuffer.size()), m_strPath.c_str());
+      fnNoteCut(strSection, strKey);
       if (dwCopied + 1 < strBuffer.size()) return std::string(strBuffer.c_str());
       strBuffer.assign(strBuffer.size() * 2, '\0');
     }
   }
+  // The first key read whose value holds a NUL byte, or empty.
+  const std::string& fnCutAt() const { return m_strCutAt; }
 
  private:
-  std::string m_strPath;  // the INI file
+  // After a read: the key it read, when it is the first whose value the
+  // batch saw cut at a NUL byte.
+  void fnNoteCut(const std::string& strSection, const std::string& strKey) {
+    if (m_strCutAt.empty() && m_batch.HasCutValue())
+      m_strCutAt = "the key \"" + strKey + "\" of section \"" + strSection + "\"";
+  }
+
+  std::string m_strPath;         // the INI file
+  const CProfileBatch& m_batch;  // the batch the reads are made in
+  std::string m_strCutAt;        // see fnCutAt
 };
 
 class CContainerSource : public CLayoutSource {
@@ -97,7 +109,7 @@ class CContainerSource : public CLayoutSource {
     DWORD dwSize = 0;
     if (!m_pFile->Exists(strName.c_str()) || !m_pFile->GetSize(strName.c_str(), &dwSize) || dwSize == 4)
       return std::string();
-    return "it is " + std::to_string(dwSize) + " bytes, not 4 (the store reads 0)";
+    return "it is " + std::to_string(dwSize) + " bytes, not 4";
   }
   std::string fnReadString(const std::string& strSection, const std::string& strKey) override {
     std::string strName = strSection + strKey;
@@ -158,18 +170,29 @@ void fnReadKinds(const std::string& strPath, CLayoutSource& source, SLayout& lay
     const std::string strFault = source.fnIntFault(strSection, strKey);
     if (!strFault.empty())
       layout.arrProblems.push_back(strWhere + ": the key \"" + strKey + "\" of section \"" + strSection +
-                                   "\": " + strFault);
+                                   "\": " + strFault + " (the store reads " +
+                                   std::to_string(source.fnReadInt(strSection, strKey)) + ")");
+  };
+  // A count that is there but is no count (strWhat names it): the store does
+  // not load the file (read as 0, it would hide what it counts from the
+  // next save).
+  auto fnCheckCount = [&](const std::string& strSection, const std::string& strKey, const std::string& strWhat) {
+    const std::string strFault = source.fnIntFault(strSection, strKey);
+    if (!strFault.empty())
+      throw CToolError(
+          ZO_EXIT_UNREADABLE, strPath,
+          "damaged: " + strWhat + ": " + strFault + ", which is no count (the store does not load the file)");
   };
   for (int nKind = 0; nKind < 4; nKind++) {
     const std::string strSection = UNDEF_SECTIONS[nKind];
     if (bAnyCount && !source.fnHas(strCounts, UNDEF_COUNT_KEYS[nKind]))
       layout.arrProblems.push_back(std::string("the count \"") + UNDEF_COUNT_KEYS[nKind] + "\" of section \"" +
                                    strCounts + "\" is missing");
-    const int nCount = source.fnReadInt(strCounts, UNDEF_COUNT_KEYS[nKind]);
-    budget.fnCount(nCount, ENTRY_KEYS_MIN, std::string("the count \"") + UNDEF_COUNT_KEYS[nKind] + "\"");
     const std::string strCountName =
         std::string("the count \"") + UNDEF_COUNT_KEYS[nKind] + "\" of section \"" + strCounts + "\"";
-    fnCheckInt(strCounts, UNDEF_COUNT_KEYS[nKind], strCountName);
+    fnCheckCount(strCounts, UNDEF_COUNT_KEYS[nKind], strCountName);
+    const int nCount = source.fnReadInt(strCounts, UNDEF_COUNT_KEYS[nKind]);
+    budget.fnCount(nCount, ENTRY_KEYS_MIN, std::string("the count \"") + UNDEF_COUNT_KEYS[nKind] + "\"");
     if (nCount < 0)
       layout.arrProblems.push_back(strCountName + " is " + std::to_string(nCount) + " (the store reads no entries)");
     std::unordered_map<std::string, int> mapFirst;  // each name's first position
@@ -193,7 +216,11 @@ void fnReadKinds(const std::string& strPath, CLayoutSource& source, SLayout& lay
         layout.arrProblems.push_back(strWhere + " (" + gfnQuote(entry.strName) +
                                      ") has the name of the one at position " + std::to_string(itFirst->second) +
                                      ", which is all the store finds");
-      if (nKind != 1) fnCheckInt(strSection, strValueKey, strWhere);
+      if (nKind == 0) fnCheckInt(strSection, strValueKey, strWhere);
+      if (nKind >= 2)
+        fnCheckCount(
+            strSection, strValueKey,
+            strWhere + ": its element count, the key \"" + strValueKey + "\" of section \"" + strSection + "\"");
       if (nKind == 0) {
         entry.nValue = source.fnReadInt(strSection, strValueKey);
       } else if (nKind == 1) {
@@ -236,8 +263,16 @@ void fnReadKinds(const std::string& strPath, CLayoutSource& source, SLayout& lay
 }  // namespace
 
 int gfnOpenErrorStatus(int nResult) {
-  return nResult == SSFILE_E_NOTFOUND || nResult == SSFILE_E_FOREIGN || nResult == SSFILE_E_DAMAGED ? ZO_EXIT_UNREADABLE
-                                                                                                    : ZO_EXIT_FAILED;
+  switch (nResult) {
+    case SSFILE_E_NOTFOUND:
+      return ZO_EXIT_ABSENT;
+    case SSFILE_E_BUSY:
+      return ZO_EXIT_BUSY;
+    case SSFILE_E_NOMEM:
+      return ZO_EXIT_REFUSED;
+    default:
+      return ZO_EXIT_UNREADABLE;
+  }
 }
 
 std::string gfnOpenErrorText(int nResult) {
@@ -263,20 +298,23 @@ SLayout gfnReadLayout(const std::string& strPath, EBackEnd eBackEnd) {
   SLayout layout;
   layout.eBackEnd = eBackEnd;
   layout.nFileSize = gfnFileSize(strPath);
-  if (layout.nFileSize < 0) throw CToolError(ZO_EXIT_UNREADABLE, strPath, "no such file");
+  if (layout.nFileSize < 0) throw CToolError(ZO_EXIT_ABSENT, strPath, "no such file");
   if (eBackEnd == BACKEND_INI) {
     // One batch: the file is locked and read once, and every key comes from
     // that one reading. It is destroyed without a commit, so nothing is written.
     CProfileBatch batch(strPath.c_str());
-    if (!batch.IsOpen()) {
-      const std::string strWhy = gfnLastFailureText();
-      throw CToolError(ZO_EXIT_FAILED, strPath, "cannot be read" + (strWhy.empty() ? "" : ": " + strWhy));
-    }
+    if (!batch.IsOpen()) gfnThrowCannotRead(strPath);
     layout.nFileSize = static_cast<long long>(batch.GetFileSize());
-    CIniSource source(strPath);
+    CIniSource source(strPath, batch);
     fnReadKinds(strPath, source, layout);
+    // Every INI read ends a text at a NUL byte: the store would write the
+    // shortened text back, and does not load the file.
+    if (!source.fnCutAt().empty())
+      throw CToolError(ZO_EXIT_UNREADABLE, strPath,
+                       "damaged: the value of " + source.fnCutAt() +
+                           " holds a NUL byte, which every INI read ends it at (the store does not load the file)");
     // A read that ran out of memory gave a default, which is no fault of the file.
-    if (batch.HasFailed()) throw CToolError(ZO_EXIT_FAILED, strPath, "could not be read whole: out of memory");
+    if (batch.HasFailed()) throw CToolError(ZO_EXIT_REFUSED, strPath, "could not be read whole: out of memory");
   } else {
     ISSFile* pFile = NULL;
     const int nResult = ssFileOpen(strPath.c_str(), SSFILE_ACCESS, 0, SSFILE_MODE_READ, &pFile);

@@ -14,9 +14,10 @@
 // the store loads, entry for entry, duplicates included.
 //
 // As the store, the reader refuses a file whose counts call for keys and
-// texts of more bytes, together, than the file's size. It also notes every
-// key that a count calls for and the file lacks, which the store silently
-// reads as a default.
+// texts of more bytes, together, than the file's size, one whose count or
+// element count is there but is no count, and an INI file whose value it
+// reads holds a NUL byte. It also notes every key that a count calls for and
+// the file lacks, which the store silently reads as a default.
 #ifndef ZOUNDATA_TOOLS_STORELAYOUT_H_
 #define ZOUNDATA_TOOLS_STORELAYOUT_H_
 
@@ -44,13 +45,15 @@ struct SLayout {
 };
 
 // Reads the whole file with the given back end (not BACKEND_DETECT). Throws
-// CToolError with ZO_EXIT_UNREADABLE when the file cannot be opened or a
-// count is out of bounds.
+// CToolError with ZO_EXIT_UNREADABLE when the file cannot be opened, a
+// count is out of bounds or no count, or an INI value holds a NUL byte;
+// ZO_EXIT_ABSENT when it is missing.
 SLayout gfnReadLayout(const std::string& strPath, EBackEnd eBackEnd);
 
-// The exit status for a failed ssFileOpen: ZO_EXIT_UNREADABLE when the
-// file cannot be read as a store (missing, foreign, damaged, beyond the
-// format), ZO_EXIT_FAILED when the cause lies elsewhere (memory, I/O, lock).
+// The exit status for a failed ssFileOpen: ZO_EXIT_ABSENT for a missing
+// file, ZO_EXIT_BUSY for a lock not had, ZO_EXIT_REFUSED when memory ran
+// out, ZO_EXIT_UNREADABLE when the file cannot be read as a store (foreign,
+// damaged, beyond the format, a failed read).
 int gfnOpenErrorStatus(int nResult);
 // Why ssFileOpen failed, in words, from its negative result.
 std::string gfnOpenErrorText(int nResult);

@@ -95,11 +95,11 @@ CStdinFile::~CStdinFile() {
 }
 
 void CStdinFile::fnCopy() {
-  if (s_abClosed[0]) throw CToolError(ZO_EXIT_FAILED, "standard input is closed");
+  if (s_abClosed[0]) throw CToolError(ZO_EXIT_USAGE, "standard input is closed");
   std::string strTemplate = gfnTempFolder() + "/zoundata-stdin-XXXXXX";
   const int fd = mkstemp(&strTemplate[0]);
   if (fd < 0)
-    throw CToolError(ZO_EXIT_FAILED,
+    throw CToolError(ZO_EXIT_REFUSED,
                      std::string("standard input: no temporary file to copy it into: ") + strerror(errno));
   m_strPath = strTemplate;
   char achBuffer[65536];
@@ -110,11 +110,11 @@ void CStdinFile::fnCopy() {
     if (n < 0 || !fnWriteAll(fd, achBuffer, static_cast<size_t>(n))) {
       const std::string strWhy = errno == 0 ? std::string("a write wrote nothing") : std::string(strerror(errno));
       close(fd);
-      throw CToolError(ZO_EXIT_FAILED, "standard input could not be copied into a temporary file: " + strWhy);
+      throw CToolError(ZO_EXIT_REFUSED, "standard input could not be copied into a temporary file: " + strWhy);
     }
   }
   if (close(fd) != 0)
-    throw CToolError(ZO_EXIT_FAILED, std::string("standard input could not be copied: ") + strerror(errno));
+    throw CToolError(ZO_EXIT_REFUSED, std::string("standard input could not be copied: ") + strerror(errno));
 }
 
 std::string gfnShownName(const std::string& strFile) { return strFile == "-" ? "standard input" : strFile; }

@@ -48,7 +48,8 @@ class CStdinFile {
   CStdinFile(const CStdinFile&) = delete;
   CStdinFile& operator=(const CStdinFile&) = delete;
 
-  // Copies all of standard input; throws CToolError (exit 1) when it cannot.
+  // Copies all of standard input; throws CToolError when it cannot (usage
+  // for a closed standard input).
   void fnCopy();
   const std::string& fnPath() const { return m_strPath; }
 

@@ -33,60 +33,76 @@ void CzoToolStore::fnOpenAndLoad(const std::string& strFile, EBackEnd eBackEnd) 
   fnOpenFile(gfnToCString(strFile), eBackEnd == BACKEND_INI);
   if (fnLoadNow()) return;
   const std::string strWhy = gfnLastFailureText();
-  if (!strWhy.empty()) throw CToolError(ZO_EXIT_FAILED, strFile, "cannot be read: " + strWhy);
+  if (!strWhy.empty()) throw CToolError(gfnLastFailureStatus(ZO_EXIT_UNREADABLE), strFile, "cannot be read: " + strWhy);
   // The layout reader finds the same faults the store's load refuses and
   // names them. When it finds none, the file itself is sound and the load
   // failed for a passing cause.
   gfnReadLayout(strFile, eBackEnd);
-  throw CToolError(
-      ZO_EXIT_FAILED, strFile,
-      "the store could not load it, though it reads as a store (out of memory, or busy); nothing was changed");
+  throw CToolError(ZO_EXIT_REFUSED, strFile,
+                   "the store could not load it, though it reads as a store (out of memory); nothing was changed");
 }
 
-void CzoToolStore::fnApply(const std::string& strFile, EBackEnd eBackEnd, const SToolChange& change) {
+bool CzoToolStore::fnApply(const std::string& strFile, EBackEnd eBackEnd, const SToolChange& change,
+                           const std::string& strWhere) {
   const CString strKey = gfnToCString(change.strName);
   const int nKind = change.nKind;
   const std::string strWhat = std::string(g_apszKindNames[nKind]) + " " + gfnQuote(change.strName);
   const bool bIni = eBackEnd == BACKEND_INI;
-  if (bIni) {
-    // Refused before anything changes, with the reason the store does not give.
-    std::string strWhy = gfnIniCannotCarry(change.strName, nKind >= 2);
-    if (!strWhy.empty()) strWhy = "its name " + strWhy;
-    for (size_t j = 0; strWhy.empty() && j < change.arrTexts.size(); j++) {
-      const std::string strText = gfnIniCannotCarry(change.arrTexts[j], false);
-      if (!strText.empty()) strWhy = (nKind == 3 ? "the element " : "its value ") + strText;
+  if (change.eOp == CHANGE_REMOVE) {
+    if (!fnHasEntry(nKind, strKey)) {
+      if (change.bMissingOk) return false;
+      throw CToolError(ZO_EXIT_ABSENT, strFile, strWhere + "no " + strWhat + "; nothing was changed");
     }
-    if (!strWhy.empty())
-      throw CToolError(ZO_EXIT_FAILED, strFile, "the INI back end cannot carry the " + strWhat + ": " + strWhy);
+    const BOOL bRemoved = nKind == 0   ? fnRemoveInt(strKey)
+                          : nKind == 1 ? fnRemoveString(strKey)
+                          : nKind == 2 ? fnRemoveIntArray(strKey)
+                                       : fnRemoveStringArray(strKey);
+    if (!bRemoved)
+      throw CToolError(ZO_EXIT_REFUSED, strFile,
+                       strWhere + "could not remove the " + strWhat + ": out of memory; nothing was changed");
+    return true;
   }
+  // Refused before anything changes, with the reason the store does not
+  // give: a text the back end would not give back as written.
+  std::string strWhy = gfnCannotCarry(eBackEnd, change.strName, nKind >= 2);
+  if (!strWhy.empty()) strWhy = "its name " + strWhy;
+  for (size_t j = 0; strWhy.empty() && j < change.arrTexts.size(); j++) {
+    const std::string strText = gfnCannotCarry(eBackEnd, change.arrTexts[j], false);
+    if (!strText.empty()) strWhy = (nKind == 3 ? "the element " : "its value ") + strText;
+  }
+  if (!strWhy.empty())
+    throw CToolError(ZO_EXIT_REFUSED, strFile,
+                     strWhere + "the " + gfnBackEndName(eBackEnd) + " back end cannot carry the " + strWhat + ": " +
+                         strWhy + "; nothing was changed");
   BOOL bDone = TRUE;
   if (nKind == 0) {
     bDone = fnSetInt(strKey, change.arrInts.at(0));
   } else if (nKind == 1) {
     bDone = fnSetString(strKey, gfnToCString(change.arrTexts.at(0)));
   } else {
-    if (change.bReplaceList && fnHasEntry(nKind, strKey))
+    if (change.eOp == CHANGE_REPLACE && fnHasEntry(nKind, strKey))
       bDone = nKind == 2 ? fnRemoveIntArray(strKey) : fnRemoveStringArray(strKey);
     const size_t nElements = nKind == 2 ? change.arrInts.size() : change.arrTexts.size();
     for (size_t j = 0; bDone && j < nElements; j++)
       bDone = nKind == 2 ? fnArrayAddInt(strKey, change.arrInts[j])
                          : fnArrayAddString(strKey, gfnToCString(change.arrTexts[j]));
   }
-  if (bDone) return;
+  if (bDone) return true;
   // What is left for the INI back end to refuse is a list name that another
   // list's equals but for letter case.
   if (bIni && nKind >= 2)
-    throw CToolError(ZO_EXIT_FAILED, strFile,
-                     "the INI back end cannot carry the " + strWhat + ": another " + g_apszKindNames[nKind] +
-                         "'s name differs from it only in letter case, and an INI file's keys ignore case");
-  throw CToolError(ZO_EXIT_FAILED, strFile,
-                   "could not change the " + strWhat + ": out of memory; the file is unchanged");
+    throw CToolError(ZO_EXIT_REFUSED, strFile,
+                     strWhere + "the INI back end cannot carry the " + strWhat + ": another " + g_apszKindNames[nKind] +
+                         "'s name differs from it only in letter case, and an INI file's keys ignore case; nothing "
+                         "was changed");
+  throw CToolError(ZO_EXIT_REFUSED, strFile,
+                   strWhere + "could not change the " + strWhat + ": out of memory; nothing was changed");
 }
 
 void CzoToolStore::fnSaveOrThrow(const std::string& strFile) {
   if (fnSave()) return;
   const std::string strWhy = gfnLastFailureText();
-  throw CToolError(ZO_EXIT_FAILED, strFile,
+  throw CToolError(gfnLastFailureStatus(ZO_EXIT_REFUSED), strFile,
                    "could not be written" + (strWhy.empty() ? "" : ": " + strWhy) + "; the file is unchanged");
 }
 
@@ -100,23 +116,36 @@ void CzoToolStore::fnRetarget(const CString& strPath, BOOL bUseProfile) {
   m_bPendingLoad = FALSE;
 }
 
-void CzoToolFileLock::fnTake(const std::string& strFile, bool bMakeFolders) {
-  int nResult = m_hold.Open(strFile.c_str(), zoFileLockWait());
-  if (nResult == ZO_FILE_NOFOLDER && !bMakeFolders) throw CToolError(ZO_EXIT_UNREADABLE, strFile, "no such file");
+void gfnNeedFolder(const std::string& strFile, bool bMakeFolders) {
+  const size_t nSlash = gfnLastSeparator(strFile);
+  if (nSlash == std::string::npos || nSlash == 0) return;
+  const std::string strFolder = strFile.substr(0, nSlash);
+  if (gfnPathExists(strFolder)) return;
+  if (!bMakeFolders)
+    throw CToolError(ZO_EXIT_REFUSED, strFile,
+                     "its folder " + strFolder + " does not exist (--parents makes it); nothing was changed");
+  gfnMakeFolders(strFolder);
+  if (!gfnPathExists(strFolder))
+    throw CToolError(ZO_EXIT_REFUSED, strFile, "its folder " + strFolder + " could not be made");
+}
+
+void CzoToolFileLock::fnTake(const std::string& strFile, int nWaitMs, bool bMakeFolders, bool bMayBeAbsent) {
+  int nResult = m_hold.Open(strFile.c_str(), nWaitMs);
+  if (nResult == ZO_FILE_NOFOLDER && bMayBeAbsent) throw CToolError(ZO_EXIT_ABSENT, strFile, "no such file");
   if (nResult == ZO_FILE_NOFOLDER) {
-    // The save would make the folders; the lock needs them first.
-    const size_t nSlash = gfnLastSeparator(strFile);
-    if (nSlash != std::string::npos && nSlash > 0) gfnMakeFolders(strFile.substr(0, nSlash));
-    nResult = m_hold.Open(strFile.c_str(), zoFileLockWait());
+    // The lock needs the folder first (the store's save would make it).
+    gfnNeedFolder(strFile, bMakeFolders);
+    nResult = m_hold.Open(strFile.c_str(), nWaitMs);
   }
   if (nResult == ZO_FILE_OK && m_hold.ShareWithThread()) return;
   if (nResult == ZO_FILE_BUSY)
-    throw CToolError(ZO_EXIT_FAILED, strFile, "busy: another process holds it; nothing was changed");
-  if (nResult == ZO_FILE_OK) throw CToolError(ZO_EXIT_FAILED, strFile, "out of memory; nothing was changed");
+    throw CToolError(ZO_EXIT_BUSY, strFile, "busy: another process holds it; nothing was changed");
+  if (nResult == ZO_FILE_OK || nResult == ZO_FILE_NOMEM)
+    throw CToolError(ZO_EXIT_REFUSED, strFile, "out of memory; nothing was changed");
   if (nResult == ZO_FILE_ISDIR) throw CToolError(ZO_EXIT_UNREADABLE, strFile, "is a folder, not a file");
   const std::string strWhy = gfnLastFailureText();
   throw CToolError(
-      ZO_EXIT_FAILED, strFile,
+      ZO_EXIT_REFUSED, strFile,
       "cannot be locked: " + (strWhy.empty() ? gfnFileResultText(nResult) : strWhy) + "; nothing was changed");
 }
 
@@ -135,6 +164,20 @@ std::string gfnFileResultText(int nResult) {
     default:
       return "an input/output error";
   }
+}
+
+int gfnLastFailureStatus(int nDefault) {
+  int nErrno = 0;
+  if (!zoGetLastFileFailure(NULL, &nErrno, NULL)) return nDefault;
+  if (nErrno == EWOULDBLOCK) return ZO_EXIT_BUSY;
+  if (nErrno == ENOMEM) return ZO_EXIT_REFUSED;
+  return nDefault;
+}
+
+void gfnThrowCannotRead(const std::string& strFile) {
+  const std::string strWhy = gfnLastFailureText();
+  if (strWhy.empty()) throw CToolError(ZO_EXIT_REFUSED, strFile, "cannot be read: out of memory");
+  throw CToolError(gfnLastFailureStatus(ZO_EXIT_UNREADABLE), strFile, "cannot be read: " + strWhy);
 }
 
 std::string gfnLastFailureText() {

@@ -28,14 +28,29 @@ std::string gfnToString(const CString& str);
 // the library's folder builder, which takes its paths in Windows form.
 void gfnMakeFolders(const std::string& strPath);
 
-// One change a command makes: a value set, elements appended, or (import)
-// a list replaced whole.
+// What one change does.
+enum EChangeOp {
+  CHANGE_SET,      // an int or a string set
+  CHANGE_ADD,      // elements appended to a list (made when there is none)
+  CHANGE_REPLACE,  // a list replaced whole: removed first, so it holds exactly these elements
+  CHANGE_REMOVE,   // an entry removed
+};
+
+// One change a command makes.
 struct SToolChange {
+  EChangeOp eOp = CHANGE_SET;         // what it does
   int nKind = 0;                      // kind number
   std::string strName;                // the entry's name
   std::vector<int> arrInts;           // kinds 0 and 2: the value or the elements
   std::vector<std::string> arrTexts;  // kinds 1 and 3: the value or the elements
-  bool bReplaceList = false;          // a list: removed first, so it holds exactly these elements
+  bool bMissingOk = false;            // CHANGE_REMOVE: an absent entry is no failure
+};
+
+// How a changing command takes its file.
+struct SChangeOptions {
+  EBackEnd eBackEnd = BACKEND_DETECT;  // --ini, --container or neither
+  bool bParents = false;               // --parents: make the missing folders of the path
+  int nWaitMs = 5000;                  // --wait: how long to wait for the file's lock
 };
 
 class CzoToolStore : public CzoUndefData {
@@ -53,8 +68,13 @@ class CzoToolStore : public CzoUndefData {
   // with what is wrong with it.
   void fnOpenAndLoad(const std::string& strFile, EBackEnd eBackEnd);
   // Makes the change; one the store refuses ends the command, naming the
-  // entry and why (the INI back end's precise reason for a text).
-  void fnApply(const std::string& strFile, EBackEnd eBackEnd, const SToolChange& change);
+  // entry and why (the back end's precise reason for a text), with
+  // ZO_EXIT_REFUSED; a removal of an absent entry ends it with
+  // ZO_EXIT_ABSENT unless the change allows it. strWhere goes before the
+  // cause in the message ("line 3: "). False when the change found nothing
+  // to do (a removal of an absent entry that the change allows).
+  bool fnApply(const std::string& strFile, EBackEnd eBackEnd, const SToolChange& change,
+               const std::string& strWhere = std::string());
   // Saves; a failed save ends the command with its cause.
   void fnSaveOrThrow(const std::string& strFile);
   // 1 when an entry of that kind and name is present.
@@ -72,11 +92,15 @@ class CzoToolStore : public CzoUndefData {
 // lock the store's own load and save take; they run inside it.
 class CzoToolFileLock {
  public:
-  // Takes the lock of strFile, waiting as long as a save waits for it; ends
-  // the command with "busy: another process holds it" when it is not had,
-  // and with the cause when the lock cannot be taken at all. bMakeFolders:
-  // the command makes the file, so the folders it goes in are made first.
-  void fnTake(const std::string& strFile, bool bMakeFolders);
+  // Takes the lock of strFile, waiting at most nWaitMs; ends the command
+  // with "busy: another process holds it" (ZO_EXIT_BUSY) when it is not had,
+  // and with the cause when the lock cannot be taken at all. A missing
+  // folder of the path ends it (ZO_EXIT_REFUSED) unless bMakeFolders, which
+  // makes the folders first; with bMayBeAbsent it ends it with
+  // ZO_EXIT_ABSENT instead (a command that changes only what is there).
+  void fnTake(const std::string& strFile, int nWaitMs, bool bMakeFolders, bool bMayBeAbsent = false);
+  // The file existed when the lock was taken.
+  bool fnExisted() const { return m_hold.Existed() != FALSE; }
   // The file's bytes when the lock was taken.
   const char* fnData() const { return m_hold.GetData(); }
   size_t fnSize() const { return m_hold.GetSize(); }
@@ -93,5 +117,20 @@ std::string gfnFileResultText(int nResult);
 // The cause of the file service's last failure on this thread, in words
 // ("permission denied", "no space left on device", ...), or empty.
 std::string gfnLastFailureText();
+
+// The exit status that cause calls for: ZO_EXIT_BUSY for a lock not had,
+// ZO_EXIT_REFUSED for memory, nDefault for anything else.
+int gfnLastFailureStatus(int nDefault);
+
+// Ends the command for a file the file service could not open for reading,
+// with the cause it recorded: busy (ZO_EXIT_BUSY), memory (ZO_EXIT_REFUSED)
+// or anything else, which the file itself is behind (ZO_EXIT_UNREADABLE).
+// A failure it recorded no cause for is one of memory, the one that makes
+// no call.
+[[noreturn]] void gfnThrowCannotRead(const std::string& strFile);
+
+// Ends the command (ZO_EXIT_REFUSED) when the folder strFile goes in does
+// not exist, unless bMakeFolders, which makes it and every folder above.
+void gfnNeedFolder(const std::string& strFile, bool bMakeFolders);
 
 #endif  // ZOUNDATA_TOOLS_TOOLSTORE_H_

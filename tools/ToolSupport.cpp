@@ -103,6 +103,27 @@ nlohmann::ordered_json gfnJsonText(const std::string& str) {
   return nlohmann::ordered_json{{"hex", strHex}};
 }
 
+std::string gfnBytesFromJson(const nlohmann::ordered_json& j, const std::string& strWhere) {
+  if (j.is_string()) return j.get<std::string>();
+  if (j.is_object() && j.size() == 1 && j.contains("hex") && j["hex"].is_string()) {
+    const std::string strHex = j["hex"].get<std::string>();
+    std::string strBytes;
+    auto fnDigit = [](char ch) -> int {
+      if (ch >= '0' && ch <= '9') return ch - '0';
+      if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+      if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+      return -1;
+    };
+    for (size_t i = 0; i + 1 < strHex.size(); i += 2) {
+      const int nHigh = fnDigit(strHex[i]), nLow = fnDigit(strHex[i + 1]);
+      if (nHigh < 0 || nLow < 0) break;
+      strBytes += static_cast<char>(nHigh * 16 + nLow);
+    }
+    if (strBytes.size() * 2 == strHex.size()) return strBytes;
+  }
+  throw CToolError(ZO_EXIT_USAGE, strWhere + " is neither a text nor {\"hex\": \"...\"} with two hex digits a byte");
+}
+
 void gfnCheckToolPath(const std::string& strPath) {
   if (strPath.empty()) throw CToolError(ZO_EXIT_USAGE, "the file name is empty");
 #ifdef _WIN32
@@ -120,8 +141,8 @@ void gfnCheckToolPath(const std::string& strPath) {
 }
 
 bool gfnParseInt(const std::string& strText, int& nValue) {
-  if (strText.empty() || isspace(static_cast<unsigned char>(strText[0])) || strText.find('\0') != std::string::npos)
-    return false;
+  const size_t nSign = !strText.empty() && (strText[0] == '+' || strText[0] == '-') ? 1 : 0;
+  if (strText.size() == nSign || strText.find_first_not_of("0123456789", nSign) != std::string::npos) return false;
   errno = 0;
   char* pszEnd = NULL;
   const long lValue = strtol(strText.c_str(), &pszEnd, 10);
@@ -137,12 +158,17 @@ std::string gfnLowerAscii(std::string str) {
   return str;
 }
 
-std::string gfnIniCannotCarry(const std::string& strText, bool bListName) {
+std::string gfnCannotCarry(EBackEnd eBackEnd, const std::string& strText, bool bListName) {
+  const size_t nNul = strText.find('\0');
+  const std::string strNul = nNul == std::string::npos ? std::string()
+                                                       : "holds a NUL byte at offset " + std::to_string(nNul) +
+                                                             ", where the store would cut it";
+  if (eBackEnd != BACKEND_INI) return strNul;
   switch (gfnIniCarryFault(strText.data(), strText.size())) {
     case INI_LINE_BREAK:
       return "holds a line break";
     case INI_NUL:
-      return "holds a NUL byte";
+      return strNul;
     case INI_BLANK_END:
       return "begins or ends with a blank, which an INI file trims";
     case INI_QUOTED:
@@ -152,6 +178,91 @@ std::string gfnIniCannotCarry(const std::string& strText, bool bListName) {
   }
   if (bListName && strText.find('=') != std::string::npos) return "holds '=', which a key cannot";
   return std::string();
+}
+
+namespace {
+
+// Whether ch is in the set that begins at strPattern[n] (just after '['),
+// and where the set ends (the index after its ']'); npos when no ']' closes
+// it, and then '[' is a byte like any other.
+bool sfnInSet(const std::string& strPattern, size_t n, unsigned char ch, size_t& nEnd) {
+  bool bNegate = false, bIn = false;
+  if (n < strPattern.size() && (strPattern[n] == '!' || strPattern[n] == '^')) {
+    bNegate = true;
+    n++;
+  }
+  for (bool bFirst = true; n < strPattern.size(); bFirst = false) {
+    if (strPattern[n] == ']' && !bFirst) {
+      nEnd = n + 1;
+      return bIn != bNegate;
+    }
+    if (strPattern[n] == '\\' && n + 1 < strPattern.size()) n++;
+    const unsigned char chLow = static_cast<unsigned char>(strPattern[n]);
+    unsigned char chHigh = chLow;
+    if (n + 2 < strPattern.size() && strPattern[n + 1] == '-' && strPattern[n + 2] != ']') {
+      n += 2;
+      if (strPattern[n] == '\\' && n + 1 < strPattern.size()) n++;
+      chHigh = static_cast<unsigned char>(strPattern[n]);
+    }
+    if (ch >= chLow && ch <= chHigh) bIn = true;
+    n++;
+  }
+  nEnd = std::string::npos;
+  return false;
+}
+
+}  // namespace
+
+bool gfnGlobMatch(const std::string& strPattern, const std::string& strText) {
+  // The classic walk with one point to return to: the last '*' and the text
+  // position it stands at. A later '*' makes every earlier one settled, so
+  // no more than one is ever retried.
+  size_t p = 0, t = 0;
+  size_t pStar = std::string::npos, tStar = 0;
+  while (t < strText.size()) {
+    const unsigned char ch = static_cast<unsigned char>(strText[t]);
+    if (p < strPattern.size()) {
+      const char chPattern = strPattern[p];
+      if (chPattern == '*') {
+        pStar = ++p;
+        tStar = t;
+        continue;
+      }
+      if (chPattern == '?') {
+        p++;
+        t++;
+        continue;
+      }
+      if (chPattern == '[') {
+        size_t nEnd = 0;
+        const bool bIn = sfnInSet(strPattern, p + 1, ch, nEnd);
+        if (nEnd != std::string::npos) {
+          if (bIn) {
+            p = nEnd;
+            t++;
+            continue;
+          }
+        } else if (ch == '[') {
+          p++;
+          t++;
+          continue;
+        }
+      } else {
+        size_t nAt = p;
+        if (chPattern == '\\' && p + 1 < strPattern.size()) nAt++;
+        if (static_cast<unsigned char>(strPattern[nAt]) == ch) {
+          p = nAt + 1;
+          t++;
+          continue;
+        }
+      }
+    }
+    if (pStar == std::string::npos) return false;
+    p = pStar;
+    t = ++tStar;
+  }
+  while (p < strPattern.size() && strPattern[p] == '*') p++;
+  return p == strPattern.size();
 }
 
 bool gfnPathExists(const std::string& strPath) {

@@ -1,5 +1,10 @@
-// platform/afx/AfxException.cpp — the exception classes.
+// platform/afx/AfxException.cpp — the exception classes, and the platform
+// allocator, which throws the memory exception when the heap (or a test's
+// armed fault) refuses a block.
+#include <stdlib.h>
+
 #include "AfxException.h"
+#include "SysCalls.h"
 
 namespace {
 
@@ -21,3 +26,11 @@ CMemoryException::CMemoryException(BOOL bAutoDelete) : CException(bAutoDelete) {
 CMemoryException::~CMemoryException() {}
 
 void AfxThrowMemoryException() { throw static_cast<CMemoryException*>(&g_memoryException); }
+
+void* zoAlloc(size_t nSize) {
+  void* p = zoHeapAlloc(nSize);
+  if (p == NULL) AfxThrowMemoryException();
+  return p;
+}
+
+void zoFree(void* p) { free(p); }

@@ -12,7 +12,7 @@
 // one it took. So every question costs a compare, and fnSync, before the
 // owner changes the array itself, tells at once whether it changed behind
 // the owner's back. The elements taken are the array's own, valid while it
-// holds. The plain form (platform/plain/ArrayWatch.h), which the build for
+// holds. The plain form (platform/afx/plain/ArrayWatch.h), which the build for
 // MFC takes, keeps a copy instead and compares it.
 //
 // Nothing here allocates or throws. One owner, one thread at a time.

@@ -8,7 +8,7 @@
 // ReleaseBuffer(nLength): the nLength bytes and the NUL behind them at
 // pRoom, which the caller then keeps for as long as the string lives, or,
 // with pRoom NULL, a buffer of the string's own (GetBuffer). The plain form
-// (platform/plain/StringRoom.h), which the build for MFC takes, lends
+// (platform/afx/plain/StringRoom.h), which the build for MFC takes, lends
 // nothing. CMemoryException* may pass from GetBuffer.
 #ifndef ZOUNDATA_PLATFORM_AFX_STRINGROOM_H_
 #define ZOUNDATA_PLATFORM_AFX_STRINGROOM_H_

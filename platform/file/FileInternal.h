@@ -31,20 +31,14 @@
 // The result that stands for errno after a failed open, stat or create.
 int zoFileErrnoResult(int nErrno);
 
-// Why a transaction's last operation failed.
-struct CFileFailure {
-  bool m_bFailed = false;     // it failed
-  int m_nFailKind = -1;       // the system call that failed (ZO_SYS_...), or -1 for none
-  int m_nFailErrno = 0;       // its errno
-  std::string m_strFailPath;  // the path it was made on
-};
 // Keeps why an operation of a transaction on pszTarget failed (nResult
 // other than ZO_FILE_OK) in *pFailure (NULL: nowhere) and as the calling
 // thread's report (zoGetLastFileFailure); clears them on success. Returns
 // nResult.
-int zoFileReport(int nResult, CFileFailure* pFailure, const char* pszTarget);
-// CFileTransaction::GetLastFailure over *pFailure.
-BOOL zoFileFailureGet(const CFileFailure& failure, const char** ppszCall, int* pnErrno, const char** ppszPath);
+int zoFileReport(int nResult, CSysFailure* pFailure, const char* pszTarget);
+// What zoGetLastFileFailure and CFileTransaction::GetLastFailure tell of the
+// record *pFailure (NULL: none could be had).
+BOOL zoFileFailureGet(const CSysFailure* pFailure, const char** ppszCall, int* pnErrno, const char** ppszPath);
 // The folder part of a POSIX path ("." when it has none), and its last
 // component.
 std::string zoFolderOf(const std::string& strPath);
@@ -112,8 +106,9 @@ struct CFileState {
   bool m_bLocked = false;   // Open() succeeded and the lock is held
   bool m_bExisted = false;  // the file existed when read (or has been committed)
   unsigned m_nMode = 0;     // the file's permission bits when it existed (POSIX)
-  // Why the last Open, ReadOnly or Commit failed.
-  CFileFailure m_failure;
+  // Why the last Open, ReadOnly or Commit failed (m_nKind ZO_SYS_NONE: it
+  // did not).
+  CSysFailure m_failure = {ZO_SYS_NONE, 0, {0}};
   CFileTransaction* m_pHost = NULL;  // the transaction of this thread this one runs inside, or NULL
   bool m_bShared = false;            // this one is in g_arrShared
 };

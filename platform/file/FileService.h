@@ -1,21 +1,41 @@
 // platform/file/FileService.h — one file read whole under a lock and replaced
 // atomically: the service under both the INI engine and the container.
 //
-// Open() takes an exclusive advisory lock (flock) on the file, working
-// whether or not it exists (while it does not, on a lock file of its name
-// beside it, ".<name>.lock.tmp", removed when the transaction ends or the
-// file is made, so that writers of the folder's other files never wait for
-// it), then reads the whole file. Commit() replaces it: a temporary file in the same folder is
-// written, flushed (fsync), renamed over the old one, and the folder is
-// flushed; the old permission bits are kept and a symbolic link is followed,
-// not replaced, but only where the kernel's protected-links rule would
-// follow it (in a sticky folder anyone may write, only a link of the caller
-// or of the folder's owner; Open fails with ZO_FILE_ACCESS otherwise). A
-// file no one may write (no write bit), or one the caller may not open for
-// writing, is not replaced: Commit fails with ZO_FILE_ACCESS. A crash at
-// any instant leaves the old file or the new one.
-// Locks exclude other processes and other threads alike; a crash releases
-// them. Paths are in Windows form and translated here. Thread-safe.
+// Calling sequence:
+// - Make a CFileTransaction and Open() the file: it takes the file's
+//   exclusive lock, waiting a bounded time for another holder, and reads
+//   the whole file (a file that does not exist opens empty, Existed()
+//   FALSE). GetData() and GetSize() give the bytes.
+// - Commit() (or CommitOwned()) the new bytes, once or more: each replaces
+//   the whole file, atomically and durably, and keeps the lock.
+// - Close(), or destroy the transaction: the lock goes, and whatever was
+//   not committed is forgotten. Nothing reaches the disk but a Commit.
+// - A reader that needs no lock calls ReadOnly() instead of Open(): files
+//   are only ever replaced whole, so a read sees one whole version.
+//
+// Error handling: every operation returns ZO_FILE_OK or one of the
+// failure results below, and a failed one leaves the file on disk as it
+// was (the one exception, ZO_FILE_UNSURE, says so). GetLastFailure() of
+// the transaction, or zoGetLastFileFailure() of the calling thread, tells
+// which system call failed, with which errno, on which path.
+//
+// The lock: on POSIX an advisory flock(2) of the file, or while the file
+// does not exist of a lock file of its name beside it (".<name>.lock.tmp",
+// removed when the transaction ends or the file is made), so that writers
+// of the folder's other files never wait for it; on Windows a named mutex
+// per path, which every process of the session shares. Either excludes
+// other processes and other threads alike, and a crash releases it.
+//
+// The replace: a temporary file in the same folder is written, flushed
+// (fsync, FlushFileBuffers), renamed over the old one, and (POSIX) the
+// folder is flushed; a crash at any instant leaves the old file or the new
+// one. On POSIX the old permission bits are kept, and a symbolic link is
+// followed, not replaced, but only where the kernel's protected-links rule
+// would follow it (in a sticky folder anyone may write, only a link of the
+// caller or of the folder's owner; Open fails with ZO_FILE_ACCESS
+// otherwise). A file no one may write (no write bit), or one the caller may
+// not open for writing, is not replaced: Commit fails with ZO_FILE_ACCESS.
+// Paths are in Windows form and translated here. Thread-safe.
 #ifndef ZOUNDATA_PLATFORM_FILE_FILESERVICE_H_
 #define ZOUNDATA_PLATFORM_FILE_FILESERVICE_H_
 
@@ -35,8 +55,7 @@ enum {
                           // durable, nor the old one put back: the file is what the disk holds
 };
 
-struct CFileBytes;     // the bytes of one file, held by the service
-struct CLockDeadline;  // when a wait for a lock ends
+struct CFileBytes;  // the bytes of one file, held by the service
 
 class ZOPLATFORM_API CFileTransaction {
  public:
@@ -103,7 +122,7 @@ class ZOPLATFORM_API CFileTransaction {
   // path, makes the state, turns a lack of memory into ZO_FILE_NOMEM and
   // closes a failed open; fnOpen is the system's own lock and read of the
   // file at pszTarget (its path as the system names it), fnReadOnly the
-  // read alone.
+  // read alone. What else each system needs is the state's own (Impl).
   int fnStart(LPCSTR pszPath, int nWaitMs, bool bLock);
   int fnOpen(LPCSTR pszTarget, int nWaitMs);
   int fnReadOnly(LPCSTR pszTarget);
@@ -112,27 +131,6 @@ class ZOPLATFORM_API CFileTransaction {
   // Keeps why an operation failed (nResult other than ZO_FILE_OK), here and
   // as the calling thread's; returns nResult.
   int fnReport(int nResult);
-  // One attempt of Open at the file open as fd, and at an absent file (its
-  // folder locked): a result, or 1 when the path no longer names what was
-  // locked and Open must try again.
-  int fnOpenExisting(int fd, const CLockDeadline& deadline);
-  int fnOpenAbsent(const CLockDeadline& deadline);
-  // The rest of fnOpenAbsent with the name lock at pszLock open as fd
-  // (which it takes over): locked, checked to be still the one of that
-  // name, and the file checked to be still absent.
-  int fnOpenNameLock(int fd, const char* pszLock, const CLockDeadline& deadline);
-  // With an absent file's lock held: the transaction opens when the file is
-  // still absent; otherwise the lock goes, and kRetry or a failure.
-  int fnStillAbsent();
-  // Takes the lock of the file or folder open as fd (bFolder: for the
-  // absent file the state names), or runs inside the transaction of this
-  // thread that shares it: ZO_FILE_OK with the lock held (fd taken over),
-  // 2 when run inside (fd closed), or a failure result with fd still open.
-  int fnLockOrJoin(int fd, bool bFolder, const CLockDeadline& deadline);
-  // Runs inside the transaction of this thread that shares the lock of the
-  // file or folder open as fd (for the absent file pszName when bFolder):
-  // TRUE when there is one. fd is left open.
-  BOOL fnJoinHost(int fd, bool bFolder, const char* pszName);
   // The replace behind both Commits, of bytes the service may keep.
   int fnCommit(CFileBytes& dataNew);
   Impl* m_pImpl;  // the open state, or NULL
@@ -143,8 +141,16 @@ class ZOPLATFORM_API CFileTransaction {
 // CFileTransaction::GetLastFailure tells it: what a caller asks after a
 // load or a save of the INI engine or the container failed, to say why
 // the file could not be read or written. FALSE when that operation
-// succeeded. The texts are valid until the thread's next operation.
+// succeeded. A file that was read but whose bytes its reader refused
+// (zoSetLastFileFailure) gives no call ("") and that reader's errno: for a
+// container, EBADMSG (damaged, or not a container at all). The texts are
+// valid until the thread's next operation.
 ZOPLATFORM_API BOOL zoGetLastFileFailure(const char** ppszCall, int* pnErrno, const char** ppszPath);
+
+// Records, as the calling thread's last file failure, one that no system
+// call made: the file at pszPath (Windows form, translated) was read, but
+// its reader refuses its bytes, for the reason nErrno. Never throws.
+ZOPLATFORM_API void zoSetLastFileFailure(int nErrno, LPCSTR pszPath);
 
 // How long a writer of the INI engine or the container waits for another
 // holder of a file's lock before it fails, in milliseconds: 5000, so that a

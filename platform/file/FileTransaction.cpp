@@ -1,6 +1,6 @@
 // platform/file/FileTransaction.cpp — what the file transaction does the same
 // way on every platform, around the platform's own lock, read and commit
-// (FileService.cpp, FileServiceWin32.cpp): its state's accessors, the
+// (posix/FileService.cpp, win32/FileService.cpp): its state's accessors, the
 // public operations and their failure report, the path checks and the
 // memory guard of an open, the read-only read, the sharing of a lock with
 // the thread, the commits' handling of the bytes, and the names of the
@@ -46,9 +46,9 @@ int zoFileErrnoResult(int nErrno) {
   }
 }
 
-int zoFileReport(int nResult, CFileFailure* pFailure, const char* pszTarget) {
+int zoFileReport(int nResult, CSysFailure* pFailure, const char* pszTarget) {
   if (nResult == ZO_FILE_OK) {
-    if (pFailure != NULL) pFailure->m_bFailed = false;
+    if (pFailure != NULL) zoSysSetFailure(pFailure, ZO_SYS_NONE, 0, NULL);
     zoSysReport(ZO_SYS_NONE, 0, NULL);  // the thread's last operation succeeded
     return nResult;
   }
@@ -87,35 +87,29 @@ int zoFileReport(int nResult, CFileFailure* pFailure, const char* pszTarget) {
   }
   // A call on a descriptor names no path: the file's own stands in.
   if (pCall != NULL && *pszPath == '\0' && pszTarget != NULL) pszPath = pszTarget;
-  if (pFailure != NULL) {
-    pFailure->m_bFailed = true;
-    pFailure->m_nFailKind = nKind;
-    pFailure->m_nFailErrno = nErrno;
-    try {
-      pFailure->m_strFailPath = pszPath;
-    } catch (std::bad_alloc&) {
-      pFailure->m_strFailPath.clear();
-    }
-  }
+  if (pFailure != NULL) zoSysSetFailure(pFailure, nKind, nErrno, pszPath);
   zoSysReport(nKind, nErrno, pszPath);
   return nResult;
 }
 
-BOOL zoFileFailureGet(const CFileFailure& failure, const char** ppszCall, int* pnErrno, const char** ppszPath) {
-  if (!failure.m_bFailed) return FALSE;
-  if (ppszCall != NULL) *ppszCall = zoSysCallName(failure.m_nFailKind);
-  if (pnErrno != NULL) *pnErrno = failure.m_nFailErrno;
-  if (ppszPath != NULL) *ppszPath = failure.m_strFailPath.c_str();
+BOOL zoFileFailureGet(const CSysFailure* pFailure, const char** ppszCall, int* pnErrno, const char** ppszPath) {
+  if (pFailure == NULL || pFailure->m_nKind == ZO_SYS_NONE) return FALSE;
+  if (ppszCall != NULL) *ppszCall = zoSysCallName(pFailure->m_nKind);
+  if (pnErrno != NULL) *pnErrno = pFailure->m_nErrno;
+  if (ppszPath != NULL) *ppszPath = pFailure->m_szPath;
   return TRUE;
 }
 
 BOOL zoGetLastFileFailure(const char** ppszCall, int* pnErrno, const char** ppszPath) {
-  const CSysFailure* pThread = zoSysReportedFailure();
-  if (pThread == NULL || pThread->m_nKind == ZO_SYS_NONE) return FALSE;
-  if (ppszCall != NULL) *ppszCall = zoSysCallName(pThread->m_nKind);
-  if (pnErrno != NULL) *pnErrno = pThread->m_nErrno;
-  if (ppszPath != NULL) *ppszPath = pThread->m_szPath;
-  return TRUE;
+  return zoFileFailureGet(zoSysReportedFailure(), ppszCall, pnErrno, ppszPath);
+}
+
+void zoSetLastFileFailure(int nErrno, LPCSTR pszPath) {
+  try {
+    zoSysReport(-1, nErrno, zoPosixPath(pszPath).c_str());
+  } catch (std::bad_alloc&) {
+    zoSysReport(-1, nErrno, "");
+  }
 }
 
 CFileTransaction::CFileTransaction() : m_pImpl(NULL) {}
@@ -218,7 +212,7 @@ int CFileTransaction::fnReport(int nResult) {
 }
 
 BOOL CFileTransaction::GetLastFailure(const char** ppszCall, int* pnErrno, const char** ppszPath) const {
-  return m_pImpl != NULL && zoFileFailureGet(m_pImpl->m_failure, ppszCall, pnErrno, ppszPath);
+  return m_pImpl != NULL && zoFileFailureGet(&m_pImpl->m_failure, ppszCall, pnErrno, ppszPath);
 }
 
 BOOL CFileTransaction::ShareWithThread() {

@@ -452,7 +452,8 @@ uint32_t CIniModel::fnAddLine(const char* pText, size_t nLength) {
   return static_cast<uint32_t>(m_arrLines.size() - 1);
 }
 
-bool CIniModel::fnFindValue(std::string_view svSection, std::string_view svKey, std::string_view* psvValue) {
+bool CIniModel::fnFindValue(std::string_view svSection, std::string_view svKey, std::string_view* psvValue,
+                            bool* pbCut) {
   fnSyncCodePage();
   const size_t iSection = fnFindSection(svSection);
   if (iSection == 0) return false;
@@ -461,6 +462,7 @@ bool CIniModel::fnFindValue(std::string_view svSection, std::string_view svKey, 
   if (fnLookup(iSection, svKey, &svRaw) == kNoLine) return false;
   const void* pNul = memchr(svRaw.data(), '\0', svRaw.size());
   if (pNul != NULL) svRaw = svRaw.substr(0, static_cast<const char*>(pNul) - svRaw.data());
+  if (pbCut != NULL) *pbCut = pNul != NULL;
   svRaw = fnTrim(svRaw);
   if (svRaw.size() >= 2 && (svRaw[0] == '"' || svRaw[0] == '\'') && svRaw.back() == svRaw[0])
     svRaw = svRaw.substr(1, svRaw.size() - 2);

@@ -58,8 +58,9 @@ class CIniModel {
   // and the first key of the name): the text after the key's first '=', cut
   // at a NUL byte, trimmed, and without one pair of matching quotes that
   // wraps it, as a view into the model (valid until the next edit or
-  // Parse). FALSE when the section or the key is missing.
-  bool fnFindValue(std::string_view svSection, std::string_view svKey, std::string_view* psvValue);
+  // Parse). FALSE when the section or the key is missing. *pbCut (when
+  // given) is set to whether the text was cut at a NUL byte.
+  bool fnFindValue(std::string_view svSection, std::string_view svKey, std::string_view* psvValue, bool* pbCut = NULL);
   // Appends the name of each section, zero-terminated, to *pstrList, as
   // often as the section stands in the file.
   void fnListSections(std::string* pstrList);

@@ -30,6 +30,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "Bytes.h"
 #include "Mbcs.h"
 #include "NameHash.h"
 
@@ -67,16 +68,13 @@ inline uint64_t fnFold8Plain(uint64_t x) {
 
 // --- Fast forms ---------------------------------------------------------------
 
-const uint64_t kOnes = 0x0101010101010101ULL;
-const uint64_t kHighs = 0x8080808080808080ULL;
-
 // fnFold8Plain without a loop: five word operations fold eight bytes.
 inline uint64_t fnFold8(uint64_t x) {
-  uint64_t nLow7 = x & ~kHighs;
-  uint64_t nAtLeastA = nLow7 + (0x80 - 'A') * kOnes;     // high bit: byte >= 'A'
-  uint64_t nAboveZ = nLow7 + (0x80 - 'Z' - 1) * kOnes;   // high bit: byte > 'Z'
-  uint64_t nUpper = nAtLeastA & ~nAboveZ & ~x & kHighs;  // ASCII A-Z only
-  return x | (nUpper >> 2);                              // 0x80 >> 2 is 0x20
+  uint64_t nLow7 = x & ~kByteHighs;
+  uint64_t nAtLeastA = nLow7 + (0x80 - 'A') * kByteOnes;     // high bit: byte >= 'A'
+  uint64_t nAboveZ = nLow7 + (0x80 - 'Z' - 1) * kByteOnes;   // high bit: byte > 'Z'
+  uint64_t nUpper = nAtLeastA & ~nAboveZ & ~x & kByteHighs;  // ASCII A-Z only
+  return x | (nUpper >> 2);                                  // 0x80 >> 2 is 0x20
 }
 
 // fnLoadPlain with whole loads only (two overlapping ones for 4 to 7
@@ -98,13 +96,6 @@ inline uint64_t fnLoad(const char* p, size_t n) {
   const unsigned char* pb = reinterpret_cast<const unsigned char*>(p);
   return static_cast<uint64_t>(pb[0]) | static_cast<uint64_t>(pb[n / 2]) << (8 * (n / 2)) |
          static_cast<uint64_t>(pb[n - 1]) << (8 * (n - 1));
-}
-
-// The high bit of each byte of x that equals its byte of nPattern; exact for
-// the lowest such byte (a borrow may mark bytes above it).
-inline uint64_t fnBytesEqual(uint64_t x, uint64_t nPattern) {
-  uint64_t y = x ^ nPattern;
-  return (y - kOnes) & ~y & kHighs;
 }
 
 // fnCountPlain sixteen bytes at a time with SSE2: the count sizes a file's
@@ -164,7 +155,7 @@ inline const char* fnLineEndWords(const char* p, const char* pEnd) {
   while (pEnd - p >= 8) {
     uint64_t x;
     memcpy(&x, p, 8);
-    uint64_t nHits = fnBytesEqual(x, kOnes * '\n') | fnBytesEqual(x, kOnes * '\r');
+    uint64_t nHits = zoWordBytesEqual(x, kByteOnes * '\n') | zoWordBytesEqual(x, kByteOnes * '\r');
     if (nHits != 0) return p + (__builtin_ctzll(nHits) >> 3);
     p += 8;
   }

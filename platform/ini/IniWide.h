@@ -1,7 +1,7 @@
 // platform/ini/IniWide.h — text of the active code page to UTF-16 LE and
 // back: the system's conversions under the INI engine's UTF-16 files (not
-// installed). IniWidePosix.cpp converts with the C library's iconv,
-// IniWideWin32.cpp with MultiByteToWideChar and WideCharToMultiByte.
+// installed). posix/IniWide.cpp converts with the C library's iconv,
+// win32/IniWide.cpp with MultiByteToWideChar and WideCharToMultiByte.
 // Thread-safe.
 #ifndef ZOUNDATA_PLATFORM_INI_INIWIDE_H_
 #define ZOUNDATA_PLATFORM_INI_INIWIDE_H_

@@ -3,12 +3,15 @@
 // records: the same on every platform. The wrappers of the calls
 // themselves are the platform's (posix/SysCalls.cpp, win32/SysCalls.cpp).
 #include <errno.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "SeamState.h"
 #include "SysCalls.h"
 
 SZoSysSeam g_zoSysSeam;
+std::atomic<long> g_zoAllocCount(0);
+std::atomic<long> g_zoAllocFailAfter(0);
 
 void SZoSysSeam::fnUpdateArmed() {
   int nArmed = (m_pfnHook != NULL) ? 1 : 0;
@@ -71,16 +74,15 @@ CThreadFailures* sfnThreadFailures() {
   return p;
 }
 
-// Sets *pFailure, the path cut to its room.
-void sfnSetFailure(CSysFailure* pFailure, int nKind, int nErrno, const char* pszPath) {
+}  // namespace
+
+void zoSysSetFailure(CSysFailure* pFailure, int nKind, int nErrno, const char* pszPath) {
   pFailure->m_nKind = nKind;
   pFailure->m_nErrno = nErrno;
   size_t n = pszPath != NULL ? strnlen(pszPath, ZO_SYS_PATH_ROOM - 1) : 0;
   if (n > 0 && pFailure->m_szPath != pszPath) memmove(pFailure->m_szPath, pszPath, n);
   pFailure->m_szPath[n] = '\0';
 }
-
-}  // namespace
 
 int zoSysEnter(int nKind, const char* pszPath) { return sfnEnter(nKind, pszPath); }
 
@@ -106,7 +108,7 @@ void zoSysNoteFailure(int nKind, int nErrno, const char* pszPath) {
   CThreadFailures* p = sfnThreadFailures();
   if (p == NULL) return;
   p->m_bCall = true;
-  sfnSetFailure(&p->m_call, nKind, nErrno, pszPath);
+  zoSysSetFailure(&p->m_call, nKind, nErrno, pszPath);
 }
 
 const CSysFailure* zoSysReportedFailure() {
@@ -116,5 +118,28 @@ const CSysFailure* zoSysReportedFailure() {
 
 void zoSysReport(int nKind, int nErrno, const char* pszPath) {
   CThreadFailures* p = sfnThreadFailures();
-  if (p != NULL) sfnSetFailure(&p->m_reported, nKind, nErrno, pszPath);
+  if (p != NULL) zoSysSetFailure(&p->m_reported, nKind, nErrno, pszPath);
+}
+
+namespace {
+
+// TRUE when this allocation is the one an armed fault is waiting for.
+BOOL sfnAllocFaultHit() {
+  long n = g_zoAllocFailAfter.load(std::memory_order_relaxed);
+  while (n > 0) {
+    if (g_zoAllocFailAfter.compare_exchange_weak(n, n - 1, std::memory_order_acq_rel)) return (n == 1) ? TRUE : FALSE;
+  }
+  return FALSE;
+}
+
+}  // namespace
+
+void* zoHeapAlloc(size_t nSize) {
+  // Counted with a plain load and store, not a locked add: exact for one
+  // thread, and calls racing on several threads may count once.
+  g_zoAllocCount.store(g_zoAllocCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  if (sfnAllocFaultHit()) return NULL;
+  void* p = malloc(nSize != 0 ? nSize : 1);
+  if (p != NULL && nSize >= ZO_LARGE_BUFFER) zoAdviseLarge(p, nSize);
+  return p;
 }

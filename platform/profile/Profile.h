@@ -71,6 +71,11 @@ class ZOPLATFORM_API CProfileBatch {
   // TRUE once a call inside the batch failed (a write refused or failed, a
   // read that could not be made): Commit() will fail.
   BOOL HasFailed() const;
+  // TRUE once a read inside the batch gave the value of a key that holds a
+  // NUL byte: the text before it, as every text of the profile functions
+  // ends at its first zero. A reader that writes back what it read can tell
+  // the value it would cut. (With kernel32's profile functions: never.)
+  BOOL HasCutValue() const;
   // Deletes each key of section pszSection (its first occurrence) that no
   // write of this batch wrote, set or left as it was, and whose name
   // pfnOwn(pchKey, nKey, pContext) claims: what a writer that rewrites all

@@ -8,52 +8,17 @@
 
 #include <string_view>
 
+#include "Bytes.h"
 #include "IniModel.h"
 #include "WinTypes.h"
 
 // The length of the text at psz, and TRUE when it holds no CR, no LF and
-// no chStop (0: no byte besides). The text is measured once and then read
-// a word at a time within its length: the texts of a save are many and
-// short, and a call per test cost more than the test.
+// no chStop (0: no byte besides). The text is measured once; the texts of
+// a save are many and short, and zoHasLineBreakOr asks them without a call.
 inline bool zoProfileTextClean(LPCSTR psz, char chStop, size_t* pnLength) {
   const size_t n = strlen(psz);
   *pnLength = n;
-  using zoini::fnBytesEqual;
-  using zoini::kHighs;
-  using zoini::kOnes;
-  const uint64_t nStop = kOnes * static_cast<unsigned char>(chStop);
-  // Non-zero when a byte of v is CR or LF (both below 14) or chStop; a
-  // zero chStop never matches, as the text holds no zero byte.
-  auto fnHit = [&](uint64_t v) {
-    const uint64_t nLow = (v - kOnes * 14) & ~v & kHighs;
-    uint64_t nHit = 0;
-    if (nLow != 0) nHit = fnBytesEqual(v, kOnes * '\r') | fnBytesEqual(v, kOnes * '\n');
-    return nHit | fnBytesEqual(v, nStop);
-  };
-  auto fnWord = [psz](size_t i) {
-    uint64_t v;
-    memcpy(&v, psz + i, 8);
-    return v;
-  };
-  if (n < 8) {
-    if (n >= 4) {
-      // Two 4-byte halves that may overlap, each padded with blanks (no
-      // byte that a test looks for).
-      const uint64_t kPad = 0x2020202000000000ull;
-      uint32_t nHead, nTail;
-      memcpy(&nHead, psz, 4);
-      memcpy(&nTail, psz + n - 4, 4);
-      return (fnHit(nHead | kPad) | fnHit(nTail | kPad)) == 0;
-    }
-    for (size_t i = 0; i < n; i++)
-      if (psz[i] == '\r' || psz[i] == '\n' || (chStop != 0 && psz[i] == chStop)) return false;
-    return true;
-  }
-  size_t i = 0;
-  for (; i + 8 <= n; i += 8)
-    if (fnHit(fnWord(i)) != 0) return false;
-  // The last bytes, in one word that ends with the text.
-  return i == n || fnHit(fnWord(n - 8)) == 0;
+  return !zoHasLineBreakOr(psz, n, chStop);
 }
 
 // TRUE when the texts of a write cannot change the file's structure and

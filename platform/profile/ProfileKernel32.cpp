@@ -154,6 +154,9 @@ BOOL CProfileBatch::IsOpen() const { return m_pImpl != NULL && m_pImpl->m_bOpen;
 
 BOOL CProfileBatch::HasFailed() const { return m_pImpl == NULL || m_pImpl->m_bFailed; }
 
+// kernel32's reads end a value at a NUL byte without telling.
+BOOL CProfileBatch::HasCutValue() const { return FALSE; }
+
 BOOL CProfileBatch::MayHaveWritten() const { return m_pImpl != NULL && m_pImpl->m_bUnsure; }
 
 BOOL CProfileBatch::Existed() const { return IsOpen() && m_pImpl->m_file.Existed(); }

@@ -15,7 +15,9 @@ zo_build_host() {
 }
 
 # zo_run_example <program> <folder>: the README's example run twice in a new
-# folder counts its runs in its store and journals its start.
+# folder counts its runs in its store and journals its start; run on a store
+# it cannot read, it says why (as zoGetLastFileFailure tells it) and fails,
+# leaving the file as it was.
 zo_run_example() {
   local program=$1 dir=$2
   rm -rf "$dir"
@@ -26,7 +28,30 @@ zo_run_example() {
     [ "$("$program")" = "run 2" ] || { echo "$program: second run is not run 2"; exit 1; }
     [ -s host-data/Nsettings.ini ] || { echo "$program: no store file"; exit 1; }
     grep -q '=host started' host-data/Nevents.ini || { echo "$program: the journal holds no start"; exit 1; }
+    # A folder where the store's file should be, then a file that is no store.
+    mv host-data/Nsettings.ini settings.saved
+    mkdir host-data/Nsettings.ini
+    zo_expect_refusal "$program" 'host-data/Nsettings.ini: cannot be read; left as it is: .*: Is a directory$'
+    rmdir host-data/Nsettings.ini
+    printf '[m]\r\ni_c=100000\r\n' >host-data/Nsettings.ini
+    zo_expect_refusal "$program" 'host-data/Nsettings.ini: cannot be read; left as it is: not a store$'
+    [ "$(cat host-data/Nsettings.ini)" = "$(printf '[m]\r\ni_c=100000\r')" ] ||
+      { echo "$program: the store it could not read was changed"; exit 1; }
+    mv settings.saved host-data/Nsettings.ini
   )
+}
+
+# zo_expect_refusal <program> <regex>: the example fails, prints nothing on
+# standard output, and its one line on standard error matches the regex.
+zo_expect_refusal() {
+  local out err status=0
+  out=$("$1" 2>refusal.err) || status=$?
+  err=$(cat refusal.err)
+  rm -f refusal.err
+  if [ "$status" -ne 1 ] || [ -n "$out" ] || [ "$(wc -l <<<"$err")" -ne 1 ] || ! grep -qE "$2" <<<"$err"; then
+    echo "$1 on a store it cannot read: status $status, output '$out', error '$err'; expected status 1 and /$2/"
+    return 1
+  fi
 }
 
 # zo_readelf_dynamic <file> <tag>: the values of a dynamic tag (NEEDED, RUNPATH, RPATH).

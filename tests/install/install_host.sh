@@ -5,10 +5,12 @@
 #    alone on the path, at the strictest warnings, from C++11 to C++23;
 #  - the host of host/ through find_package, checking the include path;
 #  - the minimal host and the examples through find_package, each run as a
-#    separate process, the README's one checked with the installed zoundata;
+#    separate process (the journal's pump among them), the README's one
+#    checked with the installed zoundata;
 #  - the README's example through pkg-config, under both module names;
 #  - the installed tool runs by its run path alone, and still runs when the
-#    prefix is moved.
+#    prefix is moved;
+#  - the man page, the bash completion and the licence are installed.
 # Usage: install_host.sh <build dir> <source dir> <work dir> <c++ compiler> [sanitizers]
 set -euo pipefail
 build=$1 src=$2 work=$3 cxx=$4 sanitize=${5:-}
@@ -69,7 +71,16 @@ build_example journal-hours
 mkdir -p "$work/journal-data"
 "$work/journal-hours/journal-hours" "$work/journal-data"
 
+echo "== journal-pump: a pumped journal writes its batch after the delay, an unpumped one only on a flush"
+build_example journal-pump
+mkdir -p "$work/pump-data"
+"$work/journal-pump/journal-pump" "$work/pump-data"
+
 echo "== host-example: the README's example, run twice, checked with the installed zoundata"
+# The README shows this file, less the two lines that name it.
+readme_block=$(awk '/^```cpp$/ { on = 1; next } on && /^```$/ { exit } on' "$src/README.md")
+[ "$readme_block" = "$(tail -n +3 "$src/examples/host-example/main.cpp")" ] ||
+  { echo "README.md's first example is not examples/host-example/main.cpp"; exit 1; }
 build_example host-example
 zo_run_example "$work/host-example/host-example" "$work/host-example-run"
 (
@@ -99,4 +110,6 @@ fi
 echo "== the tool's man page and bash completion are installed with it"
 [ -s "$prefix/share/man/man1/zoundata.1" ] || { echo "no man page in $prefix"; exit 1; }
 [ -s "$prefix/share/bash-completion/completions/zoundata" ] || { echo "no bash completion in $prefix"; exit 1; }
+echo "== the licence is installed with the documents"
+cmp "$src/LICENSE" "$prefix/share/doc/zoUnData/LICENSE" || { echo "no LICENSE in $prefix/share/doc/zoUnData"; exit 1; }
 echo "hosts built and run every way"

@@ -8,10 +8,14 @@
 #    them a test seam;
 #  - the host of host/ through find_package gets static libraries;
 #  - the README's example through `pkg-config --static`, under both module
-#    names, links none of our shared libraries.
-# Usage: install_static.sh <source dir> <seam archive> <work dir> <c++ compiler> [sanitizers]
+#    names, links none of our shared libraries;
+#  - with the shared build installed over it into one prefix, as the Debian
+#    development package holds both: the README's two static links through
+#    pkg-config, the whole program static (`-static`) and our libraries
+#    alone static, each needing no shared library of ours, each run.
+# Usage: install_static.sh <source dir> <seam archive> <work dir> <c++ compiler> <shared build dir> [sanitizers]
 set -euo pipefail
-src=$1 seam_archive=$2 work=$3 cxx=$4 sanitize=${5:-}
+src=$1 seam_archive=$2 work=$3 cxx=$4 shared_build=$5 sanitize=${6:-}
 . "$(dirname "$0")/host_support.sh"
 
 rm -rf "$work"
@@ -63,4 +67,37 @@ for module in zoUnData zoundata; do
   fi
   zo_run_example "$work/host-pc-$module" "$work/host-pc-$module-run"
 done
-echo "static libraries installed and linked both ways"
+
+echo "== beside the shared libraries: the README's static links through pkg-config"
+both=$work/both
+# The static build first, then the shared one, whose pkg-config file is the
+# one left: what the Debian development package holds.
+cmake --install "$work/build" --prefix "$both" >"$work/install-both.log"
+cmake --install "$shared_build" --prefix "$both" >>"$work/install-both.log"
+both_libdir=$(dirname "$(find "$both" -name 'libzoUnData.so' | head -n 1)")
+[ -f "$both_libdir/libzoUnData.a" ] || { echo "the prefix does not hold both kinds of library"; exit 1; }
+pc() { PKG_CONFIG_PATH=$both_libdir/pkgconfig pkg-config "$@" zoundata; }
+example=$src/examples/host-example/main.cpp
+if [ -z "$sanitize" ]; then
+  # The whole program static (the sanitizers' run-times cannot be).
+  # shellcheck disable=SC2046
+  "$cxx" -static -std=c++17 "$example" -o "$work/host-all-static" $(pc --static --cflags --libs) \
+    2>"$work/host-all-static.log" || { cat "$work/host-all-static.log"; exit 1; }
+  if readelf -d "$work/host-all-static" | grep -q NEEDED; then
+    echo "a program linked with -static needs shared libraries:"
+    zo_readelf_dynamic "$work/host-all-static" NEEDED
+    exit 1
+  fi
+  zo_run_example "$work/host-all-static" "$work/host-all-static-run"
+fi
+# Our libraries static, the system's shared.
+# shellcheck disable=SC2046,SC2086
+"$cxx" -std=c++17 $flags "$example" -o "$work/host-ours-static" $(pc --cflags) \
+  -Wl,-Bstatic $(pc --static --libs) -Wl,-Bdynamic \
+  2>"$work/host-ours-static.log" || { cat "$work/host-ours-static.log"; exit 1; }
+if zo_readelf_dynamic "$work/host-ours-static" NEEDED | grep -i zo; then
+  echo "a host that links our static libraries beside the shared ones needs a shared library of ours"
+  exit 1
+fi
+zo_run_example "$work/host-ours-static" "$work/host-ours-static-run"
+echo "static libraries installed and linked every way"

@@ -2,11 +2,19 @@
 # tests/layout/check_includes.sh — the tree's folders include one another
 # only downwards, as the build links them:
 #  - each folder includes headers of its own and of the folders the table
-#    below allows it, and the folders' includes form no cycle;
+#    below allows it, and the folders' includes form no cycle; the
+#    platform's folders (platform/base, platform/afx, ...) count as folders
+#    of their own, each with its rule;
 #  - the library's folders are written against the platform's stand-ins
 #    alone: no header of the platform's services, no internal header of the
 #    storage library, and no operating-system header (the C and C++ standard
-#    library is theirs to use).
+#    library is theirs to use);
+#  - in the platform and the storage library an operating-system header is
+#    included only by a file under a posix/ or win32/ folder, the twins the
+#    build picks between;
+#  - no file of the library, the storage library or the platform's shared
+#    files is written in halves for one system and another (#if on _WIN32,
+#    __linux__, __APPLE__, __unix__): such code is a twin instead.
 # A quoted include is found as the compiler finds it: beside the including
 # file, then under its folder, then by its name among the folders' headers
 # (the headers install flat, so a name means one header).
@@ -14,9 +22,29 @@
 set -euo pipefail
 src=$1
 
-# What each folder may include besides its own headers.
+# What each folder may include besides its own headers ("platform": any of
+# the platform's folders). The platform's, from the bottom up:
+#  base     the Windows types and the seam's state: nothing below it;
+#  crt      the run-time's multibyte functions and atoi;
+#  os       the system calls (through the seam), path translation, _mkdir;
+#  afx      the class-library stand-ins, which reach the system through os;
+#  names    the keyed hash and the name table, pure data structures;
+#  ini      the INI engine, bytes in and bytes out: no system call, no file;
+#  file     the file service: lock, whole read, atomic replace;
+#  profile  the profile functions and batches, on ini and file;
+#  seams    the test seams' arming functions, over base's state;
+# and platform/afx.h, above them all, the one include of the stand-ins.
 declare -A allowed=(
-  [platform]=""
+  [platform]="platform"
+  [platform/base]=""
+  [platform/crt]="platform/base"
+  [platform/os]="platform/base platform/crt"
+  [platform/afx]="platform/base platform/crt platform/os"
+  [platform/names]="platform/base platform/crt platform/os platform/afx"
+  [platform/ini]="platform/base platform/crt platform/names"
+  [platform/file]="platform/base platform/crt platform/os platform/afx"
+  [platform/profile]="platform/base platform/crt platform/os platform/afx platform/ini platform/file"
+  [platform/seams]="platform/base"
   [ssfile]="platform"
   [persist]="ssfile platform"
   [util]="persist platform"
@@ -29,11 +57,13 @@ declare -A allowed=(
 )
 folders="platform ssfile persist util store journal module tools bench fuzz"
 library="persist util store journal module"
+# Where an operating-system header may only come in through a twin.
+twinned="platform ssfile"
 
 # Headers the build writes, by the folder that owns them: each shared
 # library's export macros sit at the bottom of that library.
 declare -A generated=(
-  [zoPlatformExport.h]=platform
+  [zoPlatformExport.h]=platform/base
   [zoSSFileExport.h]=ssfile
   [zoUnDataExport.h]=persist
   [zoVersion.h]=module
@@ -45,7 +75,10 @@ declare -A generated=(
 # profile functions, and the keyed hash and the open-addressing table of
 # in-memory name indexes. Every other header of the
 # platform belongs to its services.
-stand_ins='^(afx|WinTypes|Allocator|AfxException|AfxString|AfxColl|AfxTime|AfxFileFind|StringRoom|ArrayWatch|Mbcs|Direct|Profile|NameHash|NameTable|zoPlatformExport)\.h$'
+stand_ins='^(afx|WinTypes|Allocator|AfxException|AfxString|AfxColl|AfxTime|AfxFileFind|StringRoom|ArrayWatch|Mbcs|MbcsCrt|Atoi|Bytes|Direct|Profile|NameHash|NameTable|zoPlatformExport)\.h$'
+# What the umbrella header, a host's one include, brings beyond them: the
+# file service's account of a failed load or save (zoGetLastFileFailure).
+umbrella_extras='^(FileService)\.h$'
 # The storage library's headers outside the storage library.
 ssfile_public='^(zoSSFile|zoSSFileExport)\.h$'
 
@@ -53,10 +86,28 @@ ssfile_public='^(zoSSFile|zoSSFileExport)\.h$'
 # their <c...> forms, and the C++ library).
 standard='^(assert|ctype|errno|float|limits|locale|math|stdarg|stddef|stdint|stdio|stdlib|string|time|wchar|inttypes)\.h$|^c(assert|ctype|errno|float|limits|locale|math|stdarg|stddef|stdint|stdio|stdlib|string|time|wchar|inttypes)$|^(algorithm|array|atomic|charconv|limits|memory|new|string|utility|vector|type_traits)$'
 
+# The operating system's own headers (POSIX's and Windows').
+os_headers='^(windows|winbase|unistd|fcntl|pthread|dirent|direct|process|io|iconv|mbctype|mbstring)\.h$|^sys/'
+# A test of which system the code is built for.
+system_branch='^[[:space:]]*#[[:space:]]*(if|ifdef|ifndef|elif).*(_WIN32|_WIN64|__linux__|__APPLE__|__unix__)'
+
 bad=0
 fail() {
   echo "$1" >&2
   bad=1
+}
+
+# The folder a path of the tree (relative to it) belongs to: its first
+# component, or for the platform its first two (a twin's posix/ or win32/
+# belongs to the folder above it).
+unit_of() {
+  local rel=$1 top rest
+  top=${rel%%/*}
+  if [ "$top" = platform ]; then
+    rest=${rel#platform/}
+    [[ $rest == */* ]] && top=platform/${rest%%/*}
+  fi
+  echo "$top"
 }
 
 # Every header of the checked folders (and the tests' support), by name.
@@ -64,7 +115,7 @@ declare -A owner=()
 while IFS= read -r path; do
   rel=${path#"$src"/}
   name=$(basename "$rel")
-  top=${rel%%/*}
+  top=$(unit_of "$rel")
   if [ -n "${owner[$name]:-}" ] && [ "${owner[$name]}" != "$top" ]; then
     owner[$name]="*"  # one name in several folders: found only beside its includer
   else
@@ -79,7 +130,7 @@ resolve() {
     local real
     real=$(realpath -m "$(dirname "$file")/$header")
     real=${real#"$(realpath "$src")"/}
-    echo "${real%%/*}"
+    unit_of "$real"
     return
   fi
   if [ -f "$src/$top/$header" ]; then
@@ -96,10 +147,25 @@ resolve() {
 
 edges=$(mktemp)
 trap 'rm -f "$edges"' EXIT
-for top in $folders; do
-  [ -d "$src/$top" ] || continue
+# Whether folder $2 may include folder $1.
+may_include() {
+  local to=$1 from=$2 entry
+  for entry in ${allowed[$from]:-}; do
+    [ "$entry" = "$to" ] && return 0
+    [ "$entry" = platform ] && [[ $to == platform/* ]] && return 0
+  done
+  return 1
+}
+
+for area in $folders; do
+  [ -d "$src/$area" ] || continue
   while IFS= read -r file; do
     rel=${file#"$src"/}
+    top=$(unit_of "$rel")
+    if [[ " $library $twinned " == *" $area "* && $rel != */posix/* && $rel != */win32/* ]] &&
+      branch=$(grep -nE "$system_branch" "$file" | head -n 1) && [ -n "$branch" ]; then
+      fail "$rel:${branch%%:*}: code for one system inside a shared file (a twin in posix/ or win32/ instead)"
+    fi
     while IFS= read -r line; do
       if [[ $line =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\"([^\"]+)\" ]]; then
         header=${BASH_REMATCH[1]}
@@ -111,21 +177,24 @@ for top in $folders; do
         fi
         [ "$folder" = "$top" ] && continue
         echo "$top $folder" >>"$edges"
-        if [[ " ${allowed[$top]} " != *" $folder "* ]]; then
+        if ! may_include "$folder" "$top"; then
           fail "$rel: includes \"$header\" of $folder/, which $top/ may not include"
-        elif [[ " $library " == *" $top "* && $folder == platform && ! $name =~ $stand_ins ]]; then
+        elif [[ " $library " == *" $top "* && $folder == platform/* && ! $name =~ $stand_ins &&
+                ! ($rel == module/zoUnData.h && $name =~ $umbrella_extras) ]]; then
           fail "$rel: includes \"$header\", a header of the platform's services"
         elif [[ $top != ssfile && $folder == ssfile && ! $name =~ $ssfile_public ]]; then
           fail "$rel: includes \"$header\", an internal header of the storage library"
         fi
-      elif [[ " $library " == *" $top "* && $line =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<([^\>]+)\> ]]; then
+      elif [[ $line =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<([^\>]+)\> ]]; then
         header=${BASH_REMATCH[1]}
-        if ! [[ $header =~ $standard ]]; then
+        if [[ " $library " == *" $area "* ]] && ! [[ $header =~ $standard ]]; then
           fail "$rel: includes <$header>, which is not a standard C or C++ header"
+        elif [[ " $twinned " == *" $area "* && $header =~ $os_headers && $rel != */posix/* && $rel != */win32/* ]]; then
+          fail "$rel: includes <$header>, a system header, outside a posix/ or win32/ folder"
         fi
       fi
     done <"$file"
-  done < <(find "$src/$top" -name '*.h' -o -name '*.cpp' -o -name '*.in' | sort)
+  done < <(find "$src/$area" -name '*.h' -o -name '*.cpp' -o -name '*.in' | sort)
 done
 
 # The folders' includes, as a graph, form no cycle.
@@ -137,5 +206,5 @@ if [ -s "$edges" ]; then
   fi
 fi
 
-[ $bad -eq 0 ] && echo "every folder includes only the folders below it, and the library no service or system header"
+[ $bad -eq 0 ] && echo "every folder includes only the folders below it, the library no service or system header, and only twins a system header"
 exit $bad

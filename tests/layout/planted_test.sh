@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # tests/layout/planted_test.sh — check_includes.sh passes a small tree laid
 # out as ours, and fails, naming the fault, on each fault planted into a copy
-# of it: a cycle between two folders, an include against the table, a
-# platform service header, an internal header of the storage library and a
-# system header in the library, and an include of a header no folder holds.
+# of it: a cycle between two folders, an include against the table (between
+# the platform's folders too), a platform service header (also one beyond
+# what the umbrella header may bring, and the umbrella's own outside it), an
+# internal header of the storage library and a system header in the
+# library, a system header in a shared file of the platform, code for one
+# system inside a shared file, and an include of a header no folder holds.
 # Usage: planted_test.sh <check_includes.sh>
 set -euo pipefail
 check=$1
@@ -16,10 +19,24 @@ plant() {  # plant <tree> <file> <line>: adds a line to a file of the tree
   mkdir -p "$(dirname "$1/$2")"
   echo "$3" >>"$1/$2"
 }
-plant "$clean" platform/WinTypes.h '#include "zoPlatformExport.h"'
-plant "$clean" platform/afx.h '#include "WinTypes.h"'
-plant "$clean" platform/FileService.h '#include "WinTypes.h"'
-plant "$clean" platform/FileService.cpp '#include <unistd.h>'
+plant "$clean" platform/base/WinTypes.h '#include "zoPlatformExport.h"'
+plant "$clean" platform/crt/Mbcs.h '#include "WinTypes.h"'
+plant "$clean" platform/os/SysCalls.h '#include "WinTypes.h"'
+plant "$clean" platform/os/posix/SysPosix.h '#include <unistd.h>'
+plant "$clean" platform/afx/AfxString.h '#include "Mbcs.h"'
+plant "$clean" platform/names/NameTable.h '#include "AfxString.h"'
+plant "$clean" platform/ini/IniModel.h '#include "NameTable.h"'
+plant "$clean" platform/file/FileService.h '#include "WinTypes.h"'
+plant "$clean" platform/file/FileTransaction.cpp '#include "SysCalls.h"'
+plant "$clean" platform/file/posix/FileService.cpp '#include <unistd.h>'
+plant "$clean" platform/file/posix/FileService.cpp '#include "SysPosix.h"'
+plant "$clean" platform/file/win32/FileService.cpp '#include <windows.h>'
+plant "$clean" platform/profile/Profile.h '#include "WinTypes.h"'
+plant "$clean" platform/profile/Profile.cpp '#include "IniModel.h"'
+plant "$clean" platform/profile/Profile.cpp '#include "FileService.h"'
+plant "$clean" platform/afx.h '#include "AfxString.h"'
+plant "$clean" platform/afx.h '#include "Profile.h"'
+plant "$clean" platform/afx/PathMap.h '#include "WinTypes.h"'
 plant "$clean" ssfile/SSContainer.h '#include <stdint.h>'
 plant "$clean" ssfile/zoSSFile.h '#include "WinTypes.h"'
 plant "$clean" ssfile/zoSSFile.cpp '#include "FileService.h"'
@@ -37,6 +54,7 @@ plant "$clean" store/zoUndefData.cpp '#include "zoBuildFolders.h"'
 plant "$clean" store/zoUndefData.cpp '#include <string.h>'
 plant "$clean" journal/zoTimeBombData.cpp '#include "ProfileAccess.h"'
 plant "$clean" module/zoUnData.h '#include "zoUndefData.h"'
+plant "$clean" module/zoUnData.h '#include "FileService.h"'
 plant "$clean" tools/zoundata.cpp '#include "zoUnData.h"'
 
 status=0
@@ -49,8 +67,15 @@ fi
 faults=(
   "cycle|ssfile/zoSSFile.cpp|#include \"ProfileAccess.h\"|in a cycle"
   "cycle through three folders|platform/afx.h|#include \"zoBuildFolders.h\"|in a cycle"
+  "platform folder against its rule|platform/ini/IniModel.cpp|#include \"FileService.h\"|which platform/ini/ may not include"
+  "platform folder below another|platform/base/WinTypes.h|#include \"AfxString.h\"|which platform/base/ may not include"
+  "system header in a shared platform file|platform/file/FileTransaction.cpp|#include <unistd.h>|outside a posix/ or win32/ folder"
+  "system branch in the library|store/zoUndefData.cpp|#ifdef _WIN32|code for one system inside a shared file"
+  "system branch in a shared platform file|platform/afx/AfxString.cpp|#if defined(__linux__)|code for one system inside a shared file"
   "include against the table|util/DataPath.cpp|#include \"zoUndefData.h\"|which util/ may not include"
   "platform service header|store/UndefDataFile.cpp|#include \"FileService.h\"|platform's services"
+  "platform service header beyond the umbrella's|module/zoUnData.h|#include \"PathMap.h\"|platform's services"
+  "the umbrella's service header elsewhere in module|module/zoModule.cpp|#include \"FileService.h\"|platform's services"
   "internal storage header|persist/ProfileAccess.cpp|#include \"SSContainer.h\"|internal header of the storage library"
   "system header in the library|journal/zoTimeBombData.cpp|#include <unistd.h>|not a standard C or C++ header"
   "header no folder holds|store/zoUndefData.cpp|#include \"Missing.h\"|which no folder holds"

@@ -161,6 +161,37 @@ TEST(ProfileAccessContainerTest, IntReadNeedsExactlyFourBytes) {
   }
 }
 
+// A count read strictly: a missing entry is 0; one of 4 bytes is its int;
+// any other size, or a failed size query or read, is no count.
+TEST(ProfileAccessContainerTest, CountIsMissingOrFourBytesOrNoCount) {
+  const struct {
+    const char* pszWhat;
+    std::function<void(CFakeSSFile&)> fnSetUp;
+    BOOL bCount;
+    int nCount;
+  } kCases[] = {
+      {"missing", [](CFakeSSFile& f) { f.m_mapEntries.clear(); }, TRUE, 0},
+      {"four bytes", [](CFakeSSFile&) {}, TRUE, 0x04030201},
+      {"negative", [](CFakeSSFile& f) { f.m_mapEntries["sk"] = "\xFF\xFF\xFF\xFF"; }, TRUE, -1},
+      {"empty", [](CFakeSSFile& f) { f.m_mapEntries["sk"] = ""; }, FALSE, 0},
+      {"one byte", [](CFakeSSFile& f) { f.m_mapEntries["sk"] = "\x05"; }, FALSE, 0},
+      {"eight bytes", [](CFakeSSFile& f) { f.m_mapEntries["sk"] = std::string(8, '\x01'); }, FALSE, 0},
+      {"size query fails", [](CFakeSSFile& f) { f.m_bFailGetSize = true; }, FALSE, 0},
+      {"read fails", [](CFakeSSFile& f) { f.m_bFailRead = true; }, FALSE, 0},
+  };
+  for (const auto& c : kCases) {
+    CFakeSSFile file;
+    file.m_mapEntries["sk"] = "\x01\x02\x03\x04";
+    c.fnSetUp(file);
+    int nCount = 99;
+    EXPECT_EQ(c.bCount, gfnReadCount("s", "k", "", &file, nCount)) << c.pszWhat;
+    EXPECT_EQ(c.nCount, nCount) << c.pszWhat;
+    nCount = 99;
+    EXPECT_EQ(c.bCount, gfnReadEntryCount("sk", &file, nCount)) << c.pszWhat;
+    EXPECT_EQ(c.nCount, nCount) << c.pszWhat;
+  }
+}
+
 TEST(ProfileAccessContainerTest, FourByteStringReadsAsAnInt) {
   CFakeSSFile file;
   gfnWriteString("s", "k", "abcd", "", &file);
@@ -332,6 +363,56 @@ TEST_F(ProfileAccessIniTest, IntTextIsReadAsAtoiReadsIt) {
     zotest::WriteBytes(m_dir.File("values.ini"), std::string("[s]\r\nk=") + c.pszText + "\r\n");
     EXPECT_EQ(c.nExpected, gfnIniReadInt("s", "k", 555, Ini())) << c.pszText;
   }
+}
+
+// A count read strictly from INI text: what the read gives (trimmed, a pair
+// of quotes dropped, cut at a NUL byte) must be one optional sign and
+// digits, within int; an empty value reads as a missing key.
+TEST_F(ProfileAccessIniTest, CountTextIsADecimalNumberOrNoCount) {
+  const struct {
+    std::string strText;
+    BOOL bCount;
+    int nCount;
+  } kCases[] = {
+      {"12", TRUE, 12},
+      {"  12\t", TRUE, 12},
+      {"+7", TRUE, 7},
+      {"-34", TRUE, -34},
+      {"-0", TRUE, 0},
+      {"007", TRUE, 7},
+      {"\"9\"", TRUE, 9},
+      {"2147483647", TRUE, INT_MAX},
+      {"-2147483648", TRUE, INT_MIN},
+      {std::string(3000, '0') + "5", TRUE, 5},
+      {"", TRUE, 0},
+      {"   ", TRUE, 0},
+      {"2147483648", FALSE, 0},
+      {"-2147483649", FALSE, 0},
+      {"99999999999999999999", FALSE, 0},
+      {"12abc", FALSE, 0},
+      {"abc", FALSE, 0},
+      {"-", FALSE, 0},
+      {"+", FALSE, 0},
+      {"+-1", FALSE, 0},
+      {"1 2", FALSE, 0},
+      {"- 1", FALSE, 0},
+      {"0x10", FALSE, 0},
+      {"1e3", FALSE, 0},
+      {"1.0", FALSE, 0},
+      {"\"\"", TRUE, 0},
+      {std::string(3000, ' ') + "x", FALSE, 0},
+  };
+  for (const auto& c : kCases) {
+    zotest::WriteBytes(m_dir.File("values.ini"), "[s]\r\nk=" + c.strText + "\r\n");
+    int nCount = 99;
+    EXPECT_EQ(c.bCount, gfnIniReadCount("s", "k", Ini(), nCount)) << c.strText.substr(0, 40);
+    EXPECT_EQ(c.nCount, nCount) << c.strText.substr(0, 40);
+    nCount = 99;
+    EXPECT_EQ(c.bCount, gfnReadCount("s", "k", Ini(), NULL, nCount)) << c.strText.substr(0, 40);
+  }
+  int nCount = 99;
+  EXPECT_TRUE(gfnIniReadCount("s", "missing", Ini(), nCount));
+  EXPECT_EQ(0, nCount);
 }
 
 TEST_F(ProfileAccessIniTest, IntTextBeyondTheRangeIsReadAsAtoiReadsIt) {

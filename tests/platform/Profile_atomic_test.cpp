@@ -17,7 +17,7 @@ namespace {
 const int g_arrKinds[] = {ZO_SYS_OPEN,    ZO_SYS_WRITE, ZO_SYS_FSYNC, ZO_SYS_RENAME,
                           ZO_SYS_DIRSYNC, ZO_SYS_LOCK,  ZO_SYS_READ,  ZO_SYS_STAT};
 
-class IniAtomicTest : public CIniTempDir {
+class ProfileAtomicTest : public CIniTempDir {
  protected:
   void TearDown() override { zoResetSysFaults(); }
 
@@ -50,17 +50,17 @@ class IniAtomicTest : public CIniTempDir {
   }
 };
 
-TEST_F(IniAtomicTest, SingleWriteFailingAtAnyStep) {
+TEST_F(ProfileAtomicTest, SingleWriteFailingAtAnyStep) {
   const char* pszFile = m_strFile.c_str();
   EveryStep("; kept\r\n[s]\r\nk=old\r\n", true, [&] { return WritePrivateProfileStringA("s", "k", "new", pszFile); });
 }
 
-TEST_F(IniAtomicTest, NewFileFailingAtAnyStepIsNotMade) {
+TEST_F(ProfileAtomicTest, NewFileFailingAtAnyStepIsNotMade) {
   const char* pszFile = m_strFile.c_str();
   EveryStep("", false, [&] { return WritePrivateProfileStringA("s", "k", "new", pszFile); });
 }
 
-TEST_F(IniAtomicTest, BatchCommitFailingAtAnyStep) {
+TEST_F(ProfileAtomicTest, BatchCommitFailingAtAnyStep) {
   const char* pszFile = m_strFile.c_str();
   EveryStep("[s]\nk=old\n", true, [&] {
     CProfileBatch batch(pszFile);

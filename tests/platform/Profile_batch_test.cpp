@@ -63,7 +63,7 @@ ZO_CHILD_ROLE(LockHolder) {
   for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
 }
 
-class IniBatchTest : public CIniTempDir {
+class ProfileBatchTest : public CIniTempDir {
  protected:
   // Runs fnBody in a child process that an alarm ends after 10 seconds, so
   // that a lock waiting for itself fails the test instead of hanging it.
@@ -103,7 +103,7 @@ class IniBatchTest : public CIniTempDir {
   }
 };
 
-TEST_F(IniBatchTest, ServesFromMemoryAndWritesOnceOnCommit) {
+TEST_F(ProfileBatchTest, ServesFromMemoryAndWritesOnceOnCommit) {
   const std::string strBefore = "; note\n[s]\nk=old\n";
   Put(m_strFile, strBefore);
   long nRenames = zoSysCallCount(ZO_SYS_RENAME);
@@ -132,7 +132,7 @@ TEST_F(IniBatchTest, ServesFromMemoryAndWritesOnceOnCommit) {
 
 // The batch is found by the file it names, however the path is spelled, and
 // two batches of one thread each keep their own calls.
-TEST_F(IniBatchTest, CallsReachTheirBatchUnderEverySpellingOfThePath) {
+TEST_F(ProfileBatchTest, CallsReachTheirBatchUnderEverySpellingOfThePath) {
   std::string strOther = m_strDir + "/u.ini";
   std::string strWindows = m_strFile;
   for (char& c : strWindows)
@@ -163,7 +163,7 @@ TEST_F(IniBatchTest, CallsReachTheirBatchUnderEverySpellingOfThePath) {
 // Many keys added, changed, deleted and added again in one batch (the key
 // index grows, and deletions move later keys of a probe run) read back as a
 // plain map of the same edits says, in the batch and in the file.
-TEST_F(IniBatchTest, ManyEditsInOneBatchReadBackAsAPlainMapSays) {
+TEST_F(ProfileBatchTest, ManyEditsInOneBatchReadBackAsAPlainMapSays) {
   Put(m_strFile, "[s]\nk0=file\nK1=file\n; k2=comment\n[t]\nk0=t\n");
   std::vector<std::string> arrExpected(4000, "<default>");
   arrExpected[0] = arrExpected[1] = "file";
@@ -199,7 +199,7 @@ TEST_F(IniBatchTest, ManyEditsInOneBatchReadBackAsAPlainMapSays) {
 // Reads in a batch that only reads: a look-up that follows the file's order
 // must still give the first of two keys of one name, whatever their case
 // and however far apart they are.
-TEST_F(IniBatchTest, ReadOnlyBatchInFileOrderFindsTheFirstDuplicate) {
+TEST_F(ProfileBatchTest, ReadOnlyBatchInFileOrderFindsTheFirstDuplicate) {
   struct CCase {
     const char* pszName;
     std::string strFile;
@@ -234,7 +234,7 @@ TEST_F(IniBatchTest, ReadOnlyBatchInFileOrderFindsTheFirstDuplicate) {
 
 // Reads that go through a file in its order (as a load does) see edits,
 // deletions and the first of two duplicate keys.
-TEST_F(IniBatchTest, ReadsInFileOrderSeeEditsDeletionsAndTheFirstDuplicate) {
+TEST_F(ProfileBatchTest, ReadsInFileOrderSeeEditsDeletionsAndTheFirstDuplicate) {
   std::string strFile = "[d]\n";
   for (int i = 0; i < 50; ++i) strFile += "k" + std::to_string(i) + "=d" + std::to_string(i) + "\n";
   strFile += "K25=later\n[u]\n";
@@ -267,7 +267,7 @@ TEST_F(IniBatchTest, ReadsInFileOrderSeeEditsDeletionsAndTheFirstDuplicate) {
 // A long walk in file order past a repeated name: once the first of the two
 // lines is deleted, before the walk or in its middle, the repeat is the
 // key's only line and is read.
-TEST_F(IniBatchTest, WalkPastARepeatWhoseFirstLineIsDeleted) {
+TEST_F(ProfileBatchTest, WalkPastARepeatWhoseFirstLineIsDeleted) {
   std::string strFile = "[s]\n";
   for (int i = 0; i < 60; ++i) strFile += "k" + std::to_string(i) + "=" + std::to_string(i) + "\n";
   strFile += "K3=repeat\nlast=1\n";
@@ -291,7 +291,7 @@ TEST_F(IniBatchTest, WalkPastARepeatWhoseFirstLineIsDeleted) {
 // Reads in file order inside a batch give what the same reads give one by
 // one outside it (each of which finds its key afresh), in sections of many
 // lines whose names repeat at random distances and in any case.
-TEST_F(IniBatchTest, ReadsInFileOrderAgreeWithSingleReads) {
+TEST_F(ProfileBatchTest, ReadsInFileOrderAgreeWithSingleReads) {
   std::mt19937 rng(20261222);
   for (int nRound = 0; nRound < 6; ++nRound) {
     SCOPED_TRACE(nRound);
@@ -315,7 +315,7 @@ TEST_F(IniBatchTest, ReadsInFileOrderAgreeWithSingleReads) {
   }
 }
 
-TEST_F(IniBatchTest, DestroyedWithoutCommitChangesNothing) {
+TEST_F(ProfileBatchTest, DestroyedWithoutCommitChangesNothing) {
   Put(m_strFile, "[s]\r\nk=old\r\n");
   ino_t nInode = Inode(m_strFile);
   {
@@ -336,7 +336,41 @@ TEST_F(IniBatchTest, DestroyedWithoutCommitChangesNothing) {
   EXPECT_FALSE(Exists(m_strFile));
 }
 
-TEST_F(IniBatchTest, RefusedWriteMakesCommitFail) {
+// A read that gives a value cut at the NUL byte it holds marks the batch, so
+// that a reader that writes back what it read can tell; reads of other
+// keys, of a NUL in a line that is no value of theirs, or a miss do not.
+// The mark changes nothing else: the batch still commits.
+TEST_F(ProfileBatchTest, ReadOfAValueHoldingANulByteMarksTheBatch) {
+  const std::string strNul(1, '\0');
+  Put(m_strFile,
+      "[s]\r\nk=plain\r\nnul=ab" + strNul + "cd\r\nend=" + strNul + "\r\nx" + strNul + "y\r\n[t]\r\nq=1\r\n");
+  {
+    CProfileBatch batch(m_strFile.c_str());
+    ASSERT_TRUE(batch.IsOpen());
+    EXPECT_EQ(Read("s", "k"), "plain");
+    EXPECT_EQ(Read("t", "q"), "1");
+    EXPECT_EQ(Read("s", "missing"), "<default>");
+    EXPECT_EQ(Read("s", "x"), "<default>") << "a line without '=' is no key";
+    EXPECT_FALSE(batch.HasCutValue());
+    EXPECT_EQ(Read("s", "nul"), "ab");
+    EXPECT_TRUE(batch.HasCutValue());
+    EXPECT_EQ(Read("s", "k"), "plain");
+    EXPECT_TRUE(batch.HasCutValue()) << "the mark stays for the batch";
+    EXPECT_FALSE(batch.HasFailed());
+    ASSERT_TRUE(Write("t", "q", "2"));
+    EXPECT_TRUE(batch.Commit());
+  }
+  {
+    CProfileBatch batch(m_strFile.c_str());
+    EXPECT_EQ(Read("s", "end"), "") << "a value of a NUL alone reads as empty";
+    EXPECT_TRUE(batch.HasCutValue());
+  }
+  CProfileBatch batch(m_strFile.c_str());
+  EXPECT_FALSE(batch.HasCutValue()) << "a new batch starts unmarked";
+  EXPECT_NE(Get(m_strFile).find("\r\nnul=ab" + strNul + "cd\r\n"), std::string::npos) << "the line is kept";
+}
+
+TEST_F(ProfileBatchTest, RefusedWriteMakesCommitFail) {
   Put(m_strFile, "[s]\nk=old\n");
   CProfileBatch batch(m_strFile.c_str());
   ASSERT_TRUE(Write("s", "k", "new"));
@@ -351,7 +385,7 @@ TEST_F(IniBatchTest, RefusedWriteMakesCommitFail) {
 // kernel32's functions each write goes to the file at once, so the write
 // itself fails, the batch with it, and the commit says that the file may
 // have changed (the writes before were made).
-TEST_F(IniBatchTest, WriteThatCannotReachTheFileIsNoSuccess) {
+TEST_F(ProfileBatchTest, WriteThatCannotReachTheFileIsNoSuccess) {
   Put(m_strFile, "[s]\r\nk=old\r\n");
   CProfileBatch batch(m_strFile.c_str());
   ASSERT_TRUE(batch.IsOpen());
@@ -382,7 +416,7 @@ BOOL OwnKey(const char* pchKey, size_t nKey, void* /*pContext*/) {
 // not write (a write of the same value counts as written); other keys,
 // comments and other sections stay; a section left without keys goes, its
 // comments staying.
-TEST_F(IniBatchTest, DropUnwrittenDeletesTheWritersUntouchedKeys) {
+TEST_F(ProfileBatchTest, DropUnwrittenDeletesTheWritersUntouchedKeys) {
   const struct {
     const char* pszWhat;
     std::string strBefore;
@@ -416,7 +450,7 @@ TEST_F(IniBatchTest, DropUnwrittenDeletesTheWritersUntouchedKeys) {
 
 // A batch opened under one code page and read under another matches
 // names under the one active at each call.
-TEST_F(IniBatchTest, NamesMatchUnderTheCodePageOfEachCall) {
+TEST_F(ProfileBatchTest, NamesMatchUnderTheCodePageOfEachCall) {
   Put(m_strFile, "[s]\nk\x83\x41=1\nk\x83\x61=2\n");
   CProfileBatch batch(m_strFile.c_str());
   EXPECT_EQ(Read("s", "k\x83\x61"), "1") << "65001: one name, the first line";
@@ -430,7 +464,7 @@ TEST_F(IniBatchTest, NamesMatchUnderTheCodePageOfEachCall) {
   EXPECT_EQ(Get(m_strFile), "[s]\nk\x83\x41=1\nk\x83\x61=3\n");
 }
 
-TEST_F(IniBatchTest, CommitWithoutChangeWritesNothing) {
+TEST_F(ProfileBatchTest, CommitWithoutChangeWritesNothing) {
   Put(m_strFile, "[s]\nk=v\n");
   ino_t nInode = Inode(m_strFile);
   CProfileBatch batch(m_strFile.c_str());
@@ -439,7 +473,7 @@ TEST_F(IniBatchTest, CommitWithoutChangeWritesNothing) {
   EXPECT_EQ(Inode(m_strFile), nInode);
 }
 
-TEST_F(IniBatchTest, UnreadablePathFailsTheBatchAndItsCalls) {
+TEST_F(ProfileBatchTest, UnreadablePathFailsTheBatchAndItsCalls) {
   m_strFile = m_strDir;  // a folder
   CProfileBatch batch(m_strFile.c_str());
   EXPECT_FALSE(batch.IsOpen());
@@ -454,7 +488,7 @@ TEST_F(IniBatchTest, UnreadablePathFailsTheBatchAndItsCalls) {
 // Another process holds the file's lock and does not let go: a batch and a
 // plain write give up after their bounded wait (shortened here from its 5
 // seconds) instead of hanging, and the file is left as it was.
-TEST_F(IniBatchTest, LockHeldByAHungProcessFailsInsteadOfHanging) {
+TEST_F(ProfileBatchTest, LockHeldByAHungProcessFailsInsteadOfHanging) {
   CLockWait wait(100);
   EXPECT_EQ(wait.m_nOld, 5000);
   ASSERT_TRUE(Write("s", "k", "old"));
@@ -473,7 +507,7 @@ TEST_F(IniBatchTest, LockHeldByAHungProcessFailsInsteadOfHanging) {
   EXPECT_TRUE(Write("s", "k", "new")) << "the lock is free again once its holder is gone";
 }
 
-TEST_F(IniBatchTest, SecondBatchOfOneThreadOnOnePathDoesNotWaitForItself) {
+TEST_F(ProfileBatchTest, SecondBatchOfOneThreadOnOnePathDoesNotWaitForItself) {
   CProfileBatch outer(m_strFile.c_str());
   ASSERT_TRUE(outer.IsOpen());
   CProfileBatch inner(m_strFile.c_str());
@@ -484,7 +518,7 @@ TEST_F(IniBatchTest, SecondBatchOfOneThreadOnOnePathDoesNotWaitForItself) {
   EXPECT_EQ(Get(m_strFile), "[s]\r\nk=v\r\n");
 }
 
-TEST_F(IniBatchTest, BatchesOfOneThreadOnFilesOfOneFolderDoNotWaitForEachOther) {
+TEST_F(ProfileBatchTest, BatchesOfOneThreadOnFilesOfOneFolderDoNotWaitForEachOther) {
   // Each case opens its batches in order on one thread, a file absent or
   // present, then commits them in the order given; none may wait for another.
   struct CCase {
@@ -540,7 +574,7 @@ TEST_F(IniBatchTest, BatchesOfOneThreadOnFilesOfOneFolderDoNotWaitForEachOther) 
   }
 }
 
-TEST_F(IniBatchTest, SameFileUnderAnotherNameOnOneThreadFailsAtOnce) {
+TEST_F(ProfileBatchTest, SameFileUnderAnotherNameOnOneThreadFailsAtOnce) {
   ZO_POSIX_ONLY("symbolic links");
 #ifndef _WIN32
   // A symbolic link names the batch's own file: a second lock of it by the
@@ -571,7 +605,7 @@ TEST_F(IniBatchTest, SameFileUnderAnotherNameOnOneThreadFailsAtOnce) {
 #endif
 }
 
-TEST_F(IniBatchTest, BatchesOfTwoThreadsLoseNoKey) {
+TEST_F(ProfileBatchTest, BatchesOfTwoThreadsLoseNoKey) {
   // Each batch waits for the other writer's; on a loaded machine 1,000 of
   // them may queue past the usual 5 seconds, which is not what this tests.
   CLockWait wait(60000);
@@ -588,7 +622,7 @@ TEST_F(IniBatchTest, BatchesOfTwoThreadsLoseNoKey) {
   EXPECT_EQ(List().size(), 1u);
 }
 
-TEST_F(IniBatchTest, BatchesOfTwoProcessesLoseNoKey) {
+TEST_F(ProfileBatchTest, BatchesOfTwoProcessesLoseNoKey) {
   const int nKeys = 1000;
   zotest::CChildProcess arrWriters[2];
   for (int i = 0; i < 2; ++i)

@@ -117,7 +117,7 @@ const CReadCase g_arrCases[] = {
     {"65001: the same bytes are single ones and fold", "[s]\nk\x83\x41=1\nk\x83\x61=2\n", "s", "k\x83\x61", "d", "1"},
 };
 
-class IniReadTest : public CIniTempDir {
+class ProfileReadTest : public CIniTempDir {
  protected:
   // Reads with a 1024-byte buffer followed by guard bytes.
   std::string Read(const char* pszSection, const char* pszKey, const char* pszDefault, DWORD nSize = 1024,
@@ -130,7 +130,7 @@ class IniReadTest : public CIniTempDir {
   }
 };
 
-TEST_F(IniReadTest, TableOfLookups) {
+TEST_F(ProfileReadTest, TableOfLookups) {
   for (const CReadCase& c : g_arrCases) {
     Put(m_strFile, c.strFile);
     ASSERT_EQ(_setmbcp(c.nCodePage == 0 ? 65001 : c.nCodePage), 0) << c;
@@ -145,7 +145,7 @@ TEST_F(IniReadTest, TableOfLookups) {
 
 // Values are read whole, whatever their length (a buffer large enough
 // given): 65,536 bytes are no special case.
-TEST_F(IniReadTest, ValuesAreReadWhole) {
+TEST_F(ProfileReadTest, ValuesAreReadWhole) {
   for (size_t nLength : {size_t(65535), size_t(65536), size_t(65537), size_t(1) << 20}) {
     const std::string strValue(nLength, 'v');
     Put(m_strFile, "[s]\r\nk=" + strValue + "\r\n");
@@ -186,7 +186,7 @@ const CListCase g_arrLists[] = {
     {"keys too small", "[s]\nalpha=1\nbeta=2\n", "s", 8, "alpha\0\0"s, 6},
 };
 
-TEST_F(IniReadTest, TableOfListings) {
+TEST_F(ProfileReadTest, TableOfListings) {
   for (const CListCase& c : g_arrLists) {
     Put(m_strFile, c.strFile);
     DWORD n = 99;
@@ -197,7 +197,7 @@ TEST_F(IniReadTest, TableOfListings) {
   }
 }
 
-TEST_F(IniReadTest, MissingFileAndFolderGiveTheDefault) {
+TEST_F(ProfileReadTest, MissingFileAndFolderGiveTheDefault) {
   DWORD n = 0;
   EXPECT_EQ(std::string(Read("s", "k", "dflt", 1024, &n).c_str()), "dflt");
   EXPECT_EQ(n, 4u);
@@ -207,7 +207,7 @@ TEST_F(IniReadTest, MissingFileAndFolderGiveTheDefault) {
   EXPECT_EQ(std::string(Read("s", "k", "dflt").c_str()), "dflt");
 }
 
-TEST_F(IniReadTest, BufferSizeRules) {
+TEST_F(ProfileReadTest, BufferSizeRules) {
   Put(m_strFile, "[s]\nk=abcdef\n");
   DWORD n = 99;
   EXPECT_EQ(std::string(Read("s", "k", "d", 4, &n).c_str()), "abc");
@@ -221,7 +221,7 @@ TEST_F(IniReadTest, BufferSizeRules) {
   EXPECT_EQ(ch, '#') << "nSize 0 touches nothing";
 }
 
-TEST_F(IniReadTest, NullSectionListsSectionsAsOftenAsTheyStand) {
+TEST_F(ProfileReadTest, NullSectionListsSectionsAsOftenAsTheyStand) {
   Put(m_strFile, "k=v\n[one]\na=1\n[Two]\n[ONE]\nb=2\n[three]\n");
   DWORD n = 0;
   std::string str = Read(NULL, "ignored", "d", 1024, &n);
@@ -237,7 +237,7 @@ TEST_F(IniReadTest, NullSectionListsSectionsAsOftenAsTheyStand) {
   EXPECT_EQ(str.substr(0, 2), "\0\0"s);
 }
 
-TEST_F(IniReadTest, NullKeyListsKeysButNotCommentsOrBareLines) {
+TEST_F(ProfileReadTest, NullKeyListsKeysButNotCommentsOrBareLines) {
   Put(m_strFile, "[s]\r\n k1 = 1\r\n;c=x\r\nbare\r\nK1=dup\r\nk2=\r\n[t]\r\nk3=3\r\n");
   DWORD n = 0;
   std::string str = Read("S", NULL, "d", 1024, &n);
@@ -247,14 +247,14 @@ TEST_F(IniReadTest, NullKeyListsKeysButNotCommentsOrBareLines) {
   EXPECT_EQ(n, 0u);
 }
 
-TEST_F(IniReadTest, EveryCallSeesTheFileAsItIsNow) {
+TEST_F(ProfileReadTest, EveryCallSeesTheFileAsItIsNow) {
   Put(m_strFile, "[s]\nk=1\n");
   EXPECT_EQ(std::string(Read("s", "k", "d").c_str()), "1");
   Put(m_strFile, "[s]\nk=2\n");
   EXPECT_EQ(std::string(Read("s", "k", "d").c_str()), "2");
 }
 
-TEST_F(IniReadTest, AnyBytesParseWithoutHarm) {
+TEST_F(ProfileReadTest, AnyBytesParseWithoutHarm) {
   // A binary file, and a line of megabytes holding the key at its end.
   std::string strBinary;
   for (int i = 0; i < 70000; ++i) strBinary.push_back(static_cast<char>((i * 7919) & 0xFF));

@@ -45,7 +45,7 @@ const CGolden g_arrGolden[] = {
     {"keys_before_any_header", {{"s", "k", "1"}}},
 };
 
-class IniWriteTest : public CIniTempDir {};
+class ProfileWriteTest : public CIniTempDir {};
 
 // One write: the file before ("<missing>": none), the call, its result and
 // the file after, byte for byte.
@@ -137,7 +137,7 @@ const CWriteCase g_arrWriteCases[] = {
     {"65001: the same bytes fold", "[s]\r\nk\x83\x41=1\r\n", "s", "k\x83\x61", "2", TRUE, "[s]\r\nk\x83\x41=2\r\n"},
 };
 
-TEST_F(IniWriteTest, TableOfWrites) {
+TEST_F(ProfileWriteTest, TableOfWrites) {
   for (const CWriteCase& c : g_arrWriteCases) {
     unlink(m_strFile.c_str());
     if (c.strBefore != g_strMissing) Put(m_strFile, c.strBefore);
@@ -151,7 +151,7 @@ TEST_F(IniWriteTest, TableOfWrites) {
 
 // Keys written in a row go after the section's last key in the order
 // written, one file write each or one batch for all.
-TEST_F(IniWriteTest, NewKeysKeepTheirOrderAfterTheLastKey) {
+TEST_F(ProfileWriteTest, NewKeysKeepTheirOrderAfterTheLastKey) {
   const std::string strBefore = "[a]\r\nk=1\r\n; end of a\r\n\r\n[b]\r\n";
   const std::string strAfter = "[a]\r\nk=1\r\nx=1\r\ny=2\r\nz=3\r\n; end of a\r\n\r\n[b]\r\n";
   for (bool bBatch : {false, true}) {
@@ -169,7 +169,7 @@ TEST_F(IniWriteTest, NewKeysKeepTheirOrderAfterTheLastKey) {
 
 // A key deleted, then one added: the new one goes after the last key
 // still there, not where the deleted one was.
-TEST_F(IniWriteTest, AKeyAddedAfterADeletionGoesAfterTheLastKeyLeft) {
+TEST_F(ProfileWriteTest, AKeyAddedAfterADeletionGoesAfterTheLastKeyLeft) {
   Put(m_strFile, "[a]\nk=1\n;mid\nm=2\n;end\n");
   CProfileBatch batch(m_strFile.c_str());
   EXPECT_TRUE(Write("a", "m", NULL));
@@ -179,7 +179,7 @@ TEST_F(IniWriteTest, AKeyAddedAfterADeletionGoesAfterTheLastKeyLeft) {
 }
 
 // With ZO_REGEN_GOLDEN set, the .out files are written instead of compared.
-TEST_F(IniWriteTest, GoldenFiles) {
+TEST_F(ProfileWriteTest, GoldenFiles) {
   bool bRegen = getenv("ZO_REGEN_GOLDEN") != NULL;
   for (const CGolden& g : g_arrGolden) {
     std::string strBase = std::string(ZO_TEST_DATA_DIR) + "/ini/" + g.pszCase;
@@ -198,7 +198,7 @@ TEST_F(IniWriteTest, GoldenFiles) {
   }
 }
 
-TEST_F(IniWriteTest, WrittenValuesReadBack) {
+TEST_F(ProfileWriteTest, WrittenValuesReadBack) {
   const char* arrValues[] = {"plain", "a=b=c", "; not a comment", "[not a header]", "\x80\xFE\xFF", "", "x \t"};
   for (const char* psz : arrValues) {
     ASSERT_TRUE(Write("sec", "key", psz)) << psz;
@@ -211,7 +211,7 @@ TEST_F(IniWriteTest, WrittenValuesReadBack) {
   EXPECT_EQ(Read("[x", "k"), "v");
 }
 
-TEST_F(IniWriteTest, RefusalsChangeNothing) {
+TEST_F(ProfileWriteTest, RefusalsChangeNothing) {
   const CWrite arrRefused[] = {
       {"s\r", "k", "v"}, {"s\nx", "k", "v"},  {"s", "k\n", "v"},   {"s", "k=1", "v"},
       {"s", "[k]", "v"}, {"s", " \t[k", "v"}, {"s", "k", "v\r\n"}, {"s", "k", "a\rb"},
@@ -235,7 +235,7 @@ TEST_F(IniWriteTest, RefusalsChangeNothing) {
 // The texts are checked a word at a time: a refused byte is found at every
 // place of texts long and short, and bytes next to the refused ones (other
 // controls, the refused bytes with the high bit set) pass.
-TEST_F(IniWriteTest, RefusedBytesAreFoundAtEveryPlace) {
+TEST_F(ProfileWriteTest, RefusedBytesAreFoundAtEveryPlace) {
   struct CRefused {
     int nField;  // 0 section, 1 key, 2 value
     char ch;
@@ -271,7 +271,7 @@ TEST_F(IniWriteTest, RefusedBytesAreFoundAtEveryPlace) {
   EXPECT_FALSE(batch.HasFailed());
 }
 
-TEST_F(IniWriteTest, FoldersAreRefusedAndNeverMade) {
+TEST_F(ProfileWriteTest, FoldersAreRefusedAndNeverMade) {
   EXPECT_FALSE(WritePrivateProfileStringA("s", "k", "v", m_strDir.c_str()));
   std::string strDeep = m_strDir + "/missing/t.ini";
   EXPECT_FALSE(WritePrivateProfileStringA("s", "k", "v", strDeep.c_str()));
@@ -281,7 +281,7 @@ TEST_F(IniWriteTest, FoldersAreRefusedAndNeverMade) {
   EXPECT_EQ(Get(m_strDir + "/w.ini"), "[s]\r\nk=v\r\n");
 }
 
-TEST_F(IniWriteTest, WritesThatChangeNothingLeaveTheFileAlone) {
+TEST_F(ProfileWriteTest, WritesThatChangeNothingLeaveTheFileAlone) {
   Put(m_strFile, "[s]\nk = v\n");
   struct stat stBefore;
   ASSERT_EQ(stat(m_strFile.c_str(), &stBefore), 0);
@@ -299,7 +299,7 @@ TEST_F(IniWriteTest, WritesThatChangeNothingLeaveTheFileAlone) {
   EXPECT_FALSE(Exists(m_strFile));
 }
 
-TEST_F(IniWriteTest, DeletingTheFirstDuplicateUncoversTheNext) {
+TEST_F(ProfileWriteTest, DeletingTheFirstDuplicateUncoversTheNext) {
   Put(m_strFile, "[s]\nk=1\nk=2\n[s]\nj=3\n");
   ASSERT_TRUE(Write("s", "k", NULL));
   EXPECT_EQ(Read("s", "k"), "2");
@@ -308,7 +308,7 @@ TEST_F(IniWriteTest, DeletingTheFirstDuplicateUncoversTheNext) {
   EXPECT_EQ(Get(m_strFile), "[s]\nj=3\n");
 }
 
-TEST_F(IniWriteTest, SymbolicLinkIsFollowedAndModeKept) {
+TEST_F(ProfileWriteTest, SymbolicLinkIsFollowedAndModeKept) {
   ZO_POSIX_ONLY("symbolic links and permission bits");
 #ifndef _WIN32
   Put(m_strDir + "/real.ini", "[s]\nk=1\n");

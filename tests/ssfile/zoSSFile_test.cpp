@@ -25,9 +25,17 @@
 #include "FileBytes.h"
 #include "FileService.h"
 #include "PlatformFaults.h"
+#include "SSContainer.h"
 #include "TestSeams.h"
 #include "TempDir.h"
 #include "zoSSFile.h"
+
+#ifdef ZO_SSFILE_WIDE_CHECKSUM
+extern "C" {
+uint64_t gfnSSChecksumAvx2(const char* p, size_t n);
+uint64_t gfnSSChecksumAvx512(const char* p, size_t n);
+}
+#endif
 
 // Every operator new of the process, the library's included, can be made to
 // fail: when the countdown goes from 1 to 0, that allocation throws.
@@ -271,6 +279,34 @@ TEST_F(SSFileTest, WritesTheDocumentedImage) {
       0x00, 0x00, 0x65, 0x6d, 0x70, 0x74, 0x79, 0x00, 0x00, 0x00, 0x00, 0x0f, 0x4e, 0xd4, 0xb4, 0x4a, 0x2f, 0xbd, 0xd5};
   EXPECT_EQ(zotest::ReadBytes(m_strPath),
             std::string(reinterpret_cast<const char*>(s_abExpected), sizeof s_abExpected));
+}
+
+// The checksum is XXH3-64 in whichever form the processor gets: the
+// container's own choice and each vector form this processor can run give
+// the value of the portable form, on the lengths where XXH3 changes its
+// method (up to 16, 128 and 240 bytes, then stripes and blocks) and on
+// an image of a megabyte.
+TEST(SSChecksumTest, EveryFormGivesXXH3) {
+  std::string strBytes(1 << 20, '\0');
+  for (size_t i = 0; i < strBytes.size(); i++) strBytes[i] = static_cast<char>((i * 2654435761u) >> 13);
+  const size_t anLengths[] = {0, 1, 3, 4, 8, 9, 16, 17, 128, 129, 240, 241, 1024, 1025, 64 * 16 + 7, 1 << 20};
+  struct SForm {
+    const char* pszName;
+    uint64_t (*pfn)(const char*, size_t);
+    bool bRuns;
+  };
+  std::vector<SForm> arrForms = {{"the container's", zossfile::gfnChecksum, true}};
+#ifdef ZO_SSFILE_WIDE_CHECKSUM
+  arrForms.push_back({"AVX2", gfnSSChecksumAvx2, __builtin_cpu_supports("avx2") != 0});
+  arrForms.push_back({"AVX-512", gfnSSChecksumAvx512, __builtin_cpu_supports("avx512f") != 0});
+#endif
+  for (const SForm& form : arrForms) {
+    if (!form.bRuns) continue;
+    for (size_t nLength : anLengths) {
+      EXPECT_EQ(form.pfn(strBytes.data(), nLength), XXH3_64bits(strBytes.data(), nLength))
+          << form.pszName << " form, " << nLength << " bytes";
+    }
+  }
 }
 
 TEST_F(SSFileTest, EmptyContainerRoundTrips) {
@@ -634,6 +670,38 @@ TEST_F(SSFileTest, ForeignFilesAreRefusedAndKept) {
     EXPECT_EQ(fnOpenResult(SSFILE_MODE_READ), SSFILE_E_FOREIGN) << c.first;
     EXPECT_EQ(fnOpenResult(SSFILE_MODE_WRITE), SSFILE_E_FOREIGN) << c.first;
     EXPECT_EQ(zotest::ReadBytes(m_strPath), c.second) << c.first;
+  }
+}
+
+// A file that is read but refused, as no container or as a damaged one,
+// leaves its reason for the caller to ask, as a failed read does: no call,
+// EBADMSG, the file's path. The next open that succeeds clears it.
+TEST_F(SSFileTest, RefusedFileLeavesItsReason) {
+  const std::string strGood = gfnImage(1, 1, gfnEntry("a", "1"));
+  std::string strBadChecksum = strGood;
+  strBadChecksum[strBadChecksum.size() - 1] ^= 0x01;
+  const std::pair<const char*, std::string> s_cases[] = {
+      {"not a container", "[m]\r\ncount=3\r\n"},
+      {"a wrong checksum", strBadChecksum},
+      {"a cut image", strGood.substr(0, strGood.size() - 3)},
+  };
+  for (const auto& c : s_cases) {
+    for (int nMode : {SSFILE_MODE_READ, SSFILE_MODE_WRITE}) {
+      const std::string strLabel = std::string(c.first) + ", mode " + std::to_string(nMode);
+      zotest::WriteBytes(m_strPath, c.second);
+      EXPECT_LT(fnOpenResult(nMode), 0) << strLabel;
+      const char* pszCall = NULL;
+      const char* pszPath = NULL;
+      int nErrno = 0;
+      ASSERT_TRUE(zoGetLastFileFailure(&pszCall, &nErrno, &pszPath)) << strLabel;
+      EXPECT_STREQ(pszCall, "") << strLabel;
+      EXPECT_EQ(nErrno, EBADMSG) << strLabel;
+      EXPECT_EQ(std::string(pszPath), m_strPath) << strLabel;
+      EXPECT_EQ(zotest::ReadBytes(m_strPath), c.second) << strLabel;
+      zotest::WriteBytes(m_strPath, strGood);
+      EXPECT_EQ(fnOpenResult(nMode), 0) << strLabel;
+      EXPECT_FALSE(zoGetLastFileFailure(NULL, NULL, NULL)) << strLabel;
+    }
   }
 }
 

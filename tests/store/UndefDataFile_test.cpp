@@ -701,6 +701,142 @@ TEST_P(UndefDataFileRegression, FailedCommitLeavesOldFileAndReportsFailure) {
   EXPECT_EQ(1, nFiles);
 }
 
+// A count or element count that is there but is no count makes the file
+// damaged: read as 0, it hid the entries or elements it counts, and the next
+// save dropped them as keys no entry uses (a container count of 1 byte, an
+// INI count "abc": the string entry beside it was gone). The load fails and
+// stays pending, a change is refused, and a save writes nothing: every byte
+// stays. In INI text, blanks around a number, one sign, leading zeros and a
+// pair of quotes are a count still; a number beyond int is none (what atoi
+// makes of it differs between run-times and may be negative).
+TEST_P(UndefDataFileRegression, CountsThatAreNoCountsFailTheLoadAndNothingIsOverwritten) {
+  // Two string entries, one int list of two elements, and the count under test.
+  auto fnIni = [](const std::string& strCount, const std::string& strElements) {
+    return "[m]\r\n" + strCount +
+           "\r\n[s_v]\r\nn0=a\r\nv0=kept\r\nn1=b\r\nv1=also\r\n[ia_v]\r\nn0=l\r\nc0=" + strElements +
+           "\r\niv_l_0=7\r\niv_l_1=8\r\n";
+  };
+  auto fnEntries = [](const std::string& strName, const std::string& strBytes) {
+    std::vector<std::pair<std::string, std::string>> entries = {{"mi_c", IntBytes(0)},
+                                                                {"ms_c", IntBytes(2)},
+                                                                {"mia_c", IntBytes(1)},
+                                                                {"msa_c", IntBytes(0)},
+                                                                {"s_vn0", "a"},
+                                                                {"s_vv0", "kept"},
+                                                                {"s_vn1", "b"},
+                                                                {"s_vv1", "also"},
+                                                                {"ia_vn0", "l"},
+                                                                {"ia_vc0", IntBytes(2)},
+                                                                {"ia_viv_l_0", IntBytes(7)},
+                                                                {"ia_viv_l_1", IntBytes(8)}};
+    for (auto& entry : entries)
+      if (entry.first == strName) entry.second = strBytes;
+    return entries;
+  };
+  struct {
+    const char* pszWhat;
+    std::string strIni;                                        // the INI file (INI back end)
+    std::vector<std::pair<std::string, std::string>> entries;  // the container's entries
+  } cases[] = {
+      {"not a number", fnIni("s_c=abc\r\nia_c=1", "2"), fnEntries("ms_c", std::string(1, '\x02'))},
+      {"digits and more", fnIni("s_c=2x\r\nia_c=1", "2"), fnEntries("ms_c", IntBytes(2) + IntBytes(0))},
+      {"a sign alone", fnIni("s_c=-\r\nia_c=1", "2"), fnEntries("ms_c", "")},
+      {"a blank inside", fnIni("s_c=+ 2\r\nia_c=1", "2"), fnEntries("ms_c", "\x02\x00\x00")},
+      {"beyond int", fnIni("s_c=4294967298\r\nia_c=1", "2"), fnEntries("mia_c", std::string(8, '\x01'))},
+      {"below int", fnIni("s_c=-2147483649\r\nia_c=1", "2"), fnEntries("mia_c", std::string(2, '\x01'))},
+      {"element count", fnIni("s_c=2\r\nia_c=1", "two"), fnEntries("ia_vc0", std::string(1, '\x02'))},
+      {"element count in hex", fnIni("s_c=2\r\nia_c=1", "0x2"), fnEntries("ia_vc0", std::string(5, '\x02'))},
+  };
+  for (auto& tc : cases) {
+    SCOPED_TRACE(tc.pszWhat);
+    std::remove(DataPath().c_str());
+    if (Ini())
+      WriteBytes(DataPath(), tc.strIni);
+    else
+      ASSERT_TRUE(WriteEntries(DataPath(), tc.entries));
+    const std::string strBytes = ReadBytes(DataPath());
+    {
+      CTestStore store(GetParam());
+      Open(store);
+      EXPECT_EQ(0, store.fnInternalLoad());
+      EXPECT_TRUE(store.IsPending());
+      for (int nKind = 0; nKind < 4; nKind++) EXPECT_EQ(0, store.CountOf(nKind));
+      EXPECT_EQ(0, store.fnSetInt("probe", 1));
+      EXPECT_EQ(1, store.fnSave());  // the load is pending: nothing to write
+      EXPECT_EQ(strBytes, ReadBytes(DataPath()));
+    }  // and the destructor's flush writes nothing either
+    EXPECT_EQ(strBytes, ReadBytes(DataPath()));
+  }
+}
+
+// The regressions of the INI back end alone: its texts.
+class UndefDataFileIniRegression : public UndefDataFileRegression {};
+
+// What a real INI file may hold as a count: the read trims blanks around
+// it and drops a pair of quotes; then one sign and digits, leading zeros
+// included. An empty value reads as a missing key. A negative count is a
+// count, and reads no entry.
+TEST_P(UndefDataFileIniRegression, IniCountsInEveryFormARealFileHolds) {
+  const struct {
+    std::string strCount;
+    int nStrings;
+  } cases[] = {{"s_c=2", 2},     {"s_c =  2\t", 2}, {"s_c=+2", 2}, {"s_c=002", 2},
+               {"s_c=\"2\"", 2}, {"s_c=-0", 0},     {"s_c=-1", 0}, {"s_c=", 0},
+               {"s_c= ", 0},     {"s_c=1", 1},      {"s_c=''", 0}, {"s_c=" + std::string(2000, '0') + "2", 2}};
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.strCount.substr(0, 40));
+    WriteBytes(DataPath(), "[m]\r\n" + tc.strCount + "\r\n[s_v]\r\nn0=a\r\nv0=x\r\nn1=b\r\nv1=y\r\n");
+    CTestStore store(GetParam());
+    store.SetAutoSave(FALSE);
+    Open(store);
+    EXPECT_EQ(1, store.fnInternalLoad());
+    EXPECT_EQ(tc.nStrings, store.CountOf(1));
+  }
+}
+
+// Every INI read ends a value at a NUL byte: a store value holding one was
+// loaded cut, and the next save wrote the cut text in its place (ab\0cd
+// became ab, a count 5\09 became 5). The file is damaged: the load fails,
+// and no save writes over it. A NUL byte in a key the store does not read
+// (another section's) is no concern of its load, and the save keeps it.
+TEST_P(UndefDataFileIniRegression, IniValuesHoldingANulByteFailTheLoadAndNothingIsOverwritten) {
+  const std::string strNul(1, '\0');
+  const struct {
+    const char* pszWhat;
+    std::string strFile;
+  } cases[] = {
+      {"string value", "[m]\r\ns_c=1\r\n[s_v]\r\nn0=a\r\nv0=ab" + strNul + "cd\r\n"},
+      {"int value", "[m]\r\ni_c=1\r\n[i_v]\r\nn0=a\r\nv0=5" + strNul + "9\r\n"},
+      {"count", "[m]\r\ns_c=1" + strNul + "2\r\n[s_v]\r\nn0=a\r\nv0=x\r\nn1=b\r\nv1=y\r\n"},
+      {"name", "[m]\r\ni_c=1\r\n[i_v]\r\nn0=a" + strNul + "b\r\nv0=1\r\n"},
+      {"element count", "[m]\r\nia_c=1\r\n[ia_v]\r\nn0=l\r\nc0=1" + strNul + "\r\niv_l_0=1\r\n"},
+      {"string element", "[m]\r\nsa_c=1\r\n[sa_v]\r\nn0=l\r\nc0=1\r\nsv_l_0=x" + strNul + "y\r\n"},
+      {"after blanks", "[m]\r\ns_c=1\r\n[s_v]\r\nn0=a\r\nv0=ab  " + strNul + "\r\n"},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.pszWhat);
+    WriteBytes(DataPath(), tc.strFile);
+    {
+      CTestStore store(GetParam());
+      Open(store);
+      EXPECT_EQ(0, store.fnInternalLoad());
+      EXPECT_TRUE(store.IsPending());
+      EXPECT_EQ(0, store.fnSetString("probe", "1"));
+      EXPECT_EQ(1, store.fnSave());
+    }
+    EXPECT_EQ(tc.strFile, ReadBytes(DataPath()));
+  }
+  // Another section's NUL byte: loaded, saved with a change, kept.
+  const std::string strForeign = "[host]\r\nk=a" + strNul + "b\r\n";
+  WriteBytes(DataPath(), strForeign + "[m]\r\ni_c=0\r\ns_c=0\r\nia_c=0\r\nsa_c=0\r\n");
+  {
+    CTestStore store(GetParam());
+    Open(store);
+    ASSERT_EQ(1, store.fnSetInt("x", 1));
+  }
+  EXPECT_EQ(0u, ReadBytes(DataPath()).find(strForeign));
+}
+
 TEST_P(UndefDataFileRegression, UnreadableFileFailsLoadWithoutWriting) {
   // A folder where the file should be: found by fnLoad, never readable.
   std::filesystem::create_directory(DataPath());
@@ -713,6 +849,8 @@ TEST_P(UndefDataFileRegression, UnreadableFileFailsLoadWithoutWriting) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, UndefDataFileRegression, testing::Values(Backend::Ini, Backend::Container),
+                         zotest::BackendParamName());
+INSTANTIATE_TEST_SUITE_P(Backends, UndefDataFileIniRegression, testing::Values(Backend::Ini),
                          zotest::BackendParamName());
 
 }  // namespace

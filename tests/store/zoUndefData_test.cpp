@@ -2,12 +2,15 @@
 // fourteen value operations and their results, the modified flag as seen
 // through what a flush writes, and the guarantees beyond the original. Run on
 // both back ends where the behaviour is shared.
+#include <errno.h>
+
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <type_traits>
 
+#include "FileService.h"
 #include "PlatformFaults.h"
 #include "UndefTestSupport.h"
 
@@ -479,6 +482,52 @@ TEST_P(UndefDataRegression, DoesNotOverwriteUnreadableFile) {
     store.fnUpdateData();
   }
   EXPECT_EQ(strBefore, ReadBytes(DataPath()));
+}
+
+// A load that could not read its file leaves the reason where a host asks
+// for it (zoGetLastFileFailure, from zoUnData.h): a container that is
+// damaged or is none at all gives EBADMSG on the file's path. An INI file
+// always reads; one whose content is no store's fails the load alone and
+// leaves no failure of the file.
+TEST_P(UndefDataRegression, UnreadableFileLeavesItsReason) {
+  const char* pszCall = NULL;
+  const char* pszPath = NULL;
+  int nErrno = 0;
+  if (GetParam() == Backend::Ini) {
+    WriteUnreadable();
+    CTestStore store(GetParam());
+    Open(store);
+    EXPECT_EQ(0, store.fnSetInt("x", 1));
+    EXPECT_FALSE(zoGetLastFileFailure(NULL, NULL, NULL));
+    return;
+  }
+  Seed();
+  const std::string strGood = ReadBytes(DataPath());
+  std::string strDamaged = strGood;
+  strDamaged[strDamaged.size() / 2] ^= 0x20;
+  const std::pair<const char*, std::string> s_cases[] = {
+      {"damaged", strDamaged},
+      {"not a container", "this is not a container of ours\n"},
+  };
+  for (const auto& c : s_cases) {
+    zotest::WriteBytes(DataPath(), c.second);
+    CTestStore store(GetParam());
+    Open(store);
+    EXPECT_EQ(0, store.fnSetInt("x", 1)) << c.first;
+    ASSERT_TRUE(zoGetLastFileFailure(&pszCall, &nErrno, &pszPath)) << c.first;
+    EXPECT_STREQ("", pszCall) << c.first;
+    EXPECT_EQ(EBADMSG, nErrno) << c.first;
+    // The path as the system names it: on Windows with the '\\' the
+    // data-file path rule gives.
+    std::string strPath = pszPath;
+    for (char& ch : strPath)
+      if (ch == '\\') ch = '/';
+    EXPECT_EQ(DataPath(), strPath) << c.first;
+    // Readable again: the next operation loads it, and the reason is gone.
+    zotest::WriteBytes(DataPath(), strGood);
+    EXPECT_EQ(1, IntOf(store, "seed")) << c.first;
+    EXPECT_FALSE(zoGetLastFileFailure(NULL, NULL, NULL)) << c.first;
+  }
 }
 
 TEST_P(UndefDataRegression, FailedLoadIsRetriedByTheNextOperation) {

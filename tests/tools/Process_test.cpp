@@ -96,14 +96,14 @@ TEST_F(ProcessTest, LargeInputAndOutputPassAtOnce) {
 TEST_F(ProcessTest, ChildPastItsLimitOrKilledEnds) {
   // The journal reads standard input, which stays open: it never ends.
   zotest::CProcess process;
-  ASSERT_TRUE(process.Start(fnLaunch({"journal", "j", "k.ini", "--delay", "3600"})));
+  ASSERT_TRUE(process.Start(fnLaunch({"journal", "j", "k.ini", "--delay", "3600", "--parents"})));
   EXPECT_GT(process.Id(), 0);
   zotest::SProcessResult result = process.Wait(200);
   EXPECT_TRUE(result.bTimedOut);
   EXPECT_EQ(result.nStatus, 137);
 
   zotest::CProcess killed;
-  ASSERT_TRUE(killed.Start(fnLaunch({"journal", "j", "k.ini", "--delay", "3600"})));
+  ASSERT_TRUE(killed.Start(fnLaunch({"journal", "j", "k.ini", "--delay", "3600", "--parents"})));
   EXPECT_TRUE(killed.Write("one line\n"));
   killed.Kill();
   result = killed.Wait();

@@ -37,6 +37,13 @@ inline std::string fnEntriesJson(const std::string& strJson) {
   return j.dump(2);
 }
 
+// JSON the tool printed, or (when it is none) the text itself as a JSON
+// string, so that a test compares instead of ending in an exception.
+inline nlohmann::json fnParseJson(const std::string& strJson) {
+  nlohmann::json j = nlohmann::json::parse(strJson, nullptr, false);
+  return j.is_discarded() ? nlohmann::json("not JSON: " + strJson) : j;
+}
+
 class ZoundataTest : public ::testing::Test {
  protected:
   std::string fnPath(const std::string& strName) const { return m_dir.File(strName); }

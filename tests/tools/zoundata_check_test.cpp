@@ -40,8 +40,6 @@ TEST_F(ZoundataTest, CheckNamesWhatTheStoreWouldMisread) {
       {"text.ini", fnIni("1", "0", "[i_v]\nn0=a\nv0=12abc\n"),
        "int entry at position 0: the key \"v0\" of section \"i_v\": its text \"12abc\" is not a 32-bit int (the store "
        "reads 12)"},
-      {"count.ini", fnIni("x", "0", ""),
-       "the key \"i_c\" of section \"m\": its text \"x\" is not a 32-bit int (the store reads 0)"},
       {"twice.ini", fnIni("2", "0", "[i_v]\nn0=a\nv0=1\nn1=a\nv1=2\n"),
        "int entry at position 1 (\"a\") has the name of the one at position 0, which is all the store finds"},
       {"negative.ini", fnIni("-3", "0", ""), "the count \"i_c\" of section \"m\" is -3 (the store reads no entries)"},
@@ -53,7 +51,7 @@ TEST_F(ZoundataTest, CheckNamesWhatTheStoreWouldMisread) {
   for (const auto& c : aCases) {
     zotest::WriteBytes(fnPath(c.pszFile), c.strData);
     SRun run = fnRun({"check", c.pszFile});
-    EXPECT_EQ(run.nStatus, 1) << c.pszFile << "\n" << run.strErr;
+    EXPECT_EQ(run.nStatus, 3) << c.pszFile << "\n" << run.strErr;
     EXPECT_EQ(run.strOut, "") << c.pszFile;
     EXPECT_NE(run.strErr.find(c.pszFinding), std::string::npos) << c.pszFile << "\n" << run.strErr;
     EXPECT_NE(run.strErr.find("zoundata: " + std::string(c.pszFile) + ": loads, but "), std::string::npos)
@@ -67,10 +65,58 @@ TEST_F(ZoundataTest, CheckNamesWhatTheStoreWouldMisread) {
                                         {"i_vn0", "a"},
                                         {"i_vv0", "\x01\x02"}});
   SRun run = fnRun({"check", "short.dat"});
-  EXPECT_EQ(run.nStatus, 1);
+  EXPECT_EQ(run.nStatus, 3);
   EXPECT_NE(run.strErr.find("the key \"v0\" of section \"i_v\": it is 2 bytes, not 4 (the store reads 0)"),
             std::string::npos)
       << run.strErr;
+
+  // A count that is there but is no count, and an INI value holding a NUL
+  // byte: the store does not load such a file, and check names the key. (A
+  // file holding a NUL byte looks binary to the tool: it is read as INI
+  // when told to.)
+  fnMakeContainer(fnPath("count.dat"), {{"mi_c", std::string(1, '\x01')},
+                                        {"ms_c", fnInt(1)},
+                                        {"mia_c", fnInt(0)},
+                                        {"msa_c", fnInt(0)},
+                                        {"s_vn0", "a"},
+                                        {"s_vv0", "b"}});
+  fnMakeContainer(fnPath("elements.dat"), {{"mi_c", fnInt(0)},
+                                           {"ms_c", fnInt(0)},
+                                           {"mia_c", fnInt(1)},
+                                           {"msa_c", fnInt(0)},
+                                           {"ia_vn0", "l"},
+                                           {"ia_vc0", std::string(8, '\0')},
+                                           {"ia_viv_l_0", fnInt(7)}});
+  zotest::WriteBytes(fnPath("count.ini"), fnIni("x", "0", ""));
+  zotest::WriteBytes(fnPath("overflow.ini"), fnIni("0", "1", "[ia_v]\nn0=l\nc0=4294967297\niv_l_0=1\n"));
+  zotest::WriteBytes(fnPath("nul-byte.ini"), fnIni("1", "0", std::string("[i_v]\nn0=a\0b\nv0=1\n", 16)));
+  const struct {
+    const char* pszFile;
+    const char* pszBackEnd;
+    const char* pszFinding;
+  } aDamaged[] = {
+      {"count.dat", "--container",
+       "damaged: the count \"i_c\" of section \"m\": it is 1 bytes, not 4, which is no count (the store does not "
+       "load the file)"},
+      {"elements.dat", "--container",
+       "damaged: int list at position 0: its element count, the key \"c0\" of section \"ia_v\": it is 8 bytes, not 4"},
+      {"count.ini", "--ini",
+       "damaged: the count \"i_c\" of section \"m\": its text \"x\" is not a 32-bit int, which is no count"},
+      {"overflow.ini", "--ini",
+       "the key \"c0\" of section \"ia_v\": its text \"4294967297\" is not a 32-bit int, which is no count"},
+      {"nul-byte.ini", "--ini", "damaged: the value of the key \"n0\" of section \"i_v\" holds a NUL byte"},
+  };
+  for (const auto& c : aDamaged) {
+    const std::string strBefore = zotest::ReadBytes(fnPath(c.pszFile));
+    run = fnRun({"check", c.pszFile, c.pszBackEnd});
+    EXPECT_EQ(run.nStatus, 3) << c.pszFile << "\n" << run.strErr;
+    EXPECT_NE(run.strErr.find(c.pszFinding), std::string::npos) << c.pszFile << "\n" << run.strErr;
+    // A change is refused the same way, and the file stays as it was.
+    run = fnRun({"set", c.pszFile, "int", "probe", "1", c.pszBackEnd});
+    EXPECT_EQ(run.nStatus, 3) << c.pszFile << "\n" << run.strErr;
+    EXPECT_NE(run.strErr.find(c.pszFinding), std::string::npos) << c.pszFile << "\n" << run.strErr;
+    EXPECT_EQ(zotest::ReadBytes(fnPath(c.pszFile)), strBefore) << c.pszFile;
+  }
 
   // Text without the store's counts is no store; an empty file is an empty one.
   zotest::WriteBytes(fnPath("plain.txt"), "hello\nworld\n");
@@ -90,7 +136,8 @@ TEST_P(ZoundataCompactTest, RemovedValuesLeaveNoTraceAfterCompact) {
   const std::string strFile = GetParam();
   const bool bIni = strFile.find(".ini") != std::string::npos;
   if (bIni) zotest::WriteBytes(fnPath(strFile), "; kept by hand\r\n[host]\r\nmine=1\r\n");
-  fnOk({"set", strFile, "string", "password", "hunter2", "user", "ann"});
+  // A text file without the store's counts takes them only with --ini.
+  fnOk({"set", strFile, "string", "password", "hunter2", "user", "ann", bIni ? "--ini" : "--container"});
   fnOk({"set", strFile, "int", "keep", "1"});
   for (int nRound = 0; nRound < 20; nRound++) {
     for (const char* psz : {"a", "b", "c"}) fnOk({"add", strFile, "string-list", "L", psz});

@@ -180,7 +180,7 @@ TEST_F(ZoundataTest, DashReadsStandardInput) {
   EXPECT_EQ(run.strErr, "zoundata: -: not a store: it looks like an ELF executable; nothing was changed\n");
   fnOk({"convert", "-", "copy.ini", "--to", "ini"}, zotest::ReadBytes(fnPath("store.dat")));
   EXPECT_EQ(fnOk({"get", "copy.ini", "int", "answer"}), "42\n");
-  fnOk({"journal", "j", "k.ini"}, "a line\n");
+  fnOk({"journal", "j", "k.ini", "--parents"}, "a line\n");
   EXPECT_NE(fnOk({"journal-show", "-"}, zotest::ReadBytes(fnPath("j/Nk.ini"))).find("\"a line\""), std::string::npos);
 }
 
@@ -188,7 +188,8 @@ TEST_F(ZoundataTest, SetAndAddTakeManyPairs) {
   for (const char* pszFile : {"many.dat", "many.ini"}) {
     fnOk({"set", pszFile, "int", "a", "1", "b", "2", "c", "3"});
     fnOk({"set", pszFile, "string", "s", "x y", "t", "z"});
-    fnOk({"add", pszFile, "int-list", "l", "1", "l", "2", "m", "3"});
+    fnOk({"add", pszFile, "int-list", "l", "1", "2"});
+    fnOk({"add", pszFile, "int-list", "m", "3"});
     fnOk({"set", pszFile, "string", "-"}, "u\tfrom stdin\r\nv\tsecond\tline\n");
     fnOk({"add", pszFile, "string-list", "-"}, "w\tone\nw\ttwo\n");
     for (const auto& c : std::vector<std::pair<std::vector<std::string>, std::string>>{
@@ -216,14 +217,14 @@ TEST_F(ZoundataTest, PairsAreAppliedAllOrNothingWithTheReason) {
   } aCases[] = {
       {{"set", "r.ini", "string", "ok", "fine", "pad", " padded"},
        "",
-       1,
+       5,
        "r.ini: the INI back end cannot carry the string \"pad\": its value begins or ends with a blank"},
-      {{"set", "r.ini", "string", "q", "'quoted'"}, "", 1, "its value is wrapped in quotes"},
-      {{"set", "r.ini", "int", " n", "1"}, "", 1, "the int \" n\": its name begins or ends with a blank"},
-      {{"add", "r.ini", "string-list", "w", "a", "w", "b "}, "", 1, "the element begins or ends with a blank"},
-      {{"add", "r.ini", "int-list", "a=b", "1"}, "", 1, "its name holds '='"},
-      {{"add", "r.ini", "int-list", "L", "1"}, "", 1, "differs from it only in letter case"},
-      {{"set", "r.ini", "string", "-"}, std::string("n\ta\0b\n", 6), 1, "its value holds a NUL byte"},
+      {{"set", "r.ini", "string", "q", "'quoted'"}, "", 5, "its value is wrapped in quotes"},
+      {{"set", "r.ini", "int", " n", "1"}, "", 5, "the int \" n\": its name begins or ends with a blank"},
+      {{"add", "r.ini", "string-list", "w", "a", "w", "b "}, "", 5, "the element begins or ends with a blank"},
+      {{"add", "r.ini", "int-list", "a=b", "1"}, "", 5, "its name holds '='"},
+      {{"add", "r.ini", "int-list", "L", "1"}, "", 5, "differs from it only in letter case"},
+      {{"set", "r.ini", "string", "-"}, std::string("n\ta\0b\n", 6), 5, "its value holds a NUL byte"},
       {{"set", "r.ini", "int", "a", "1", "b"}, "", 2, "NAME \"b\" has no VALUE"},
       {{"set", "r.ini", "int", "a", "1", "b", "x"}, "", 2, "VALUE \"x\" of \"b\" is not a 32-bit int"},
       {{"set", "r.ini", "string", "-"}, "a\tb\nno tab\n", 2, "standard input, line 2: no tab between NAME and VALUE"},
@@ -257,7 +258,7 @@ TEST_F(ZoundataTest, FailedWritesNameTheirCause) {
                                                {"add", pszFile, "int-list", "l", "1"},
                                                {"remove", pszFile, "int", "n"}}) {
       SRun run = fnRun(arr);
-      EXPECT_EQ(run.nStatus, 1) << pszFile << " " << arr[0];
+      EXPECT_EQ(run.nStatus, 5) << pszFile << " " << arr[0];
       EXPECT_EQ(run.strErr, std::string("zoundata: ") + pszFile + ": could not be written: permission denied (" +
                                 strOpen + " " + pszFile + "); the file is unchanged\n");
     }
@@ -284,7 +285,7 @@ TEST_F(ZoundataTest, BashCompletionCompletesCommandsOptionsAndKinds) {
       {"zoundata du", "dump"},
       {"zoundata journal", "journal journal-show"},
       {"zoundata --v", "--version"},
-      {"zoundata get f.dat -", "--help --index --json -0 --null --ini --container"},
+      {"zoundata get f.dat -", "--help --index --default --json -0 --null --ini --container"},
       {"zoundata get f.dat --j", "--json"},
       {"zoundata set f.dat ", "int string int-list string-list"},
       {"zoundata add --ini f.ini string-", "string-list"},

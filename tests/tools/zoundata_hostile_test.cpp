@@ -19,10 +19,10 @@ TEST_F(ZoundataTest, CraftedFilesAreCheckedWithinTheBoundOrRefusedAtOnce) {
       ASSERT_FALSE(run.bTimedOut) << pszCommand << " did not end within a minute";
       if (file.bLoads) {
         // Keys the counts call for are missing from most shapes (check says
-        // so), and a file without counts is no store.
+        // so, with status 3), and a file without counts is no store.
         const bool bNoStore = run.nStatus == 3 && run.strErr.find("not a store") != std::string::npos;
-        EXPECT_TRUE(run.nStatus == 0 || run.nStatus == 1 || bNoStore)
-            << pszCommand << ": " << run.nStatus << " " << run.strErr;
+        const bool bFaults = run.nStatus == 3 && run.strErr.find(": loads, but ") != std::string::npos;
+        EXPECT_TRUE(run.nStatus == 0 || bFaults || bNoStore) << pszCommand << ": " << run.nStatus << " " << run.strErr;
       } else {
         EXPECT_EQ(run.nStatus, 3) << pszCommand;
         EXPECT_NE(run.strErr.find("damaged"), std::string::npos) << run.strErr;

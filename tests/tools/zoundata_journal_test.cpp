@@ -1,7 +1,7 @@
 // tests/tools/zoundata_journal_test.cpp — the journal command: FOLDER is a
-// folder, the delay timer runs while standard input is idle, SIGINT and
-// SIGTERM write what was read, and a line the journal cannot hold is left
-// out by itself, named by its number.
+// folder, the delay timer runs while standard input is idle, every signal
+// that would end it writes what was read, and a line the journal cannot
+// hold is left out by itself, named by its number.
 #include <chrono>
 #include <thread>
 
@@ -50,7 +50,7 @@ bool fnWaitForText(const std::string& strFile, const std::string& strText) {
 
 TEST_F(ZoundataTest, JournalFolderIsAFolder) {
   for (const char* pszFolder : {"logs", "logs/", "deep/er", "./here/"}) {
-    SRun run = fnRun({"journal", pszFolder, "events.ini"}, "one\n");
+    SRun run = fnRun({"journal", pszFolder, "events.ini", "--parents"}, "one\n");
     EXPECT_EQ(run.nStatus, 0) << pszFolder << "\n" << run.strErr;
     std::string strFolder = pszFolder;
     if (strFolder.back() != '/') strFolder += "/";
@@ -62,8 +62,8 @@ TEST_F(ZoundataTest, JournalFolderIsAFolder) {
 
 TEST_F(ZoundataTest, JournalLeavesOutOnlyTheLinesItCannotHold) {
   const std::string strInput = std::string("first\nwith\rcr\nthird\r\nwith\0nul\nlast", 34);
-  SRun run = fnRun({"journal", "j", "k.ini"}, strInput);
-  EXPECT_EQ(run.nStatus, 1) << run.strErr;
+  SRun run = fnRun({"journal", "j", "k.ini", "--parents"}, strInput);
+  EXPECT_EQ(run.nStatus, 5) << run.strErr;
   EXPECT_EQ(run.strErr,
             "zoundata: j/Nk.ini: line 2 holds a carriage return (CR), which would split it in the file; left out\n"
             "zoundata: j/Nk.ini: line 4 holds a NUL byte, which would cut it short; left out\n"
@@ -74,7 +74,7 @@ TEST_F(ZoundataTest, JournalLeavesOutOnlyTheLinesItCannotHold) {
 }
 
 TEST_F(ZoundataTest, JournalDelayRunsWhileInputIsIdle) {
-  CJournalProcess process(fnLaunch({"journal", "j", "k.ini", "--delay", "1"}));
+  CJournalProcess process(fnLaunch({"journal", "j", "k.ini", "--delay", "1", "--parents"}));
   EXPECT_TRUE(process.Write("waiting line\n"));
   // Written after the delay, while standard input stays open and silent.
   EXPECT_TRUE(fnWaitForText(fnPath("j/Nk.ini"), "waiting line"));
@@ -88,13 +88,45 @@ TEST_F(ZoundataTest, JournalStopSignalsWriteWhatWasRead) {
 #else
   for (int nSignal : {SIGTERM, SIGINT}) {
     const std::string strFile = "k" + std::to_string(nSignal) + ".ini";
-    CJournalProcess process(fnLaunch({"journal", "j", strFile, "--delay", "3600"}));
+    CJournalProcess process(fnLaunch({"journal", "j", strFile, "--delay", "3600", "--parents"}));
     ASSERT_TRUE(process.fnWaitForHandler());
     EXPECT_TRUE(process.Write("before the signal\n"));
     process.fnSignal(nSignal);
     EXPECT_EQ(process.Wait(120000).nStatus, 128 + nSignal);
     EXPECT_NE(zotest::ReadBytes(fnPath("j/N" + strFile)).find("before the signal"), std::string::npos) << nSignal;
     EXPECT_NE(zotest::ReadBytes(fnPath(".stderr")).find("every line read before it was written"), std::string::npos);
+  }
+#endif
+}
+
+// Every signal whose default action ends the process, and that another
+// process sends, ends the input instead: the batch is written and the
+// command says how many lines it added.
+TEST_F(ZoundataTest, JournalEverySignalThatWouldEndItWritesWhatWasRead) {
+#ifdef _WIN32
+  ZO_POSIX_ONLY("signals sent to the tool");
+#else
+  const struct {
+    int nSignal;
+    const char* pszName;
+  } aSignals[] = {{SIGHUP, "SIGHUP"},   {SIGQUIT, "SIGQUIT"}, {SIGUSR1, "SIGUSR1"},
+                  {SIGUSR2, "SIGUSR2"}, {SIGPIPE, "SIGPIPE"}, {SIGALRM, "SIGALRM"}};
+  for (const auto& s : aSignals) {
+    SCOPED_TRACE(s.pszName);
+    const std::string strFile = std::string("k") + s.pszName + ".ini";
+    CJournalProcess process(fnLaunch({"journal", "j", strFile, "--delay", "3600", "--parents"}));
+    ASSERT_TRUE(process.fnWaitForHandler());
+    EXPECT_TRUE(process.Write("first\nsecond\n"));
+    // What is in the pipe when the signal comes is read too.
+    process.fnSignal(s.nSignal);
+    EXPECT_EQ(process.Wait(120000).nStatus, 128 + s.nSignal);
+    const std::string strJournal = zotest::ReadBytes(fnPath("j/N" + strFile));
+    EXPECT_NE(strJournal.find("first"), std::string::npos) << strJournal;
+    EXPECT_NE(strJournal.find("second"), std::string::npos) << strJournal;
+    EXPECT_NE(zotest::ReadBytes(fnPath(".stderr"))
+                  .find("j/N" + strFile + ": stopped by " + s.pszName + "; 2 lines added: every line read before it"),
+              std::string::npos)
+        << zotest::ReadBytes(fnPath(".stderr"));
   }
 #endif
 }

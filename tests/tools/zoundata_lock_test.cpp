@@ -54,7 +54,7 @@ TEST_P(ZoundataLockTest, ParallelWritersLoseNothingTheyReported) {
         EXPECT_TRUE(bInFile) << c.strOp << " " << c.strWhat << " reported success but is not in " << strFile;
         EXPECT_EQ(c.run.strErr, "") << c.strOp << " " << c.strWhat;
       } else {
-        EXPECT_EQ(c.run.nStatus, 1) << c.strOp << " " << c.strWhat << "\n" << c.run.strErr;
+        EXPECT_EQ(c.run.nStatus, 4) << c.strOp << " " << c.strWhat << "\n" << c.run.strErr;
         EXPECT_NE(c.run.strErr.find("busy: another process holds it"), std::string::npos)
             << c.strOp << " " << c.strWhat << "\n"
             << c.run.strErr;
@@ -86,7 +86,7 @@ TEST_F(ZoundataTest, BusyFileIsLeftUnchanged) {
   ASSERT_EQ(flock(fd, LOCK_EX), 0);
 #endif
   SRun run = fnRun({"set", "held.dat", "int", "n", "2"});
-  EXPECT_EQ(run.nStatus, 1);
+  EXPECT_EQ(run.nStatus, 4);
   EXPECT_EQ(run.strErr, "zoundata: held.dat: busy: another process holds it; nothing was changed\n");
   // Readers need no lock.
   EXPECT_EQ(fnOk({"get", "held.dat", "int", "n"}), "1\n");

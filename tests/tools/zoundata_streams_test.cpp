@@ -1,6 +1,6 @@
 // tests/tools/zoundata_streams_test.cpp — the zoundata tool's output counts:
 // a write that does not get through is a failure, and running out of memory
-// anywhere is one message and status 1, never an abort.
+// anywhere is one message and status 5, never an abort.
 #include "FaultWalk.h"
 #include "ToolTestSupport.h"
 
@@ -34,7 +34,7 @@ TEST_F(ZoundataTest, OutputThatCannotBeWrittenFails) {
       with.eOut = c.eOut;
       with.strOutFile = c.pszFile;
       SRun run = fnRun(arr, "", with);
-      EXPECT_EQ(run.nStatus, 1) << c.pszCause << " " << arr[0];
+      EXPECT_EQ(run.nStatus, 5) << c.pszCause << " " << arr[0];
       EXPECT_EQ(run.strErr, std::string("zoundata: the output could not be written: ") + c.pszCause + "\n")
           << c.pszCause << " " << arr[0];
     }
@@ -50,7 +50,7 @@ TEST_F(ZoundataTest, OutputThatCannotBeWrittenFails) {
 
 // Walks every allocation of a command: the k-th fails, for k = 1, 2, ...
 // until a run no longer reaches it. Each run ends with status 0 (the
-// failure was absorbed) or 1 with one line on standard error, and leaves the
+// failure was absorbed) or 5 with one line on standard error, and leaves the
 // file as it was or as the command makes it.
 class ZoundataMemoryTest : public ZoundataTest {
  protected:
@@ -81,7 +81,7 @@ class ZoundataMemoryTest : public ZoundataTest {
                      {"LD_PRELOAD", ZO_FAILMALLOC_PATH}};
       SRun run = fnRun(walk.arrArgs, "", with);
       fault.Disarm();
-      ASSERT_TRUE(run.nStatus == walk.nStatus || run.nStatus == 1) << "status " << run.nStatus << "\n" << run.strErr;
+      ASSERT_TRUE(run.nStatus == walk.nStatus || run.nStatus == 5) << "status " << run.nStatus << "\n" << run.strErr;
       if (run.nStatus != 0) {
         EXPECT_EQ(run.strErr.rfind("zoundata: ", 0), 0u) << run.strErr;
         EXPECT_EQ(run.strErr.find('\n'), run.strErr.size() - 1) << run.strErr;

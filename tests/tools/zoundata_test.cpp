@@ -26,6 +26,8 @@ TEST_P(ZoundataBackEndTest, ValueCommandsGoThroughTheStore) {
   EXPECT_EQ(fnOk(fnArgs({"get", strFile, "string", "n"})), "text with spaces inside\n");
   EXPECT_EQ(fnOk(fnArgs({"get", strFile, "int-list", "ids"})), "7\n-9\n");
   EXPECT_EQ(fnOk(fnArgs({"get", strFile, "int-list", "ids", "--index", "1"})), "-9\n");
+  EXPECT_EQ(fnOk(fnArgs({"get", strFile, "int-list", "ids", "--index", "-1"})), "-9\n");
+  EXPECT_EQ(fnOk(fnArgs({"get", strFile, "int-list", "ids", "--index", "-2"})), "7\n");
   EXPECT_EQ(fnOk(fnArgs({"get", strFile, "string-list", "words"})), "one\n");
 
   // Names are case-sensitive; absent names and indexes fail with 1.
@@ -33,7 +35,7 @@ TEST_P(ZoundataBackEndTest, ValueCommandsGoThroughTheStore) {
        std::vector<std::vector<std::string>>{{"get", strFile, "int", "N"},
                                              {"get", strFile, "string-list", "ids"},
                                              {"get", strFile, "int-list", "ids", "--index", "2"},
-                                             {"get", strFile, "int-list", "ids", "--index", "-1"},
+                                             {"get", strFile, "int-list", "ids", "--index", "-3"},
                                              {"remove", strFile, "int", "absent"}}) {
     SRun run = fnRun(fnArgs(arr));
     EXPECT_EQ(run.nStatus, 1) << arr[0] << " " << arr[3] << "\n" << run.strErr;
@@ -95,12 +97,12 @@ TEST_F(ZoundataTest, UsageErrorsExitTwoAndPrintNothing) {
 // character the library would read as '/', so the tool refuses it.
 TEST_F(ZoundataTest, BackslashInAPathIsAFolderSeparatorOnWindowsOnly) {
 #ifdef _WIN32
-  fnOk({"set", "sub\\deep\\store.dat", "int", "n", "1"});
+  fnOk({"set", "sub\\deep\\store.dat", "int", "n", "1", "--parents"});
   EXPECT_EQ(fnOk({"get", "sub/deep/store.dat", "int", "n"}), "1\n");
   EXPECT_EQ(fnOk({"get", "sub\\deep/store.dat", "int", "n"}), "1\n");
   fnOk({"set", "sub\\plain.ini", "string", "s", "x"});
   EXPECT_NE(fnOk({"dump", "sub\\plain.ini"}).find("(INI file"), std::string::npos);
-  EXPECT_EQ(fnOk({"journal", "logs\\", "day.ini"}, "one\n"), "logs\\Nday.ini: 1 line added\n");
+  EXPECT_EQ(fnOk({"journal", "logs\\", "day.ini", "--parents"}, "one\n"), "logs\\Nday.ini: 1 line added\n");
   EXPECT_TRUE(std::filesystem::exists(fnPath("logs/Nday.ini")));
   for (const char* pszPath : {"a*b.dat", "a?b.dat"}) {
     SRun run = fnRun({"set", pszPath, "int", "n", "1"});
@@ -121,16 +123,16 @@ TEST_F(ZoundataTest, BackslashInAPathIsAFolderSeparatorOnWindowsOnly) {
 TEST_F(ZoundataTest, MissingFileCannotBeReadButSetCreatesAContainer) {
   for (const char* pszCommand : {"dump", "check"}) {
     SRun run = fnRun({pszCommand, "none.dat"});
-    EXPECT_EQ(run.nStatus, 3) << pszCommand;
+    EXPECT_EQ(run.nStatus, 1) << pszCommand;
     EXPECT_EQ(run.strErr, "zoundata: none.dat: no such file\n");
   }
-  EXPECT_EQ(fnRun({"get", "none.dat", "int", "n"}).nStatus, 3);
-  EXPECT_EQ(fnRun({"remove", "none.dat", "int", "n"}).nStatus, 3);
+  EXPECT_EQ(fnRun({"get", "none.dat", "int", "n"}).nStatus, 1);
+  EXPECT_EQ(fnRun({"remove", "none.dat", "int", "n"}).nStatus, 1);
   EXPECT_FALSE(std::filesystem::exists(fnPath("none.dat")));
 
   fnOk({"set", "new.dat", "int", "n", "1"});
   EXPECT_EQ(zotest::ReadBytes(fnPath("new.dat")).substr(0, 8), "ZOSSFILE");
-  fnOk({"set", "sub/folder/new.ini", "int", "n", "1", "--ini"});
+  fnOk({"set", "sub/folder/new.ini", "int", "n", "1", "--ini", "--parents"});
   EXPECT_NE(zotest::ReadBytes(fnPath("sub/folder/new.ini")).find("[m]"), std::string::npos);
 }
 
@@ -198,7 +200,7 @@ TEST_F(ZoundataTest, CheckBoundsCountsAndNamesMissingKeys) {
   zotest::WriteBytes(fnPath("short.ini"), "[m]\ni_c=0\ns_c=0\nia_c=1\nsa_c=0\n[ia_v]\nn0=ids\nc0=3\niv_ids_0=1\n");
   // A failing check reports on standard error.
   SRun run = fnRun({"check", "short.ini"});
-  EXPECT_EQ(run.nStatus, 1) << run.strErr;
+  EXPECT_EQ(run.nStatus, 3) << run.strErr;
   EXPECT_EQ(run.strOut, "");
   EXPECT_NE(run.strErr.find("short.ini: loads as an INI file"), std::string::npos) << run.strErr;
   EXPECT_NE(run.strErr.find("int list at position 0 (\"ids\"): 3 elements counted, keys present for 1"),
@@ -249,7 +251,7 @@ TEST_F(ZoundataTest, ConvertRefusesWhatTheTargetCannotCarry) {
     std::filesystem::remove(fnPath("src.dat"));
     fnOk(c.arrSet);
     SRun run = fnRun({"convert", "src.dat", "dst.ini", "--to", "ini"});
-    EXPECT_EQ(run.nStatus, 1) << c.pszNamed;
+    EXPECT_EQ(run.nStatus, 5) << c.pszNamed;
     EXPECT_NE(run.strErr.find(c.pszNamed), std::string::npos) << run.strErr;
     EXPECT_FALSE(std::filesystem::exists(fnPath("dst.ini"))) << c.pszNamed;
   }
@@ -258,22 +260,23 @@ TEST_F(ZoundataTest, ConvertRefusesWhatTheTargetCannotCarry) {
   fnOk({"add", "src.dat", "int-list", "ids", "1"});
   fnOk({"add", "src.dat", "int-list", "IDS", "2"});
   SRun run = fnRun({"convert", "src.dat", "dst.ini", "--to", "ini"});
-  EXPECT_EQ(run.nStatus, 1);
+  EXPECT_EQ(run.nStatus, 5);
   EXPECT_NE(run.strErr.find("same name but for letter case"), std::string::npos) << run.strErr;
   fnOk({"convert", "src.dat", "dst.dat", "--to", "container"});
 
   // The target is never replaced.
   run = fnRun({"convert", "src.dat", "dst.dat", "--to", "container"});
-  EXPECT_EQ(run.nStatus, 1);
+  EXPECT_EQ(run.nStatus, 5);
   EXPECT_NE(run.strErr.find("dst.dat: already exists"), std::string::npos) << run.strErr;
   // And the INI back end refuses such text at the door too.
   run = fnRun({"set", "plain.ini", "string", "s", "a\nb", "--ini"});
-  EXPECT_EQ(run.nStatus, 1);
+  EXPECT_EQ(run.nStatus, 5);
   EXPECT_NE(run.strErr.find("line break"), std::string::npos) << run.strErr;
 }
 
 TEST_F(ZoundataTest, JournalWritesStandardInputAndShowsIt) {
-  SRun run = fnRun({"journal", "logs/", "day.ini", "--delay", "60"}, "first line\nsecond = line\r\nthird\n");
+  SRun run =
+      fnRun({"journal", "logs/", "day.ini", "--delay", "60", "--parents"}, "first line\nsecond = line\r\nthird\n");
   ASSERT_EQ(run.nStatus, 0) << run.strErr;
   EXPECT_EQ(run.strOut, "logs/Nday.ini: 3 lines added\n");
   const std::string strShow = fnOk({"journal-show", "logs/Nday.ini"});
@@ -286,7 +289,7 @@ TEST_F(ZoundataTest, JournalWritesStandardInputAndShowsIt) {
   // A second run numbers its lines on from the stored count.
   fnOk({"journal", "logs/", "day.ini"}, "fourth\n");
   EXPECT_NE(fnOk({"journal-show", "logs/Nday.ini"}).find("\"fourth\""), std::string::npos);
-  EXPECT_EQ(fnRun({"journal-show", "logs/none.ini"}).nStatus, 3);
+  EXPECT_EQ(fnRun({"journal-show", "logs/none.ini"}).nStatus, 1);
 }
 
 TEST_F(ZoundataTest, DemoShowsBothStoresAndTheJournal) {

@@ -1,5 +1,5 @@
 // platform/crt/posix/Mbcs.cpp — the active code page, our stand-in for the run-time's
-// (on Windows the run-time's own serves, MbcsWin32.cpp).
+// (on Windows the run-time's own serves, win32/Mbcs.cpp).
 //
 // The code page is one process-wide atomic. Each supported code page maps to
 // a 256-entry lead-byte table; the pointer to the active one is swapped

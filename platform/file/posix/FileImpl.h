@@ -60,7 +60,6 @@ void zoDropLock(const CLockKey& key, bool bFolder, const std::string& strName);
 // fail after a rename.
 void zoAdoptLock(CLockMap& mapSpare, int fd, const struct stat& st);
 
-
 // --- Whole-file read --------------------------------------------------------
 
 // Reads everything from fd into *pData, nHint (the size fstat gave) being
@@ -95,6 +94,13 @@ std::string zoNameLockPath(const std::string& strTarget);
 // --- The transaction's state ---------------------------------------------------
 
 struct CFileTransaction::Impl : CFileState {
+  // Results of one attempt of Open, beside the ZO_FILE_ results (all of
+  // them 0 or below).
+  enum {
+    kRetry = 1,   // the path no longer names what was locked: try again
+    kJoined = 2,  // the transaction runs inside another of its thread
+  };
+
   int m_fdLock = -1;           // locked descriptor: the file, or while it is absent its name lock
                                // (or its folder, where no name lock can be made)
   CLockKey m_keyLock;          // the registry's key of that lock
@@ -120,6 +126,28 @@ struct CFileTransaction::Impl : CFileState {
     m_fdLock = fd;
     m_keyLock = CLockKey(st.st_dev, st.st_ino);
   }
+
+  // One attempt of Open at the file open as fd, and at an absent file (its
+  // folder locked): a result, or kRetry when the path no longer names what
+  // was locked and Open must try again.
+  int fnOpenExisting(int fd, const CLockDeadline& deadline);
+  int fnOpenAbsent(const CLockDeadline& deadline);
+  // The rest of fnOpenAbsent with the name lock at pszLock open as fd
+  // (which it takes over): locked, checked to be still the one of that
+  // name, and the file checked to be still absent.
+  int fnOpenNameLock(int fd, const char* pszLock, const CLockDeadline& deadline);
+  // With an absent file's lock held: the transaction opens when the file is
+  // still absent; otherwise the lock goes, and kRetry or a failure.
+  int fnStillAbsent();
+  // Takes the lock of the file or folder open as fd (bFolder: for the
+  // absent file m_strName), or runs inside the transaction of this thread
+  // that shares it: ZO_FILE_OK with the lock held (fd taken over), kJoined
+  // when run inside (fd closed), or a failure result with fd still open.
+  int fnLockOrJoin(int fd, bool bFolder, const CLockDeadline& deadline);
+  // Runs inside the transaction of this thread that shares the lock of the
+  // file or folder open as fd (for the absent file pszName when bFolder):
+  // TRUE when there is one. fd is left open.
+  BOOL fnJoinHost(int fd, bool bFolder, const char* pszName);
 };
 
 #endif  // ZOUNDATA_PLATFORM_FILE_FILEIMPL_H_

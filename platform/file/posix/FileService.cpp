@@ -51,11 +51,6 @@ const int kMaxLinks = 40;
 // Lock attempts at most after the file changed under a lock just taken.
 const int kMaxRelocks = 10000;
 
-// Results of one attempt of Open at a file that exists or is absent.
-const int kRetry = 1;  // the path changed under the lock just taken: try again
-// Result of fnLockOrJoin: the transaction runs inside another of its thread.
-const int kJoined = 2;
-
 // The name of no absent file, for the lock of a file.
 const std::string kNoName;
 
@@ -144,18 +139,18 @@ int CFileTransaction::fnOpen(LPCSTR pszTarget, int nWaitMs) {
     // planted there since is not followed.
     int fd = zoSysOpen(m_pImpl->m_strTarget.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
     if (fd >= 0)
-      nResult = fnOpenExisting(fd, deadline);
+      nResult = m_pImpl->fnOpenExisting(fd, deadline);
     else if (errno == ENOENT)
-      nResult = fnOpenAbsent(deadline);
+      nResult = m_pImpl->fnOpenAbsent(deadline);
     else
       return errno == ELOOP ? ZO_FILE_ACCESS : zoFileErrnoResult(errno);
-    if (nResult != kRetry) return nResult;
+    if (nResult != Impl::kRetry) return nResult;
   }
   zoSysNoteFailure(ZO_SYS_LOCK, EWOULDBLOCK, m_pImpl->m_strTarget.c_str());  // swapped under every lock taken
   return ZO_FILE_BUSY;
 }
 
-BOOL CFileTransaction::fnJoinHost(int fd, bool bFolder, const char* pszName) {
+BOOL CFileTransaction::Impl::fnJoinHost(int fd, bool bFolder, const char* pszName) {
   struct stat st;
   if (zoSysFstat(fd, &st) != 0) return FALSE;
   const CLockKey key(st.st_dev, st.st_ino);
@@ -166,15 +161,15 @@ BOOL CFileTransaction::fnJoinHost(int fd, bool bFolder, const char* pszName) {
     if (!host.m_bLocked || host.m_keyLock != key || host.m_bFolderLock != bFolder ||
         (bFolder && host.m_strName != pszName))
       continue;
-    m_pImpl->m_pHost = shared.m_pHost;
-    m_pImpl->m_bLocked = true;
+    m_pHost = shared.m_pHost;
+    m_bLocked = true;
     return TRUE;
   }
   return FALSE;
 }
 
-int CFileTransaction::fnLockOrJoin(int fd, bool bFolder, const CLockDeadline& deadline) {
-  Impl& s = *m_pImpl;
+int CFileTransaction::Impl::fnLockOrJoin(int fd, bool bFolder, const CLockDeadline& deadline) {
+  Impl& s = *this;
   const std::string& strName = bFolder ? s.m_strName : kNoName;
   // The lock this thread holds and shares: no lock of our own.
   if (g_zoSharedCount.load() > 0 && fnJoinHost(fd, bFolder, strName.c_str())) {
@@ -196,8 +191,8 @@ int CFileTransaction::fnLockOrJoin(int fd, bool bFolder, const CLockDeadline& de
   return ZO_FILE_OK;
 }
 
-int CFileTransaction::fnOpenExisting(int fd, const CLockDeadline& deadline) {
-  Impl& s = *m_pImpl;
+int CFileTransaction::Impl::fnOpenExisting(int fd, const CLockDeadline& deadline) {
+  Impl& s = *this;
   const char* pszTarget = s.m_strTarget.c_str();
   struct stat stFd, stPath;
   const bool bStat = zoSysFstat(fd, &stFd) == 0;
@@ -224,12 +219,13 @@ int CFileTransaction::fnOpenExisting(int fd, const CLockDeadline& deadline) {
     return kRetry;
   }
   if (zoSysFstat(fd, &stFd) != 0) {
-    Close();
+    s.fnDropLock();
     return ZO_FILE_IO;
   }
   nResult = zoReadAll(fd, static_cast<size_t>(stFd.st_size), &s.m_data);
   if (nResult != ZO_FILE_OK) {
-    Close();
+    s.fnDropLock();
+    s.m_data.fnClear();
     return nResult;
   }
   s.m_nMode = stFd.st_mode & 07777;
@@ -252,8 +248,8 @@ void sfnRemoveUnheldNameLock(const std::string& strLock, int fd) {
 
 }  // namespace
 
-int CFileTransaction::fnOpenAbsent(const CLockDeadline& deadline) {
-  Impl& s = *m_pImpl;
+int CFileTransaction::Impl::fnOpenAbsent(const CLockDeadline& deadline) {
+  Impl& s = *this;
   // No file: lock a file of its name's own beside it (its name lock, made
   // when it is not there), so that writers of the folder's other files never
   // wait for this one, and check that the file is still absent. A folder
@@ -289,8 +285,8 @@ int CFileTransaction::fnOpenAbsent(const CLockDeadline& deadline) {
   return fnStillAbsent();
 }
 
-int CFileTransaction::fnOpenNameLock(int fd, const char* pszLock, const CLockDeadline& deadline) {
-  Impl& s = *m_pImpl;
+int CFileTransaction::Impl::fnOpenNameLock(int fd, const char* pszLock, const CLockDeadline& deadline) {
+  Impl& s = *this;
   const std::string strLock = pszLock;
   struct stat stFd, stPath;
   const bool bStat = zoSysFstat(fd, &stFd) == 0;
@@ -331,8 +327,8 @@ int CFileTransaction::fnOpenNameLock(int fd, const char* pszLock, const CLockDea
   return fnStillAbsent();
 }
 
-int CFileTransaction::fnStillAbsent() {
-  Impl& s = *m_pImpl;
+int CFileTransaction::Impl::fnStillAbsent() {
+  Impl& s = *this;
   struct stat stPath;
   if (zoSysStat(s.m_strTarget.c_str(), &stPath) == 0) {
     s.fnDropLock();  // made by another holder meanwhile

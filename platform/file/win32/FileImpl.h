@@ -27,6 +27,10 @@ struct CFileTransaction::Impl : CFileState {
     zoDropPathLock(m_hLock, m_strLockName);
     m_hLock = NULL;
   }
+
+  // Runs inside the transaction of this thread that holds the lock named
+  // pszName and shares it: TRUE when there is one.
+  BOOL fnJoinHost(const char* pszName);
 };
 
 #endif  // ZOUNDATA_PLATFORM_FILE_FILEIMPL_H_

@@ -201,14 +201,14 @@ void zoDropPathLock(void* hLock, const std::string& strName) {
   CloseHandle(static_cast<HANDLE>(hLock));
 }
 
-BOOL CFileTransaction::fnJoinHost(int /*fd*/, bool /*bFolder*/, const char* pszName) {
+BOOL CFileTransaction::Impl::fnJoinHost(const char* pszName) {
   std::lock_guard<std::mutex> guard(g_zoMutexShared);
   for (const CSharedLock& shared : g_zoArrShared) {
     if (shared.m_idThread != std::this_thread::get_id()) continue;
     const Impl& host = *shared.m_pHost->m_pImpl;
     if (!host.m_bLocked || host.m_strLockName != pszName) continue;
-    m_pImpl->m_pHost = shared.m_pHost;
-    m_pImpl->m_bLocked = true;
+    m_pHost = shared.m_pHost;
+    m_bLocked = true;
     return TRUE;
   }
   return FALSE;
@@ -222,7 +222,7 @@ int CFileTransaction::fnOpen(LPCSTR pszTarget, int nWaitMs) {
     return ZO_FILE_IO;
   }
   // The file this thread holds, sharing its lock: no lock of our own.
-  if (g_zoSharedCount.load() > 0 && fnJoinHost(-1, false, strName.c_str())) return ZO_FILE_OK;
+  if (g_zoSharedCount.load() > 0 && s.fnJoinHost(strName.c_str())) return ZO_FILE_OK;
 
   HANDLE hLock = NULL;
   int nResult = sfnTakeLock(strName, s.m_strTarget, nWaitMs, &hLock);

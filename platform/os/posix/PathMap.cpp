@@ -7,7 +7,6 @@
 #include "Mbcs.h"
 #include "MbcsInternal.h"
 #include "PathInternal.h"
-#include "PathMap.h"
 
 namespace {
 
@@ -41,17 +40,6 @@ std::string zoPosixPath(const char* pszPath) {
   size_t nLength = strlen(pszPath);
   std::string str(nLength, '\0');
   sfnTranslate(pszPath, nLength, &str[0]);
-  return str;
-}
-
-CString zoTranslatePath(LPCSTR pszPath) {
-  CString str;
-  if (pszPath == NULL) return str;
-  size_t nLength = strlen(pszPath);
-  if (nLength == 0) return str;
-  if (nLength > 0x7FFFFFF0u) AfxThrowMemoryException();  // beyond a CString's reach
-  LPTSTR pszOut = str.GetBufferSetLength(static_cast<int>(nLength));
-  sfnTranslate(pszPath, nLength, pszOut);
   return str;
 }
 

@@ -2,7 +2,6 @@
 // both separate there, and a path goes to the system as it is.
 #include "Mbcs.h"
 #include "PathInternal.h"
-#include "PathMap.h"
 
 std::string zoPosixPath(const char* pszPath) { return pszPath != NULL ? std::string(pszPath) : std::string(); }
 
@@ -16,5 +15,3 @@ std::string zoPathKey(const char* pszPath) {
   }
   return str;
 }
-
-CString zoTranslatePath(LPCSTR pszPath) { return CString(pszPath != NULL ? pszPath : ""); }

@@ -1,4 +1,4 @@
-// platform/plain/ArrayWatch.h — CArrayWatch, what an owner took of a
+// platform/afx/plain/ArrayWatch.h — CArrayWatch, what an owner took of a
 // CPtrArray it keeps facts about (an index of its elements), and whether
 // that still holds: the plain form, written against the class library's
 // documented members alone (the build for MFC takes it; the tests run it
@@ -23,13 +23,13 @@
 // fnTake and fnAppended allocate through zoAlloc and throw
 // CMemoryException* when memory runs out: the watch then holds nothing
 // (fnIsTaken FALSE). One owner, one thread at a time.
-#ifndef ZOUNDATA_PLATFORM_PLAIN_ARRAYWATCH_H_
-#define ZOUNDATA_PLATFORM_PLAIN_ARRAYWATCH_H_
+#ifndef ZOUNDATA_PLATFORM_AFX_PLAIN_ARRAYWATCH_H_
+#define ZOUNDATA_PLATFORM_AFX_PLAIN_ARRAYWATCH_H_
 
 #include <string.h>
 
 #include "Allocator.h"
-#include "afx.h"
+#include <afx.h>  // the class library: MFC's, or the stand-in's platform/afx.h
 
 class CArrayWatch {
  public:
@@ -102,4 +102,4 @@ class CArrayWatch {
   BOOL m_bTaken;     // m_ppTaken holds what was taken
 };
 
-#endif  // ZOUNDATA_PLATFORM_PLAIN_ARRAYWATCH_H_
+#endif  // ZOUNDATA_PLATFORM_AFX_PLAIN_ARRAYWATCH_H_

@@ -1,6 +1,6 @@
-// platform/afx/afx.h — the class-library and run-time subset, in one include.
-#ifndef ZOUNDATA_PLATFORM_AFX_AFX_H_
-#define ZOUNDATA_PLATFORM_AFX_AFX_H_
+// platform/afx.h — the class-library and run-time subset, in one include.
+#ifndef ZOUNDATA_PLATFORM_AFX_H_
+#define ZOUNDATA_PLATFORM_AFX_H_
 
 #include "WinTypes.h"
 #include "AfxException.h"
@@ -12,4 +12,4 @@
 #include "Direct.h"
 #include "Profile.h"
 
-#endif  // ZOUNDATA_PLATFORM_AFX_AFX_H_
+#endif  // ZOUNDATA_PLATFORM_AFX_H_

@@ -1,4 +1,4 @@
-// tests/platform/SysCalls_test.cpp — the system-call seam, and the two
+// tests/platform/TestSeams_test.cpp — the system-call seam, and the two
 // platform calls that sit on it directly: _mkdir and CFileFind.
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@
 namespace {
 
 // A fresh temporary folder per test, removed afterwards.
-class SysCallsTest : public ::testing::Test {
+class TestSeamsTest : public ::testing::Test {
  protected:
   void TearDown() override {
     zoResetSysFaults();
@@ -49,7 +49,7 @@ class SysCallsTest : public ::testing::Test {
   const std::string m_strDir = m_dir.Path();  // its POSIX form
 };
 
-TEST_F(SysCallsTest, MkdirCreatesOneFolder) {
+TEST_F(TestSeamsTest, MkdirCreatesOneFolder) {
   EXPECT_EQ(0, _mkdir(Win("a").c_str()));
   EXPECT_TRUE(IsDir(Posix("a")));
   EXPECT_EQ(0, _mkdir(Win("a\\b").c_str()));
@@ -64,14 +64,14 @@ TEST_F(SysCallsTest, MkdirCreatesOneFolder) {
   EXPECT_FALSE(IsDir(Posix("x")));
 }
 
-TEST_F(SysCallsTest, MkdirKeepsTrailBytesUnder932) {
+TEST_F(TestSeamsTest, MkdirKeepsTrailBytesUnder932) {
   ASSERT_EQ(0, _setmbcp(932));
   // "\x83\\" is one character: the folder's name holds a backslash byte.
   EXPECT_EQ(0, _mkdir(Win("\x83\\").c_str()));
   EXPECT_TRUE(IsDir(Posix("\x83\\")));
 }
 
-TEST_F(SysCallsTest, FileFindTestsExactExistence) {
+TEST_F(TestSeamsTest, FileFindTestsExactExistence) {
   ZO_POSIX_ONLY("symbolic links");
 #ifndef _WIN32
   ASSERT_EQ(0, _mkdir(Win("dir").c_str()));
@@ -103,7 +103,7 @@ TEST_F(SysCallsTest, FileFindTestsExactExistence) {
 #endif
 }
 
-TEST_F(SysCallsTest, FaultOnceThenCallsWorkAgain) {
+TEST_F(TestSeamsTest, FaultOnceThenCallsWorkAgain) {
   long nBefore = zoSysCallCount(ZO_SYS_MKDIR);
   zoFailSysCall(ZO_SYS_MKDIR, 2, ENOSPC, FALSE);
   EXPECT_TRUE(zoSysFaultPending(ZO_SYS_MKDIR));
@@ -117,7 +117,7 @@ TEST_F(SysCallsTest, FaultOnceThenCallsWorkAgain) {
   EXPECT_EQ(nBefore + 3, zoSysCallCount(ZO_SYS_MKDIR));
 }
 
-TEST_F(SysCallsTest, FaultForGoodUntilReset) {
+TEST_F(TestSeamsTest, FaultForGoodUntilReset) {
   CFileFind finder;
   zoFailSysCall(ZO_SYS_STAT, 1, EIO, TRUE);
   for (int i = 0; i < 3; i++) EXPECT_FALSE(finder.FindFile(m_strDir.c_str())) << i;
@@ -145,7 +145,7 @@ int RecordingHook(int nKind, const char* pszPath, void* pContext) {
   return (pszPath != NULL && pLog->strFailPath == pszPath) ? EACCES : 0;
 }
 
-TEST_F(SysCallsTest, HookSeesKindAndPathAndMayFail) {
+TEST_F(TestSeamsTest, HookSeesKindAndPathAndMayFail) {
   HookLog log;
   log.strFailPath = Seen("refused");
   EXPECT_EQ(nullptr, zoSetSysHook(RecordingHook, &log));
@@ -166,7 +166,7 @@ TEST_F(SysCallsTest, HookSeesKindAndPathAndMayFail) {
   EXPECT_EQ(3u, log.vecKinds.size());
 }
 
-TEST_F(SysCallsTest, BadKindsAreIgnored) {
+TEST_F(TestSeamsTest, BadKindsAreIgnored) {
   zoFailSysCall(-1, 1, EIO, TRUE);
   zoFailSysCall(ZO_SYS_KINDS, 1, EIO, TRUE);
   EXPECT_FALSE(zoSysFaultPending(ZO_SYS_KINDS));

@@ -1,0 +1,20 @@
+/* ssfile/SSChecksumAvx2.c — XXH3-64 built for AVX2: this file alone is
+   compiled with -mavx2, and SSChecksum.cpp calls it only on a processor
+   that has the unit. It is C, and xxHash's inline form makes every one of
+   its functions static, so that no code built for AVX2 can stand in for
+   code the rest of the library shares (an inline function the linker keeps
+   one copy of). */
+#include <stddef.h>
+#include <stdint.h>
+
+#ifndef __AVX2__
+#error "ssfile/SSChecksumAvx2.c is compiled with -mavx2"
+#endif
+#ifndef XXH_INLINE_ALL
+#define XXH_INLINE_ALL
+#endif
+#include <xxhash.h>
+
+uint64_t gfnSSChecksumAvx2(const char* p, size_t n);
+
+uint64_t gfnSSChecksumAvx2(const char* p, size_t n) { return XXH3_64bits(p, n); }
