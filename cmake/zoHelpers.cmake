@@ -94,6 +94,21 @@ function(zo_host_library target)
   endif()
 endfunction()
 
+# zo_mfc_export_header(<BASE> <header file> <folder> [EXTENSION]): writes
+# the export header of <BASE>_API in the form of a build whose class
+# library is MFC into <folder>: AFX_EXT_CLASS for the library's own
+# (EXTENSION), AFX_EXT_CLASS's rule spelled out for the platform's and the
+# storage library's, whose Windows files never include afx.h.
+function(zo_mfc_export_header base header folder)
+  set(ZO_EXPORT_BASE ${base})
+  set(ZO_EXPORT_HEADER ${header})
+  if("EXTENSION" IN_LIST ARGN)
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/zoMfcExtExport.h.in ${folder}/${header} @ONLY)
+  else()
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/zoMfcExport.h.in ${folder}/${header} @ONLY)
+  endif()
+endfunction()
+
 # Compiles xxHash into target (the scope as target_link_libraries takes
 # it): its header-only inline form (XXH_INLINE_ALL), so that no library of
 # xxHash is linked, by our libraries or by their hosts, shared or static.

@@ -60,7 +60,7 @@ class CUndefIntArrayItem : public CUndefItem {
   explicit CUndefIntArrayItem(const CString& strName);
   CUndefIntArrayItem() {}
   ~CUndefIntArrayItem() override;
-  int fnGetSize() { return m_arrValues.GetSize(); }
+  int fnGetSize() { return static_cast<int>(m_arrValues.GetSize()); }
   // REQUIRES: 0 <= nIndex < fnGetSize().
   int fnGetAt(int nIndex) { return m_arrValues.GetAt(nIndex); }
   // Appends; the new element's index, or -1 (list unchanged) when memory ran
@@ -80,7 +80,7 @@ class CUndefStringArrayItem : public CUndefItem {
   explicit CUndefStringArrayItem(const CString& strName);
   CUndefStringArrayItem() {}
   ~CUndefStringArrayItem() override;
-  int fnGetSize() { return m_arrValues.GetSize(); }
+  int fnGetSize() { return static_cast<int>(m_arrValues.GetSize()); }
   // A copy of the element. REQUIRES: 0 <= nIndex < fnGetSize().
   CString fnGetAt(int nIndex) { return m_arrValues.GetAt(nIndex); }
   // The element itself, without a copy (for the save). REQUIRES: as fnGetAt.

@@ -101,7 +101,7 @@ CUndefIndex* CzoUndefData::fnIndex() {
 int CzoUndefData::fnFindIndex(int nKind, const CString& strName) {
   if (nKind < 0 || nKind >= KIND_COUNT) return -1;
   CPtrArray& arr = m_arrEntries[nKind];
-  const int nCount = arr.GetSize();
+  const int nCount = static_cast<int>(arr.GetSize());
   const char* pszName = strName;
   size_t nLength = strlen(pszName);
   if (nCount > CUndefIndex::FEW_ENTRIES) {
@@ -365,4 +365,4 @@ BOOL CzoUndefData::fnRemoveEntry(int nKind, const CString& strName) {
 }
 
 // Takes the last entry of a kind out of its list and deletes it.
-void CzoUndefData::fnDropLast(int nKind) { fnDeleteAt(nKind, m_arrEntries[nKind].GetSize() - 1); }
+void CzoUndefData::fnDropLast(int nKind) { fnDeleteAt(nKind, static_cast<int>(m_arrEntries[nKind].GetSize()) - 1); }

@@ -110,7 +110,9 @@ unit_of() {
   echo "$top"
 }
 
-# Every header of the checked folders (and the tests' support), by name.
+# Every header of the checked folders (and the tests' support), by name;
+# not the declarations that stand in for MFC's own headers (tests/mfc-surface),
+# which the library's folders never find by these rules.
 declare -A owner=()
 while IFS= read -r path; do
   rel=${path#"$src"/}
@@ -121,7 +123,7 @@ while IFS= read -r path; do
   else
     owner[$name]=$top
   fi
-done < <(for f in $folders tests; do [ -d "$src/$f" ] && find "$src/$f" -name '*.h'; done)
+done < <(for f in $folders tests; do [ -d "$src/$f" ] && find "$src/$f" -name '*.h' -not -path '*/mfc-surface/*'; done)
 
 # The folder of the header a quoted include in file $1 (of folder $2) names.
 resolve() {
