@@ -4,31 +4,42 @@ include(GenerateExportHeader)
 
 # Our own code builds with every warning, and with ZO_WERROR they stop it.
 function(zo_warnings target)
+  if(MSVC)
+    target_compile_options(${target} PRIVATE /W4)
+    if(ZO_WERROR)
+      target_compile_options(${target} PRIVATE /WX)
+    endif()
+    return()
+  endif()
   target_compile_options(${target} PRIVATE -Wall -Wextra)
   if(ZO_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
 endfunction()
 
-# zo_library_folder(<target> SOURCES ... LINKS ... [EXPORTS <BASE>]): the
+# zo_library_folder(<target> SOURCES ... LINKS ... [EXPORTS <BASE>]
+#                   [NO_FOLDER_INCLUDE]): the
 # static archive of one folder, with the folder as its public include folder
+# (not with NO_FOLDER_INCLUDE)
 # and the folders it builds on as its public links. Its sources are compiled
 # as those of the library whose export macro is <BASE>_API (ZOUNDATA unless
 # given): the archive's objects go into that library (zo_host_library), and
 # the tests, fuzz targets and benchmarks link the archive itself, to reach
 # what the library does not export and the seams no library holds.
 function(zo_library_folder target)
-  cmake_parse_arguments(L "" "EXPORTS" "SOURCES;LINKS" ${ARGN})
+  cmake_parse_arguments(L "NO_FOLDER_INCLUDE" "EXPORTS" "SOURCES;LINKS" ${ARGN})
   if(NOT L_EXPORTS)
     set(L_EXPORTS ZOUNDATA)
   endif()
   add_library(${target} STATIC ${L_SOURCES})
-  target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}>)
+  if(NOT L_NO_FOLDER_INCLUDE)
+    target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}>)
+  endif()
   target_link_libraries(${target} PUBLIC ${L_LINKS})
   target_compile_definitions(${target} PRIVATE ${L_EXPORTS}_EXPORTS)
   if(NOT BUILD_SHARED_LIBS)
     target_compile_definitions(${target} PUBLIC ${L_EXPORTS}_STATIC_DEFINE)
-  elseif(WIN32)
+  elseif(WIN32 AND NOT ZO_MFC)
     # What links the archive (the tests, the folders of the libraries
     # above) names its functions directly, not through a DLL's import
     # table: they come from the archive, or from the DLL's import library.
@@ -75,11 +86,18 @@ function(zo_host_library target)
   # from a host's by it.
   string(REGEX REPLACE "_API$" "" base ${H_MACRO})
   set_target_properties(${target} PROPERTIES DEFINE_SYMBOL ${base}_EXPORTS)
+  if(ZO_MFC)
+    # The extension DLL's classes, as MFC exports them.
+    zo_mfc_export_header(${base} ${H_HEADER} ${ZO_GENERATED_INCLUDE_DIR} EXTENSION)
+    return()
+  endif()
   generate_export_header(${target} BASE_NAME ${base} EXPORT_MACRO_NAME ${H_MACRO}
     EXPORT_FILE_NAME ${ZO_GENERATED_INCLUDE_DIR}/${H_HEADER}
     INCLUDE_GUARD_NAME ZOUNDATA_GENERATED_${base}_EXPORT_H_)
   get_target_property(type ${target} TYPE)
-  if(type STREQUAL "SHARED_LIBRARY" AND WIN32)
+  if(type STREQUAL "SHARED_LIBRARY" AND MSVC)
+    # A DLL exports what its sources mark dllexport (the export macros).
+  elseif(type STREQUAL "SHARED_LIBRARY" AND WIN32)
     # A DLL exports what its sources mark dllexport (the export macros) and
     # nothing else: no version script.
     target_link_options(${target} PRIVATE "LINKER:--no-undefined")

@@ -86,6 +86,11 @@ ssfile_public='^(zoSSFile|zoSSFileExport)\.h$'
 # their <c...> forms, and the C++ library).
 standard='^(assert|ctype|errno|float|limits|locale|math|stdarg|stddef|stdint|stdio|stdlib|string|time|wchar|inttypes)\.h$|^c(assert|ctype|errno|float|limits|locale|math|stdarg|stddef|stdint|stdio|stdlib|string|time|wchar|inttypes)$|^(algorithm|array|atomic|charconv|limits|memory|new|string|utility|vector|type_traits)$'
 
+# The class library's own headers that the library names with angle
+# brackets: MFC's, for the extension DLL's entry point (module/zoDllMain.cpp,
+# built only when the class library is MFC).
+class_library='^(afxwin|afxdllx)\.h$'
+
 # The operating system's own headers (POSIX's and Windows').
 os_headers='^(windows|winbase|unistd|fcntl|pthread|dirent|direct|process|io|iconv|mbctype|mbstring)\.h$|^sys/'
 # A test of which system the code is built for.
@@ -189,7 +194,7 @@ for area in $folders; do
         fi
       elif [[ $line =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<([^\>]+)\> ]]; then
         header=${BASH_REMATCH[1]}
-        if [[ " $library " == *" $area "* ]] && ! [[ $header =~ $standard ]]; then
+        if [[ " $library " == *" $area "* ]] && ! [[ $header =~ $standard || $header =~ $class_library ]]; then
           fail "$rel: includes <$header>, which is not a standard C or C++ header"
         elif [[ " $twinned " == *" $area "* && $header =~ $os_headers && $rel != */posix/* && $rel != */win32/* ]]; then
           fail "$rel: includes <$header>, a system header, outside a posix/ or win32/ folder"

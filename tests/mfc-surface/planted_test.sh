@@ -5,13 +5,14 @@
 # test (IsShort), its arrays' room (GetAllocSize), a header of its own, and
 # a member MFC documents with another signature (GetLocalTm with no buffer,
 # which the stand-in and MFC 6.0 take and MFC's current reference does not).
-# Usage: planted_test.sh <check.sh> <compiler> <tree> <MFC export headers> <generated headers>
+# Usage: planted_test.sh <check.sh> <compiler> <tree> <MFC export headers> <generated headers> [<compiler flag>...]
 set -euo pipefail
 check=$1
 cxx=$2
 tree=$3
 exports=$4
 generated=$5
+shift 5
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -27,7 +28,7 @@ copy() {
 
 status=0
 copy "$work/clean"
-if ! out=$(bash "$check" "$cxx" "$work/clean" "$exports" "$generated" 2>&1); then
+if ! out=$(bash "$check" "$cxx" "$work/clean" "$exports" "$generated" "$@" 2>&1); then
   echo "the tree as it is fails:"$'\n'"$out"
   status=1
 fi
@@ -47,7 +48,7 @@ for fault in "${faults[@]}"; do
   rm -rf "$planted"
   copy "$planted"
   echo "$line" >>"$planted/$file"
-  if out=$(bash "$check" "$cxx" "$planted" "$exports" "$generated" 2>&1); then
+  if out=$(bash "$check" "$cxx" "$planted" "$exports" "$generated" "$@" 2>&1); then
     echo "$name: the check passes a tree with '$line' in $file"
     status=1
   elif ! grep -qF "$file" <<<"$out" || ! grep -qF "$expect" <<<"$out"; then
