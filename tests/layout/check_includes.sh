@@ -14,7 +14,14 @@
 #    build picks between;
 #  - no file of the library, the storage library or the platform's shared
 #    files is written in halves for one system and another (#if on _WIN32,
-#    __linux__, __APPLE__, __unix__): such code is a twin instead.
+#    __linux__, __APPLE__, __unix__): such code is a twin instead;
+#  - no file of the tree's code (the folders, the tests, the benchmarks,
+#    the fuzz targets) but platform/base/Compiler.h uses what a compiler
+#    spells its own way: a builtin (__builtin_...), an attribute
+#    (__attribute__, __declspec), an intrinsic of Visual Studio's
+#    (_BitScanForward, __popcnt, ...), an intrinsics header (<emmintrin.h>,
+#    <intrin.h>, ...), or a test of the compiler or of its instruction
+#    sets (__GNUC__, _MSC_VER, __SSE2__, __AVX2__, ...).
 # A quoted include is found as the compiler finds it: beside the including
 # file, then under its folder, then by its name among the folders' headers
 # (the headers install flat, so a name means one header).
@@ -95,6 +102,13 @@ class_library='^(afxwin|afxdllx)\.h$'
 os_headers='^(windows|winbase|unistd|fcntl|pthread|dirent|direct|process|io|iconv|mbctype|mbstring)\.h$|^sys/'
 # A test of which system the code is built for.
 system_branch='^[[:space:]]*#[[:space:]]*(if|ifdef|ifndef|elif).*(_WIN32|_WIN64|__linux__|__APPLE__|__unix__)'
+
+# What a compiler spells its own way, and the one header that may.
+compiler_specific='__builtin_|__attribute__|__declspec|_BitScan(Forward|Reverse)|__popcnt|__lzcnt|__cpuid|_xgetbv|#[[:space:]]*include[[:space:]]*<[a-z0-9]*intrin\.h>|^[[:space:]]*#[[:space:]]*(if|ifdef|ifndef|elif).*(__GNUC__|_MSC_VER|__clang__|__SSE[0-9_]*__|__AVX[0-9A-Z_]*__)'
+compiler_home=platform/base/Compiler.h
+# The tree's code the rule reads; the declarations that stand in for MFC's
+# own headers (tests/mfc-surface) are MFC's spelling, not ours.
+code_areas="$folders tests"
 
 bad=0
 fail() {
@@ -204,6 +218,18 @@ for area in $folders; do
   done < <(find "$src/$area" -name '*.h' -o -name '*.cpp' -o -name '*.in' | sort)
 done
 
+# What a compiler spells its own way, only in its one header.
+for area in $code_areas; do
+  [ -d "$src/$area" ] || continue
+  while IFS= read -r file; do
+    rel=${file#"$src"/}
+    [ "$rel" = "$compiler_home" ] && continue
+    if hit=$(grep -nE "$compiler_specific" "$file" | head -n 1) && [ -n "$hit" ]; then
+      fail "$rel:${hit%%:*}: compiler-specific code outside $compiler_home (a macro or function of it instead)"
+    fi
+  done < <(find "$src/$area" \( -name '*.h' -o -name '*.cpp' -o -name '*.c' \) -not -path '*/mfc-surface/*' | sort)
+done
+
 # The folders' includes, as a graph, form no cycle.
 if [ -s "$edges" ]; then
   if ! cycle=$(sort -u "$edges" | tsort 2>&1 >/dev/null); then
@@ -213,5 +239,5 @@ if [ -s "$edges" ]; then
   fi
 fi
 
-[ $bad -eq 0 ] && echo "every folder includes only the folders below it, the library no service or system header, and only twins a system header"
+[ $bad -eq 0 ] && echo "every folder includes only the folders below it, the library no service or system header, only twins a system header, and only $compiler_home what a compiler spells its own way"
 exit $bad
