@@ -4,31 +4,42 @@ include(GenerateExportHeader)
 
 # Our own code builds with every warning, and with ZO_WERROR they stop it.
 function(zo_warnings target)
+  if(MSVC)
+    target_compile_options(${target} PRIVATE /W4)
+    if(ZO_WERROR)
+      target_compile_options(${target} PRIVATE /WX)
+    endif()
+    return()
+  endif()
   target_compile_options(${target} PRIVATE -Wall -Wextra)
   if(ZO_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
 endfunction()
 
-# zo_library_folder(<target> SOURCES ... LINKS ... [EXPORTS <BASE>]): the
+# zo_library_folder(<target> SOURCES ... LINKS ... [EXPORTS <BASE>]
+#                   [NO_FOLDER_INCLUDE]): the
 # static archive of one folder, with the folder as its public include folder
+# (not with NO_FOLDER_INCLUDE)
 # and the folders it builds on as its public links. Its sources are compiled
 # as those of the library whose export macro is <BASE>_API (ZOUNDATA unless
 # given): the archive's objects go into that library (zo_host_library), and
 # the tests, fuzz targets and benchmarks link the archive itself, to reach
 # what the library does not export and the seams no library holds.
 function(zo_library_folder target)
-  cmake_parse_arguments(L "" "EXPORTS" "SOURCES;LINKS" ${ARGN})
+  cmake_parse_arguments(L "NO_FOLDER_INCLUDE" "EXPORTS" "SOURCES;LINKS" ${ARGN})
   if(NOT L_EXPORTS)
     set(L_EXPORTS ZOUNDATA)
   endif()
   add_library(${target} STATIC ${L_SOURCES})
-  target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}>)
+  if(NOT L_NO_FOLDER_INCLUDE)
+    target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}>)
+  endif()
   target_link_libraries(${target} PUBLIC ${L_LINKS})
   target_compile_definitions(${target} PRIVATE ${L_EXPORTS}_EXPORTS)
   if(NOT BUILD_SHARED_LIBS)
     target_compile_definitions(${target} PUBLIC ${L_EXPORTS}_STATIC_DEFINE)
-  elseif(WIN32)
+  elseif(WIN32 AND NOT ZO_MFC)
     # What links the archive (the tests, the folders of the libraries
     # above) names its functions directly, not through a DLL's import
     # table: they come from the archive, or from the DLL's import library.
@@ -75,11 +86,18 @@ function(zo_host_library target)
   # from a host's by it.
   string(REGEX REPLACE "_API$" "" base ${H_MACRO})
   set_target_properties(${target} PROPERTIES DEFINE_SYMBOL ${base}_EXPORTS)
+  if(ZO_MFC)
+    # The extension DLL's classes, as MFC exports them.
+    zo_mfc_export_header(${base} ${H_HEADER} ${ZO_GENERATED_INCLUDE_DIR} EXTENSION)
+    return()
+  endif()
   generate_export_header(${target} BASE_NAME ${base} EXPORT_MACRO_NAME ${H_MACRO}
     EXPORT_FILE_NAME ${ZO_GENERATED_INCLUDE_DIR}/${H_HEADER}
     INCLUDE_GUARD_NAME ZOUNDATA_GENERATED_${base}_EXPORT_H_)
   get_target_property(type ${target} TYPE)
-  if(type STREQUAL "SHARED_LIBRARY" AND WIN32)
+  if(type STREQUAL "SHARED_LIBRARY" AND MSVC)
+    # A DLL exports what its sources mark dllexport (the export macros).
+  elseif(type STREQUAL "SHARED_LIBRARY" AND WIN32)
     # A DLL exports what its sources mark dllexport (the export macros) and
     # nothing else: no version script.
     target_link_options(${target} PRIVATE "LINKER:--no-undefined")
@@ -91,6 +109,21 @@ function(zo_host_library target)
     endif()
   else()
     target_compile_definitions(${target} INTERFACE ${base}_STATIC_DEFINE)
+  endif()
+endfunction()
+
+# zo_mfc_export_header(<BASE> <header file> <folder> [EXTENSION]): writes
+# the export header of <BASE>_API in the form of a build whose class
+# library is MFC into <folder>: AFX_EXT_CLASS for the library's own
+# (EXTENSION), AFX_EXT_CLASS's rule spelled out for the platform's and the
+# storage library's, whose Windows files never include afx.h.
+function(zo_mfc_export_header base header folder)
+  set(ZO_EXPORT_BASE ${base})
+  set(ZO_EXPORT_HEADER ${header})
+  if("EXTENSION" IN_LIST ARGN)
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/zoMfcExtExport.h.in ${folder}/${header} @ONLY)
+  else()
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/zoMfcExport.h.in ${folder}/${header} @ONLY)
   endif()
 endfunction()
 
@@ -112,19 +145,24 @@ function(zo_link_xxhash target scope)
   target_link_libraries(${target} ${scope} zoHostXXHash)
 endfunction()
 
-# add_unit_test(<file> [LIBS ...] [LABELS ...]): one GoogleTest program per
-# *_test.cpp, named after the file, registered with ctest. Every test program
-# has the platform's seams and the tests' support library.
+# add_unit_test(<file> [NAME <program>] [PREFIX <text>] [LIBS ...] [LABELS ...]):
+# one GoogleTest program per *_test.cpp, named after the file (or NAME, for
+# a second program of the same file), registered with ctest (each test's
+# name after PREFIX, when given). Every test program has the platform's
+# seams and the tests' support library.
 function(add_unit_test file)
-  cmake_parse_arguments(T "" "" "LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;PREFIX" "LIBS;LABELS" ${ARGN})
   get_filename_component(name ${file} NAME_WE)
+  if(T_NAME)
+    set(name ${T_NAME})
+  endif()
   add_executable(${name} ${file})
   zo_warnings(${name})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   target_link_libraries(${name} PRIVATE ${T_LIBS} zoPlatformSeams zoTestSupport GTest::gtest GTest::gtest_main
                                         Threads::Threads)
   target_compile_definitions(${name} PRIVATE ZO_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${T_PREFIX}" PROPERTIES LABELS "${T_LABELS}")
 endfunction()
 
 # zo_fuzz_target(<target> <fuzz target name>): gives target the source of

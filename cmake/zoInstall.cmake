@@ -15,7 +15,12 @@ else()
 endif()
 set(ZO_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/zoUnData)
 
-install(TARGETS zoPlatformLibrary zoSSFileLibrary zoUnData EXPORT zoUnDataTargets
+if(ZO_MFC)
+  set(ZO_INSTALLED_LIBRARIES zoUnData)  # the one extension DLL
+else()
+  set(ZO_INSTALLED_LIBRARIES zoPlatformLibrary zoSSFileLibrary zoUnData)
+endif()
+install(TARGETS ${ZO_INSTALLED_LIBRARIES} EXPORT zoUnDataTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT development
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)

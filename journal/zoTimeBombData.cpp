@@ -141,7 +141,7 @@ int CzoTimeBombData::fnAddBombString(const CTime& time, const CString& strLine) 
     m_timeBatch = time;
   }
   try {
-    return m_arrLines.Add(strLine);
+    return static_cast<int>(m_arrLines.Add(strLine));
   } catch (CException* e) {
     e->Delete();
     return -1;
@@ -149,7 +149,7 @@ int CzoTimeBombData::fnAddBombString(const CTime& time, const CString& strLine) 
 }
 
 void CzoTimeBombData::fnUpdateData() {
-  int nLines = m_arrLines.GetSize();
+  int nLines = static_cast<int>(m_arrLines.GetSize());
   if (nLines < 1) return;
   // A journal that was never opened has no file to write to, now or later
   // (opening it drops pending lines): its flush removes the lines, as a

@@ -22,6 +22,7 @@
 #include <charconv>
 
 #include "ProfileAccess.h"
+#include "StringRoom.h"
 
 #include "Atoi.h"
 #include "Bytes.h"
@@ -105,12 +106,13 @@ int sfnIniReadWhole(const CString& strSection, const CString& strKey, const CStr
   }
 }
 
-// strOut's buffer for a text of nLength bytes: lent by pRoom when the text
-// is longer than the string keeps inside itself and pRoom gives room.
+// strOut's buffer for a text of nLength bytes: lent by pRoom when the
+// string takes lent room for such a text (the platform's StringRoom.h: not
+// one it keeps inside itself) and pRoom gives room.
 LPTSTR sfnBufferFor(CString& strOut, int nLength, CTextRoom* pRoom) {
   char* pLent =
-      (pRoom != NULL && !CString::IsShort(nLength)) ? pRoom->fnRoomFor(static_cast<size_t>(nLength) + 1) : NULL;
-  return pLent != NULL ? strOut.GetBufferAt(pLent, nLength) : strOut.GetBuffer(nLength);
+      (pRoom != NULL && zoStringTakesRoom(nLength)) ? pRoom->fnRoomFor(static_cast<size_t>(nLength) + 1) : NULL;
+  return zoStringBufferIn(strOut, pLent, nLength);
 }
 
 // Sets strOut to the text of key strKey in section strSection of strFile,

@@ -73,8 +73,9 @@ void gfnReadEntryStringInto(LPCSTR pszEntry, const CString& strDefault, ISSFile*
                             CTextRoom* pRoom = NULL);
 
 // Memory that a caller lends to the strings a read makes, for as long as
-// they live (CString::GetBufferAt): a load that makes many strings at once
-// keeps their texts in blocks of its own instead of a heap buffer each.
+// they live (the platform's zoStringBufferIn, StringRoom.h): a load that
+// makes many strings at once keeps their texts in blocks of its own instead
+// of a heap buffer each, where the class library's strings take lent room.
 // fnRoomFor gives nBytes, or NULL when it lends none that large (the
 // string then takes a heap buffer of its own); it may throw
 // CMemoryException*.

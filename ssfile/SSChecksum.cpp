@@ -12,6 +12,7 @@
 
 #include <xxhash.h>
 
+#include "Compiler.h"
 #include "SSContainer.h"
 
 #ifdef ZO_SSFILE_WIDE_CHECKSUM
@@ -33,9 +34,8 @@ typedef uint64_t (*PFNCHECKSUM)(const char* p, size_t n);
 // The widest form this processor runs: the compiler's processor test also
 // asks the system whether it saves the unit's registers.
 PFNCHECKSUM sfnWidest() {
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512f")) return gfnSSChecksumAvx512;
-  if (__builtin_cpu_supports("avx2")) return gfnSSChecksumAvx2;
+  if (zoCpuHasAvx512F()) return gfnSSChecksumAvx512;
+  if (zoCpuHasAvx2()) return gfnSSChecksumAvx2;
   return sfnChecksumHere;
 }
 #endif

@@ -7,7 +7,9 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#ifndef __AVX2__
+#include "Compiler.h"
+
+#ifndef ZO_HAVE_AVX2
 #error "ssfile/SSChecksumAvx2.c is compiled with -mavx2"
 #endif
 #ifndef XXH_INLINE_ALL

@@ -7,7 +7,9 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#ifndef __AVX512F__
+#include "Compiler.h"
+
+#ifndef ZO_HAVE_AVX512F
 #error "ssfile/SSChecksumAvx512.c is compiled with -mavx512f"
 #endif
 #ifndef XXH_INLINE_ALL

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "Bytes.h"
+#include "Compiler.h"
 #include "NameHash.h"
 #include "NameTable.h"
 
@@ -174,7 +175,7 @@ class CSSContainer {
   // TRUE when entries iA and iB have the same name. Out of line: the
   // open's index meets it only where two hashes agree, and its compare
   // inlined would crowd the registers of every insertion.
-  __attribute__((noinline)) bool fnSameNames(uint32_t iA, uint32_t iB) const;
+  ZO_NOINLINE bool fnSameNames(uint32_t iA, uint32_t iB) const;
   // Reads nCount entries from pData[SS_HEADER_SIZE..nBody); FALSE on damage.
   bool fnParse(const char* pData, size_t nBody, uint32_t nCount);
   // The hash the index keeps of a name.

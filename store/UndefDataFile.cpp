@@ -324,7 +324,7 @@ void sfnWriteCount(CSaveRun& run, int nKind, int nCount) {
 
 // Int entries (kind 0): the count, then each entry in one guarded pass.
 BOOL sfnSaveInts(CSaveRun& run, CPtrArray& arr) {
-  sfnWriteCount(run, KIND_INT, arr.GetSize());
+  sfnWriteCount(run, KIND_INT, static_cast<int>(arr.GetSize()));
   const CString strSection(UNDEF_SECTIONS[KIND_INT]);
   for (int i = 0; i < arr.GetSize(); i++) {
     try {
@@ -343,7 +343,7 @@ BOOL sfnSaveInts(CSaveRun& run, CPtrArray& arr) {
 
 // String entries (kind 1).
 BOOL sfnSaveStrings(CSaveRun& run, CPtrArray& arr) {
-  sfnWriteCount(run, KIND_STRING, arr.GetSize());
+  sfnWriteCount(run, KIND_STRING, static_cast<int>(arr.GetSize()));
   const CString strSection(UNDEF_SECTIONS[KIND_STRING]);
   for (int i = 0; i < arr.GetSize(); i++) {
     try {
@@ -372,7 +372,7 @@ void sfnSaveElement(CSaveRun& run, const CString& strSection, CUndefStringArrayI
 // element count and elements by name, in one guarded pass per list.
 template <class TItem>
 BOOL sfnSaveLists(CSaveRun& run, CPtrArray& arr, int nKind) {
-  sfnWriteCount(run, nKind, arr.GetSize());
+  sfnWriteCount(run, nKind, static_cast<int>(arr.GetSize()));
   const CString strSection(UNDEF_SECTIONS[nKind]);
   for (int i = 0; i < arr.GetSize(); i++) {
     try {

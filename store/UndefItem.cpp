@@ -24,7 +24,7 @@ int CUndefIntArrayItem::fnAdd(int nValue) {
   int nResult = -1;
   try {
     // A failed growth throws before the array changes.
-    nResult = m_arrValues.Add(nValue);
+    nResult = static_cast<int>(m_arrValues.Add(nValue));
   } catch (CException* e) {
     e->Delete();
     nResult = -1;
@@ -41,7 +41,7 @@ int CUndefStringArrayItem::fnAdd(const CString& strValue) {
   try {
     // Grow-and-set at the old count; on failure the array keeps its old size
     // and contents.
-    int nIndex = m_arrValues.GetSize();
+    int nIndex = static_cast<int>(m_arrValues.GetSize());
     m_arrValues.SetAtGrow(nIndex, strValue);
     nResult = nIndex;
   } catch (CException* e) {
@@ -55,7 +55,7 @@ int CUndefStringArrayItem::fnAddEmpty() {
   try {
     // The array's growth makes the new element empty; on failure it keeps
     // its old size and contents.
-    const int nIndex = m_arrValues.GetSize();
+    const int nIndex = static_cast<int>(m_arrValues.GetSize());
     m_arrValues.SetSize(nIndex + 1);
     return nIndex;
   } catch (CException* e) {

@@ -22,6 +22,7 @@ class CUndefItem {
 
   // The entry's own name.
   CString& fnGetName() { return m_strName; }
+  const CString& fnGetName() const { return m_strName; }
 
  protected:
   CString m_strName;  // the name, set by the constructor (or the load) and never changed
@@ -59,7 +60,7 @@ class CUndefIntArrayItem : public CUndefItem {
   explicit CUndefIntArrayItem(const CString& strName);
   CUndefIntArrayItem() {}
   ~CUndefIntArrayItem() override;
-  int fnGetSize() { return m_arrValues.GetSize(); }
+  int fnGetSize() { return static_cast<int>(m_arrValues.GetSize()); }
   // REQUIRES: 0 <= nIndex < fnGetSize().
   int fnGetAt(int nIndex) { return m_arrValues.GetAt(nIndex); }
   // Appends; the new element's index, or -1 (list unchanged) when memory ran
@@ -79,7 +80,7 @@ class CUndefStringArrayItem : public CUndefItem {
   explicit CUndefStringArrayItem(const CString& strName);
   CUndefStringArrayItem() {}
   ~CUndefStringArrayItem() override;
-  int fnGetSize() { return m_arrValues.GetSize(); }
+  int fnGetSize() { return static_cast<int>(m_arrValues.GetSize()); }
   // A copy of the element. REQUIRES: 0 <= nIndex < fnGetSize().
   CString fnGetAt(int nIndex) { return m_arrValues.GetAt(nIndex); }
   // The element itself, without a copy (for the save). REQUIRES: as fnGetAt.

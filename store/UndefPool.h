@@ -38,8 +38,8 @@ class CUndefPool final : public CTextRoom {
   BOOL fnFree(void* p);
   // TRUE when p lies in one of the pool's blocks.
   BOOL fnOwns(const void* p) const { return fnBlockOf(p) >= 0; }
-  // Room for nBytes of text (a loaded string's buffer, lent to it with
-  // CString::GetBufferAt), in blocks of their own that go with the pool:
+  // Room for nBytes of text (a loaded string's buffer, lent to it with the
+  // platform's zoStringBufferIn), in blocks of their own that go with the pool:
   // text room is never given back one by one. NULL for more than
   // MAX_TEXT bytes, which a string better keeps in a heap buffer of its
   // own. Throws as fnAlloc.

@@ -15,8 +15,9 @@
 namespace {
 
 // The lists hold CUndefItem* converted to void*; these turn them back. The
-// read goes through GetAt: a non-const access counts as a change of the
-// list, which the name index would have to follow.
+// read goes through GetAt: a non-const access may count as a change of the
+// list (the stand-in's arrays count them), which the name index would have
+// to follow.
 inline CUndefItem* sfnItemAt(const CPtrArray& arr, int nIndex) { return static_cast<CUndefItem*>(arr.GetAt(nIndex)); }
 
 // A value as a whole: every byte must come back.
@@ -100,17 +101,19 @@ CUndefIndex* CzoUndefData::fnIndex() {
 int CzoUndefData::fnFindIndex(int nKind, const CString& strName) {
   if (nKind < 0 || nKind >= KIND_COUNT) return -1;
   CPtrArray& arr = m_arrEntries[nKind];
-  if (m_pPrivate != NULL) m_pPrivate->m_index.fnSync(nKind, arr);
-  int nCount = arr.GetSize();
-  if (nCount == 0) return -1;
+  const int nCount = static_cast<int>(arr.GetSize());
   const char* pszName = strName;
   size_t nLength = strlen(pszName);
   if (nCount > CUndefIndex::FEW_ENTRIES) {
-    CUndefIndex* pIndex = fnIndex();
+    CUndefIndex* pIndex = m_pPrivate != NULL ? &m_pPrivate->m_index : fnIndex();
     int nPos = -1;
     if (pIndex != NULL && pIndex->fnFind(nKind, arr, pszName, nLength, nPos)) return nPos;
   }
-  // Without the index (a list of a few entries), a scan.
+  // Without the index (a list of a few entries), a scan. The index forgets
+  // what the list no longer holds all the same, so that the store's own
+  // next change is never taken for the only one.
+  if (m_pPrivate != NULL) m_pPrivate->m_index.fnSync(nKind, arr);
+  if (nCount == 0) return -1;
   // Two names are equal under _mbscmp when their bytes up to the first NUL
   // are equal. An entry name whose byte at the searched text's length is its
   // terminator, and whose bytes before it match, is exactly such a name; the
@@ -362,4 +365,4 @@ BOOL CzoUndefData::fnRemoveEntry(int nKind, const CString& strName) {
 }
 
 // Takes the last entry of a kind out of its list and deletes it.
-void CzoUndefData::fnDropLast(int nKind) { fnDeleteAt(nKind, m_arrEntries[nKind].GetSize() - 1); }
+void CzoUndefData::fnDropLast(int nKind) { fnDeleteAt(nKind, static_cast<int>(m_arrEntries[nKind].GetSize()) - 1); }

@@ -101,9 +101,11 @@ class ZOUNDATA_API CzoUndefData {
   // 1 when m_strFile is not empty.
   BOOL fnIsOpened();
   // Position of the first entry of that kind with that name, or -1. Names
-  // are compared up to their first NUL byte. A name index answers in
-  // constant time on average; it follows every change to m_arrEntries,
-  // those made through the arrays' own members included.
+  // are compared up to their first NUL byte. A name index answers, always
+  // with the scan's result, whatever changed m_arrEntries (the arrays' own
+  // members included): on the stand-in class library in constant time on
+  // average, on MFC after one compare of the entries' addresses up to the
+  // one found.
   int fnFindIndex(int nKind, const CString& strName);
   // Deletes every entry and clears m_bModified.
   void fnRelease();

@@ -34,6 +34,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <zoUnData/Compiler.h>
 #include <zoUnData/zoUnData.h>
 
 #include "Commands.h"
@@ -73,7 +74,7 @@ const char s_szOutOfMemory[] = "zoundata: out of memory\n";
 struct SEarlyStart {
   SEarlyStart() { std::set_terminate(fnOnTerminate); }
 };
-__attribute__((init_priority(101))) SEarlyStart s_earlyStart;
+ZO_INIT_PRIORITY(101) SEarlyStart s_earlyStart;
 
 // The subcommands, for the closest match of a misspelt one.
 const char* const s_apszCommands[] = {"dump",   "get",     "list",    "set",   "add",     "remove",       "apply",

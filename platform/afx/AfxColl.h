@@ -11,13 +11,16 @@
 // leaves the array as it was. Indexes are not checked: callers keep them in
 // 0 .. GetSize()-1. One object is used by one thread at a time.
 //
-// A CArray counts the calls that may change it (every member that writes,
-// and each non-const access to an element, which hands out a reference to
-// write through), so that an owner that keeps facts about the elements (an
-// index) can tell whether anyone changed the array since it last looked.
+// A CArray moves a change stamp at every call that may change it (every
+// member that writes, and each non-const access to an element, which hands
+// out a reference to write through). No member reads or sets it back: the
+// platform's CArrayWatch (ArrayWatch.h) reads it, so that an owner that
+// keeps facts about the elements (an index) can tell whether anyone changed
+// the array since it last looked.
 #ifndef ZOUNDATA_PLATFORM_AFX_AFXCOLL_H_
 #define ZOUNDATA_PLATFORM_AFX_AFXCOLL_H_
 
+#include <stdint.h>
 #include <string.h>
 
 #include <new>
@@ -37,6 +40,8 @@ inline int zoArrayGrowTo(int nSize, int nMaxSize, int nNewSize, int nGrowBy) {
   return (nNewSize > nNewMax) ? nNewSize : nNewMax;
 }
 
+class CArrayWatch;
+
 // CArray<TYPE, ARG_TYPE> for plain types (ints, pointers): elements are
 // moved with memcpy and new slots zero-filled.
 template <class TYPE, class ARG_TYPE>
@@ -44,7 +49,7 @@ class CArray {
   static_assert(std::is_trivially_copyable<TYPE>::value, "CArray moves its elements' bytes");
 
  public:
-  CArray() : m_pData(NULL), m_nSize(0), m_nMaxSize(0), m_nGrowBy(0), m_nChanges(0) {}
+  CArray() : m_pData(NULL), m_nSize(0), m_nMaxSize(0), m_nGrowBy(0), m_nStamp(0) {}
   ~CArray() { zoFree(m_pData); }
   CArray(const CArray&) = delete;
   CArray& operator=(const CArray&) = delete;
@@ -71,12 +76,6 @@ class CArray {
     return m_pData[nIndex];
   }
   const TYPE* GetData() const { return m_pData; }
-
-  // Calls that may have changed the array since the last ResetChangeCount
-  // (or construction); it stops at its largest value instead of wrapping, so
-  // it is 0 only when there was none.
-  unsigned int GetChangeCount() const { return m_nChanges; }
-  void ResetChangeCount() { m_nChanges = 0; }
 
   // Sets the size; growing zero-fills the new slots. nGrowBy -1 keeps the
   // current grow-by. A size of 0 frees the storage.
@@ -121,16 +120,16 @@ class CArray {
   void RemoveAll() { SetSize(0); }
 
  protected:
-  TYPE* m_pData;            // the elements, or NULL before the first growth
-  int m_nSize;              // elements in use
-  int m_nMaxSize;           // elements allocated
-  int m_nGrowBy;            // growth step; 0 = automatic (size/8 within 4..1024)
-  unsigned int m_nChanges;  // calls that may have changed the array, saturating
+  TYPE* m_pData;   // the elements, or NULL before the first growth
+  int m_nSize;     // elements in use
+  int m_nMaxSize;  // elements allocated
+  int m_nGrowBy;   // growth step; 0 = automatic (size/8 within 4..1024)
 
  private:
-  void Touch() {
-    if (m_nChanges != ~0u) m_nChanges++;
-  }
+  friend class CArrayWatch;
+  void Touch() { m_nStamp++; }
+
+  uint64_t m_nStamp;  // calls that may have changed the array (64 bits: it never wraps)
 };
 
 // An array of void* (the store's entry lists).

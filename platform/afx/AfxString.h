@@ -21,6 +21,7 @@
 #define ZOUNDATA_PLATFORM_AFX_AFXSTRING_H_
 
 #include "AfxException.h"
+#include "Compiler.h"
 
 class ZOPLATFORM_API CString {
  public:
@@ -75,7 +76,7 @@ class ZOPLATFORM_API CString {
   int Replace(LPCTSTR pszOld, LPCTSTR pszNew);
 
   // printf-style formatting, for the library's own format strings only.
-  void Format(LPCTSTR pszFormat, ...) __attribute__((format(printf, 2, 3)));
+  void Format(LPCTSTR pszFormat, ...) ZO_PRINTF_FORMAT(2, 3);
 
   // Direct buffer access: room for at least nMinBufLength bytes plus a NUL;
   // ReleaseBuffer(-1) takes the length up to the first NUL.

@@ -26,11 +26,8 @@
 
 #include <string_view>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "Bytes.h"
+#include "Compiler.h"
 #include "Mbcs.h"
 #include "NameHash.h"
 
@@ -104,7 +101,7 @@ inline uint64_t fnLoad(const char* p, size_t n) {
 inline size_t fnCount(const char* p, size_t n, char c) {
   size_t nCount = 0;
   size_t i = 0;
-#if defined(__SSE2__)
+#if defined(ZO_HAVE_SSE2)
   // Each match subtracts -1 from its byte of the sums; the sums are added
   // up before any of them can pass 255.
   const __m128i vC = _mm_set1_epi8(c), vZero = _mm_setzero_si128();
@@ -126,7 +123,7 @@ inline size_t fnCount(const char* p, size_t n, char c) {
 inline void fnCountTwo(const char* p, size_t n, char c1, char c2, size_t* pn1, size_t* pn2) {
   size_t n1 = 0, n2 = 0;
   size_t i = 0;
-#if defined(__SSE2__)
+#if defined(ZO_HAVE_SSE2)
   const __m128i v1 = _mm_set1_epi8(c1), v2 = _mm_set1_epi8(c2), vZero = _mm_setzero_si128();
   // Each round adds at most 2 to a byte of the sums: 127 rounds stay below 256.
   auto fnTotal = [&](__m128i vSums) {
@@ -156,7 +153,7 @@ inline const char* fnLineEndWords(const char* p, const char* pEnd) {
     uint64_t x;
     memcpy(&x, p, 8);
     uint64_t nHits = zoWordBytesEqual(x, kByteOnes * '\n') | zoWordBytesEqual(x, kByteOnes * '\r');
-    if (nHits != 0) return p + (__builtin_ctzll(nHits) >> 3);
+    if (nHits != 0) return p + (zoTrailingZeros64(nHits) >> 3);
     p += 8;
   }
   return fnLineEndPlain(p, pEnd);
@@ -166,13 +163,13 @@ inline const char* fnLineEndWords(const char* p, const char* pEnd) {
 // most of a parse, and this takes two compares per sixteen bytes where the
 // byte loop takes two per byte.
 inline const char* fnLineEnd(const char* p, const char* pEnd) {
-#if defined(__SSE2__)
+#if defined(ZO_HAVE_SSE2)
   const __m128i vLf = _mm_set1_epi8('\n'), vCr = _mm_set1_epi8('\r');
   while (pEnd - p >= 16) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     unsigned nHits =
         static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, vLf), _mm_cmpeq_epi8(v, vCr))));
-    if (nHits != 0) return p + __builtin_ctz(nHits);
+    if (nHits != 0) return p + zoTrailingZeros32(nHits);
     p += 16;
   }
 #endif
@@ -211,7 +208,7 @@ class CIniFoldHash {
   static const size_t kBuffer = 128;
   // Names of more than 16 bytes: folded into a buffer and hashed at once,
   // or, past a buffer, a buffer at a time. Out of line: rare, and long.
-  __attribute__((noinline)) uint64_t fnHashLong(const char* p, size_t n) const {
+  ZO_NOINLINE uint64_t fnHashLong(const char* p, size_t n) const {
     alignas(8) char arrFolded[kBuffer + 8];
     if (n <= kBuffer) {
       fnFoldInto(arrFolded, p, n);

@@ -26,11 +26,9 @@
 #include <string.h>
 
 #include <string_view>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 #include "AfxException.h"
+#include "Compiler.h"
 
 template <class THash, unsigned kLoadEighths = 7>
 class CNameTable {
@@ -107,7 +105,7 @@ class CNameTable {
   template <class FnIs>
   size_t fnProbe(uint32_t nHash, FnIs fnIs) const {
     size_t iSlot = nHash & m_nMask;
-#ifdef __SSE2__
+#ifdef ZO_HAVE_SSE2
     // The first kWindow slots from the home slot are read at once: most
     // probes end there, after one branch instead of one per slot met
     // (which one ends a probe is random, so a branch per slot is a
@@ -117,10 +115,10 @@ class CNameTable {
       fnScanWindow(iSlot, nHash, &nFree, &nSame);
       const unsigned nStop = nFree & (0u - nFree);  // the first free slot's bit, or 0
       for (unsigned nMet = nSame & (nStop - 1); nMet != 0; nMet &= nMet - 1) {
-        const size_t iMet = iSlot + static_cast<size_t>(__builtin_ctz(nMet));
+        const size_t iMet = iSlot + static_cast<size_t>(zoTrailingZeros32(nMet));
         if (fnIs(m_pSlots[iMet].m_nItem1 - 1)) return iMet;
       }
-      if (nStop != 0) return iSlot + static_cast<size_t>(__builtin_ctz(nStop));
+      if (nStop != 0) return iSlot + static_cast<size_t>(zoTrailingZeros32(nStop));
       iSlot = (iSlot + kWindow) & m_nMask;
     }
 #endif
@@ -206,8 +204,8 @@ class CNameTable {
     // Adds item nItem of hash nHash; FALSE when an item added before it has
     // the name of one added earlier still (found only in arrears).
     bool fnAdd(uint32_t nItem, uint32_t nHash) {
-      __builtin_prefetch(&m_table.m_pSlots[nHash & m_table.m_nMask]);
-      __builtin_prefetch(&m_table.m_pSlots[((nHash & m_table.m_nMask) + 3) & m_table.m_nMask]);
+      ZO_PREFETCH(&m_table.m_pSlots[nHash & m_table.m_nMask]);
+      ZO_PREFETCH(&m_table.m_pSlots[((nHash & m_table.m_nMask) + 3) & m_table.m_nMask]);
       bool bOk = true;
       if (m_nAdded >= kAhead) bOk = fnPut(m_arrPending[m_nAdded % kAhead]);
       m_arrPending[m_nAdded % kAhead] = CSlot{nItem + 1, nHash};
@@ -240,7 +238,7 @@ class CNameTable {
   };
 
  private:
-#ifdef __SSE2__
+#ifdef ZO_HAVE_SSE2
   // Slots a probe reads at once from its home slot.
   static constexpr size_t kWindow = 4;
   // For the kWindow slots from iSlot on (within the table), bit j of

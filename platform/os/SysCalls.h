@@ -76,9 +76,16 @@ void* zoSysThreadRecord(size_t nSize);
 // then be backed by huge pages (MADV_HUGEPAGE), so that filling tens of
 // megabytes costs a few page faults instead of one per 4 KiB. A hint: it
 // does nothing for fewer than ZO_LARGE_BUFFER bytes, or where the system
-// takes no such advice (Windows), and never fails. zoAlloc (AfxException.h) gives it for every block that large.
+// takes no such advice (Windows), and never fails. zoHeapAlloc gives it for every block that large.
 const size_t ZO_LARGE_BUFFER = 8u << 20;
 ZOPLATFORM_API void zoAdviseLarge(void* p, size_t nSize);
+
+// A block of nSize bytes from the C heap (a size of 0 gives a valid, unique
+// block), advised as large when it is, or NULL when the heap refuses or a
+// test armed an allocation fault for this call (SeamState.h): the body of
+// the platform allocator zoAlloc (Allocator.h), which throws the class
+// library's memory exception for NULL. Every call is counted. Thread-safe.
+ZOPLATFORM_API void* zoHeapAlloc(size_t nSize);
 
 // A failed call: its kind (ZO_SYS_..., or -1 for a failure without one,
 // such as memory running out; ZO_SYS_NONE in a report of no failure), its

@@ -3,12 +3,15 @@
 // records: the same on every platform. The wrappers of the calls
 // themselves are the platform's (posix/SysCalls.cpp, win32/SysCalls.cpp).
 #include <errno.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "SeamState.h"
 #include "SysCalls.h"
 
 SZoSysSeam g_zoSysSeam;
+std::atomic<long> g_zoAllocCount(0);
+std::atomic<long> g_zoAllocFailAfter(0);
 
 void SZoSysSeam::fnUpdateArmed() {
   int nArmed = (m_pfnHook != NULL) ? 1 : 0;
@@ -116,4 +119,27 @@ const CSysFailure* zoSysReportedFailure() {
 void zoSysReport(int nKind, int nErrno, const char* pszPath) {
   CThreadFailures* p = sfnThreadFailures();
   if (p != NULL) zoSysSetFailure(&p->m_reported, nKind, nErrno, pszPath);
+}
+
+namespace {
+
+// TRUE when this allocation is the one an armed fault is waiting for.
+BOOL sfnAllocFaultHit() {
+  long n = g_zoAllocFailAfter.load(std::memory_order_relaxed);
+  while (n > 0) {
+    if (g_zoAllocFailAfter.compare_exchange_weak(n, n - 1, std::memory_order_acq_rel)) return (n == 1) ? TRUE : FALSE;
+  }
+  return FALSE;
+}
+
+}  // namespace
+
+void* zoHeapAlloc(size_t nSize) {
+  // Counted with a plain load and store, not a locked add: exact for one
+  // thread, and calls racing on several threads may count once.
+  g_zoAllocCount.store(g_zoAllocCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  if (sfnAllocFaultHit()) return NULL;
+  void* p = malloc(nSize != 0 ? nSize : 1);
+  if (p != NULL && nSize >= ZO_LARGE_BUFFER) zoAdviseLarge(p, nSize);
+  return p;
 }

@@ -25,6 +25,16 @@
 
 #include "WinTypes.h"
 
+// Where the class library is MFC, its afx.h has brought windows.h, which
+// declares kernel32's functions of these names: the INI engine's then go
+// by names of their own, and the library's calls, written with the
+// Windows names, reach them through these macros. Elsewhere the engine's
+// functions are the Windows names themselves.
+#ifdef ZO_CLASS_LIBRARY_MFC
+#define GetPrivateProfileStringA zoGetPrivateProfileStringA
+#define WritePrivateProfileStringA zoWritePrivateProfileStringA
+#endif
+
 extern "C" {
 // Copies the value of key lpKeyName in section lpAppName of lpFileName into
 // lpReturnedString (at most nSize-1 bytes, zero-terminated) and returns the

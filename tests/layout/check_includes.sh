@@ -14,7 +14,14 @@
 #    build picks between;
 #  - no file of the library, the storage library or the platform's shared
 #    files is written in halves for one system and another (#if on _WIN32,
-#    __linux__, __APPLE__, __unix__): such code is a twin instead.
+#    __linux__, __APPLE__, __unix__): such code is a twin instead;
+#  - no file of the tree's code (the folders, the tests, the benchmarks,
+#    the fuzz targets) but platform/base/Compiler.h uses what a compiler
+#    spells its own way: a builtin (__builtin_...), an attribute
+#    (__attribute__, __declspec), an intrinsic of Visual Studio's
+#    (_BitScanForward, __popcnt, ...), an intrinsics header (<emmintrin.h>,
+#    <intrin.h>, ...), or a test of the compiler or of its instruction
+#    sets (__GNUC__, _MSC_VER, __SSE2__, __AVX2__, ...).
 # A quoted include is found as the compiler finds it: beside the including
 # file, then under its folder, then by its name among the folders' headers
 # (the headers install flat, so a name means one header).
@@ -70,11 +77,12 @@ declare -A generated=(
 )
 
 # The platform headers the library may include: the class-library and
-# run-time stand-ins, the profile functions, the keep of a store's data file
-# between its load and its saves, and the keyed hash and the open-addressing
-# table of in-memory name indexes. Every other header of the
-# platform belongs to its services.
-stand_ins='^(afx|WinTypes|AfxException|AfxString|AfxColl|AfxTime|AfxFileFind|Mbcs|MbcsCrt|Atoi|Bytes|Direct|Profile|FileKeep|NameHash|NameTable|zoPlatformExport)\.h$'
+# run-time stand-ins, the allocator, the two helpers whose forms follow the
+# class library (room lent to strings, the watch over an array), the
+# profile functions, the keep of a store's data file between its load and
+# its saves, and the keyed hash and the open-addressing table of in-memory
+# name indexes. Every other header of the platform belongs to its services.
+stand_ins='^(afx|WinTypes|Allocator|AfxException|AfxString|AfxColl|AfxTime|AfxFileFind|StringRoom|ArrayWatch|Mbcs|MbcsCrt|Atoi|Bytes|Direct|Profile|FileKeep|NameHash|NameTable|zoPlatformExport)\.h$'
 # What the umbrella header, a host's one include, brings beyond them: the
 # file service's account of a failed load or save (zoGetLastFileFailure).
 umbrella_extras='^(FileService)\.h$'
@@ -85,10 +93,22 @@ ssfile_public='^(zoSSFile|zoSSFileExport)\.h$'
 # their <c...> forms, and the C++ library).
 standard='^(assert|ctype|errno|float|limits|locale|math|stdarg|stddef|stdint|stdio|stdlib|string|time|wchar|inttypes)\.h$|^c(assert|ctype|errno|float|limits|locale|math|stdarg|stddef|stdint|stdio|stdlib|string|time|wchar|inttypes)$|^(algorithm|array|atomic|charconv|limits|memory|new|string|utility|vector|type_traits)$'
 
+# The class library's own headers that the library names with angle
+# brackets: MFC's, for the extension DLL's entry point (module/zoDllMain.cpp,
+# built only when the class library is MFC).
+class_library='^(afxwin|afxdllx)\.h$'
+
 # The operating system's own headers (POSIX's and Windows').
 os_headers='^(windows|winbase|unistd|fcntl|pthread|dirent|direct|process|io|iconv|mbctype|mbstring)\.h$|^sys/'
 # A test of which system the code is built for.
 system_branch='^[[:space:]]*#[[:space:]]*(if|ifdef|ifndef|elif).*(_WIN32|_WIN64|__linux__|__APPLE__|__unix__)'
+
+# What a compiler spells its own way, and the one header that may.
+compiler_specific='__builtin_|__attribute__|__declspec|_BitScan(Forward|Reverse)|__popcnt|__lzcnt|__cpuid|_xgetbv|#[[:space:]]*include[[:space:]]*<[a-z0-9]*intrin\.h>|^[[:space:]]*#[[:space:]]*(if|ifdef|ifndef|elif).*(__GNUC__|_MSC_VER|__clang__|__SSE[0-9_]*__|__AVX[0-9A-Z_]*__)'
+compiler_home=platform/base/Compiler.h
+# The tree's code the rule reads; the declarations that stand in for MFC's
+# own headers (tests/mfc-surface) are MFC's spelling, not ours.
+code_areas="$folders tests"
 
 bad=0
 fail() {
@@ -109,7 +129,9 @@ unit_of() {
   echo "$top"
 }
 
-# Every header of the checked folders (and the tests' support), by name.
+# Every header of the checked folders (and the tests' support), by name;
+# not the declarations that stand in for MFC's own headers (tests/mfc-surface),
+# which the library's folders never find by these rules.
 declare -A owner=()
 while IFS= read -r path; do
   rel=${path#"$src"/}
@@ -120,7 +142,7 @@ while IFS= read -r path; do
   else
     owner[$name]=$top
   fi
-done < <(for f in $folders tests; do [ -d "$src/$f" ] && find "$src/$f" -name '*.h'; done)
+done < <(for f in $folders tests; do [ -d "$src/$f" ] && find "$src/$f" -name '*.h' -not -path '*/mfc-surface/*'; done)
 
 # The folder of the header a quoted include in file $1 (of folder $2) names.
 resolve() {
@@ -186,7 +208,7 @@ for area in $folders; do
         fi
       elif [[ $line =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<([^\>]+)\> ]]; then
         header=${BASH_REMATCH[1]}
-        if [[ " $library " == *" $area "* ]] && ! [[ $header =~ $standard ]]; then
+        if [[ " $library " == *" $area "* ]] && ! [[ $header =~ $standard || $header =~ $class_library ]]; then
           fail "$rel: includes <$header>, which is not a standard C or C++ header"
         elif [[ " $twinned " == *" $area "* && $header =~ $os_headers && $rel != */posix/* && $rel != */win32/* ]]; then
           fail "$rel: includes <$header>, a system header, outside a posix/ or win32/ folder"
@@ -194,6 +216,18 @@ for area in $folders; do
       fi
     done <"$file"
   done < <(find "$src/$area" -name '*.h' -o -name '*.cpp' -o -name '*.in' | sort)
+done
+
+# What a compiler spells its own way, only in its one header.
+for area in $code_areas; do
+  [ -d "$src/$area" ] || continue
+  while IFS= read -r file; do
+    rel=${file#"$src"/}
+    [ "$rel" = "$compiler_home" ] && continue
+    if hit=$(grep -nE "$compiler_specific" "$file" | head -n 1) && [ -n "$hit" ]; then
+      fail "$rel:${hit%%:*}: compiler-specific code outside $compiler_home (a macro or function of it instead)"
+    fi
+  done < <(find "$src/$area" \( -name '*.h' -o -name '*.cpp' -o -name '*.c' \) -not -path '*/mfc-surface/*' | sort)
 done
 
 # The folders' includes, as a graph, form no cycle.
@@ -205,5 +239,5 @@ if [ -s "$edges" ]; then
   fi
 fi
 
-[ $bad -eq 0 ] && echo "every folder includes only the folders below it, the library no service or system header, and only twins a system header"
+[ $bad -eq 0 ] && echo "every folder includes only the folders below it, the library no service or system header, only twins a system header, and only $compiler_home what a compiler spells its own way"
 exit $bad

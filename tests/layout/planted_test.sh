@@ -7,6 +7,9 @@
 # internal header of the storage library and a system header in the
 # library, a system header in a shared file of the platform, code for one
 # system inside a shared file, and an include of a header no folder holds.
+# A builtin, an attribute, an intrinsic of Visual Studio's, an intrinsics
+# header and a test of the compiler or of its instruction sets outside
+# platform/base/Compiler.h are faults too.
 # Usage: planted_test.sh <check_includes.sh>
 set -euo pipefail
 check=$1
@@ -56,6 +59,11 @@ plant "$clean" journal/zoTimeBombData.cpp '#include "ProfileAccess.h"'
 plant "$clean" module/zoUnData.h '#include "zoUndefData.h"'
 plant "$clean" module/zoUnData.h '#include "FileService.h"'
 plant "$clean" tools/zoundata.cpp '#include "zoUnData.h"'
+plant "$clean" platform/base/Compiler.h '#if defined(__GNUC__)'
+plant "$clean" platform/base/Compiler.h '#define ZO_NOINLINE __attribute__((noinline))'
+plant "$clean" platform/base/Compiler.h '#endif'
+plant "$clean" tests/support/Helper.h '#include <string.h>'
+plant "$clean" module/zoDllMain.cpp '#include <afxwin.h>'
 
 status=0
 if ! out=$(bash "$check" "$clean" 2>&1); then
@@ -79,6 +87,12 @@ faults=(
   "internal storage header|persist/ProfileAccess.cpp|#include \"SSContainer.h\"|internal header of the storage library"
   "system header in the library|journal/zoTimeBombData.cpp|#include <unistd.h>|not a standard C or C++ header"
   "header no folder holds|store/zoUndefData.cpp|#include \"Missing.h\"|which no folder holds"
+  "compiler builtin in the library|store/zoUndefData.cpp|int f(unsigned n) { return __builtin_popcount(n); }|compiler-specific code outside"
+  "attribute in the storage library|ssfile/SSContainer.h|__attribute__((noinline)) void f();|compiler-specific code outside"
+  "intrinsic of Visual Studio's in the platform|platform/names/NameTable.h|_BitScanForward(&n, m);|compiler-specific code outside"
+  "intrinsics header in the platform|platform/ini/IniModel.h|#include <immintrin.h>|compiler-specific code outside"
+  "instruction-set test in the platform|platform/afx/AfxString.cpp|#ifdef __SSE2__|compiler-specific code outside"
+  "compiler test in a test|tests/support/Helper.h|#if defined(_MSC_VER)|compiler-specific code outside"
 )
 for fault in "${faults[@]}"; do
   IFS='|' read -r name file line expect <<<"$fault"

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "ChildProcess.h"
+#include "Compiler.h"
 #include "FileBytes.h"
 #include "ReliabilitySupport.h"
 #include "TempDir.h"
@@ -32,13 +33,13 @@
 static const size_t kLargeBlock = 200000;
 static std::atomic<long> g_nLargeBlocks(0);
 
-__attribute__((noinline)) void* operator new(size_t nSize) {
+ZO_NOINLINE void* operator new(size_t nSize) {
   if (nSize >= kLargeBlock) g_nLargeBlocks++;
   void* p = malloc(nSize != 0 ? nSize : 1);
   if (p == NULL) throw std::bad_alloc();
   return p;
 }
-__attribute__((noinline)) void* operator new[](size_t nSize) { return operator new(nSize); }
+ZO_NOINLINE void* operator new[](size_t nSize) { return operator new(nSize); }
 void* operator new(size_t nSize, const std::nothrow_t&) noexcept {
   try {
     return operator new(nSize);
@@ -47,10 +48,10 @@ void* operator new(size_t nSize, const std::nothrow_t&) noexcept {
   }
 }
 void* operator new[](size_t nSize, const std::nothrow_t& tag) noexcept { return operator new(nSize, tag); }
-__attribute__((noinline)) void operator delete(void* p) noexcept { free(p); }
-__attribute__((noinline)) void operator delete(void* p, size_t) noexcept { free(p); }
-__attribute__((noinline)) void operator delete[](void* p) noexcept { free(p); }
-__attribute__((noinline)) void operator delete[](void* p, size_t) noexcept { free(p); }
+ZO_NOINLINE void operator delete(void* p) noexcept { free(p); }
+ZO_NOINLINE void operator delete(void* p, size_t) noexcept { free(p); }
+ZO_NOINLINE void operator delete[](void* p) noexcept { free(p); }
+ZO_NOINLINE void operator delete[](void* p, size_t) noexcept { free(p); }
 
 namespace {
 

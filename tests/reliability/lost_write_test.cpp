@@ -9,6 +9,8 @@
 #include <stdlib.h>
 
 #include <atomic>
+
+#include "Compiler.h"
 #include <filesystem>
 #include <iterator>
 #include <new>
@@ -45,10 +47,10 @@ void* operator new(size_t nSize, const std::nothrow_t&) noexcept {
   }
 }
 void* operator new[](size_t nSize, const std::nothrow_t& tag) noexcept { return operator new(nSize, tag); }
-__attribute__((noinline)) void operator delete(void* p) noexcept { free(p); }
-__attribute__((noinline)) void operator delete(void* p, size_t) noexcept { free(p); }
-__attribute__((noinline)) void operator delete[](void* p) noexcept { free(p); }
-__attribute__((noinline)) void operator delete[](void* p, size_t) noexcept { free(p); }
+ZO_NOINLINE void operator delete(void* p) noexcept { free(p); }
+ZO_NOINLINE void operator delete(void* p, size_t) noexcept { free(p); }
+ZO_NOINLINE void operator delete[](void* p) noexcept { free(p); }
+ZO_NOINLINE void operator delete[](void* p, size_t) noexcept { free(p); }
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <xxhash.h>
 
+#include "Compiler.h"
 #include "ChildProcess.h"
 #include "Portable.h"
 #include "AfxException.h"
@@ -48,8 +49,8 @@ void* operator new(size_t nSize) {
   return p;
 }
 // Not inlined, so that the compiler never pairs a free() with a new.
-__attribute__((noinline)) void operator delete(void* p) noexcept { free(p); }
-__attribute__((noinline)) void operator delete(void* p, size_t) noexcept { free(p); }
+ZO_NOINLINE void operator delete(void* p) noexcept { free(p); }
+ZO_NOINLINE void operator delete(void* p, size_t) noexcept { free(p); }
 
 namespace {
 
@@ -297,8 +298,8 @@ TEST(SSChecksumTest, EveryFormGivesXXH3) {
   };
   std::vector<SForm> arrForms = {{"the container's", zossfile::gfnChecksum, true}};
 #ifdef ZO_SSFILE_WIDE_CHECKSUM
-  arrForms.push_back({"AVX2", gfnSSChecksumAvx2, __builtin_cpu_supports("avx2") != 0});
-  arrForms.push_back({"AVX-512", gfnSSChecksumAvx512, __builtin_cpu_supports("avx512f") != 0});
+  arrForms.push_back({"AVX2", gfnSSChecksumAvx2, zoCpuHasAvx2() != 0});
+  arrForms.push_back({"AVX-512", gfnSSChecksumAvx512, zoCpuHasAvx512F() != 0});
 #endif
   for (const SForm& form : arrForms) {
     if (!form.bRuns) continue;

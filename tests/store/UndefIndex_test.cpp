@@ -245,6 +245,52 @@ TEST_F(UndefIndexTest, ListRebuiltBehindTheStore) {
   for (void* p : arrItems) store.Destroy(static_cast<CUndefItem*>(p));
 }
 
+// Every member an array offers that could hide a change from whoever
+// watches it: the stand-in's arrays once had a public ResetChangeCount(),
+// which set back the count of changes the index watched. Where an array
+// still has it, a derived class calls it; elsewhere nothing is called.
+template <class TArray>
+auto HideChanges(TArray& arr, int) -> decltype(arr.ResetChangeCount(), void()) {
+  arr.ResetChangeCount();
+}
+template <class TArray>
+void HideChanges(TArray&, long) {}
+
+// A derived class swapped two entries of an indexed list through the
+// array's members and then set back the array's count of changes: the
+// index went on answering from its tables, so a name that the scan finds at
+// position 10 gave -1, its value read as missing, and a set of it added a
+// second entry of that name. Every answer must stay the scan's, whatever
+// the derived class calls.
+TEST(UndefIndexRegression, LookUpsStayTheScansWhenADerivedClassHidesItsChanges) {
+  CTempDir dir;
+  CIndexStore store(Backend::Container);
+  store.SetAutoSave(FALSE);
+  ASSERT_EQ(TRUE, store.fnLoad(dir.Dir().c_str(), "d"));
+  std::vector<CString> arrNames = NamePool(20);
+  for (int i = 0; i < 20; i++) ASSERT_EQ(1, store.fnSetInt(arrNames[i], i));
+  ExpectSameAsScan(store, arrNames);  // the list is indexed now
+  store.Swap(0, 3, 10);
+  HideChanges(store.Entries(0), 0);
+  EXPECT_EQ(10, store.fnFindIndex(0, "n3"));
+  EXPECT_EQ(3, store.fnFindIndex(0, "n10"));
+  int n = -1;
+  EXPECT_EQ(1, store.fnGetInt("n3", n));
+  EXPECT_EQ(3, n);
+  ASSERT_EQ(1, store.fnSetInt("n3", 33));
+  EXPECT_EQ(20, store.CountOf(0)) << "a set of a name present added an entry";
+  EXPECT_EQ(1, store.fnGetInt("n3", n));
+  EXPECT_EQ(33, n);
+  // The same with a change made through a reference the array handed out,
+  // and the list rebuilt wholesale.
+  store.Reverse(0);
+  HideChanges(store.Entries(0), 0);
+  ExpectSameAsScan(store, arrNames);
+  store.MoveToEnd(0, 0);
+  HideChanges(store.Entries(0), 0);
+  ExpectSameAsScan(store, arrNames);
+}
+
 // A file whose entries repeat a name (written by hand): the first is found,
 // and once it is removed, the next one.
 TEST_F(UndefIndexTest, RepeatedNamesFromAFileGiveTheFirst) {

@@ -9,6 +9,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "Compiler.h"
+
 extern void* __libc_malloc(size_t nSize);
 extern void* __libc_calloc(size_t nCount, size_t nSize);
 extern void* __libc_realloc(void* p, size_t nSize);
@@ -48,7 +50,7 @@ void* realloc(void* p, size_t nSize) {
   return __libc_realloc(p, nSize);
 }
 
-__attribute__((destructor)) static void fnReport(void) {
+ZO_AT_UNLOAD static void fnReport(void) {
   const char* pszReport = getenv("ZO_FAIL_MALLOC_REPORT");
   if (pszReport == NULL || s_nCalls >= s_nFailAt) return;
   s_nFailAt = 0; /* the report's own allocations must not fail */
