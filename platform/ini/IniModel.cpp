@@ -300,24 +300,44 @@ bool CIniModel::fnSpellsKey(const CLine& line, std::string_view svKey) const {
          memchr(svKey.data(), '=', svKey.size()) == NULL;
 }
 
+size_t CIniModel::fnNameRoom(const CBody& body) const {
+  size_t nLong = 0, nShort = 0;
+  fnWalkBody(body, [&](uint32_t iLine) {
+    if (fnLength(m_arrLines[iLine]) > kShortLine)
+      ++nLong;
+    else
+      ++nShort;
+    return true;
+  });
+  return nLong + (nShort < kShortNames ? nShort : kShortNames);
+}
+
 void CIniModel::fnCheckNames(CSectionState& state) {
   state.m_bChecked = true;
   state.m_nFirstRepeat = kNoLine;
   const size_t nParsed = state.m_iEnd - state.m_iFirst;
-  // Each line's folded name hash (odd; 0 for a line without a key), and a
-  // Bloom filter of the names seen (32 bits and 5 probes per line, in
-  // blocks of one cache line). Only a name whose bits are all set already
-  // may have been seen: then the hashes before it are compared, and the
-  // names only where the hashes agree.
-  std::vector<uint32_t> arrHash(nParsed, 0);
-  std::vector<uint64_t> arrSeen((nParsed * 32 / 512 + 1) * kBloomWords, 0);
+  // The folded name hash of each key line before the one at hand, by its
+  // position, and a Bloom filter of the names seen (32 bits and 5 probes
+  // per name the lines can hold, in blocks of one cache line). Only a name
+  // whose bits are all set already may have been seen: then the hashes
+  // before it are compared, and the names only where the hashes agree. The
+  // hashes are kept for the key lines alone, as they come: a section of
+  // lines that name nothing, or nothing new, costs them nothing (the walk
+  // ends at the first repeat).
+  struct CKeyHash {
+    uint32_t m_nPos;
+    uint32_t m_nHash;
+  };
+  const size_t nNames = fnNameRoom(CBody{state.m_iFirst, state.m_iEnd, NULL});
+  std::vector<CKeyHash> arrHash;
+  arrHash.reserve(nNames);
+  std::vector<uint64_t> arrSeen((nNames * 32 / 512 + 1) * kBloomWords, 0);
   const size_t nBlocks = arrSeen.size() / kBloomWords;
   std::string_view svName, svRaw, svOther;
   for (size_t i = 0; i < nParsed; ++i) {
     if (!fnSplitKey(m_arrLines[state.m_iFirst + i], &svName, &svRaw)) continue;
     const uint64_t h = m_hash(svName);
-    const uint32_t nHash = static_cast<uint32_t>(h) | 1u;
-    arrHash[i] = nHash;
+    const uint32_t nHash = static_cast<uint32_t>(h);
     uint64_t* pBlock = &arrSeen[static_cast<size_t>((static_cast<unsigned __int128>(h) * nBlocks) >> 64) * kBloomWords];
     // Five 9-bit places in the block, from bits the block's choice did not use.
     const uint64_t g = (h ^ (h >> 29)) * 0xBF58476D1CE4E5B9ULL;
@@ -329,14 +349,16 @@ void CIniModel::fnCheckNames(CSectionState& state) {
       bAll &= (nWord & nBit) != 0;
       nWord |= nBit;
     }
-    if (!bAll) continue;
-    for (size_t j = 0; j < i; ++j) {
-      if (arrHash[j] == nHash && fnSplitKey(m_arrLines[state.m_iFirst + j], &svOther, &svRaw) &&
-          m_eq(svOther, svName)) {
-        state.m_nFirstRepeat = static_cast<uint32_t>(i);
-        return;
+    if (bAll) {
+      for (const CKeyHash& other : arrHash) {
+        if (other.m_nHash == nHash && fnSplitKey(m_arrLines[state.m_iFirst + other.m_nPos], &svOther, &svRaw) &&
+            m_eq(svOther, svName)) {
+          state.m_nFirstRepeat = static_cast<uint32_t>(i);
+          return;
+        }
       }
     }
+    arrHash.push_back(CKeyHash{static_cast<uint32_t>(i), nHash});  // within the room reserved
   }
 }
 
@@ -412,7 +434,10 @@ void CIniModel::fnInsertKey(CSectionState& state, uint32_t iLine, std::string_vi
 
 void CIniModel::fnBuildIndex(CSectionState& state) {
   const CBody body{state.m_iFirst, state.m_iEnd, &state};
-  state.m_keys.fnReserve(fnBodySize(body));
+  // Room for every name the lines can hold, at once: a table sized by the
+  // lines themselves would take several times the file for a section of
+  // millions of empty lines or "=" lines (of one name).
+  state.m_keys.fnReserve(fnNameRoom(body));
   std::string_view svName, svRaw;
   fnWalkBody(body, [&](uint32_t iLine) {
     if (fnSplitKey(m_arrLines[iLine], &svName, &svRaw)) fnInsertKey(state, iLine, svName, fnHash(svName));

@@ -170,6 +170,11 @@ class CIniModel {
 
   // Words of one block of the names' Bloom filter: 512 bits, a cache line.
   static const size_t kBloomWords = 8;
+  // A line of at most this many bytes holds a name of one byte or none
+  // (a key's name stands before its '='): 257 names at most, however many
+  // such lines a section holds.
+  static const uint32_t kShortLine = 2;
+  static const size_t kShortNames = 257;
   // Runs shorter than this compare their lines instead of checking the
   // section's names.
   static const uint32_t kScanRun = 32;
@@ -272,6 +277,12 @@ class CIniModel {
     return state;
   }
   void fnBuildIndex(CSectionState& state);
+  // The most different names the body's lines can hold: one per line
+  // longer than kShortLine, and at most kShortNames among the others. What
+  // the key table and the check for repeats are sized by, so that lines
+  // too short to name anything new (millions of empty lines, or of "=")
+  // cost them nothing.
+  size_t fnNameRoom(const CBody& body) const;
   // Line number of the first key svKey (trimmed, of hash nHash) of the
   // indexed section, or kNoLine; *piSlot gets its slot, *psvRaw the text
   // after its '='.
