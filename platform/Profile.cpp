@@ -36,7 +36,6 @@ struct CProfileBatchState {
   CIniModel m_model;           // the parsed text with the batch's edits
   bool m_bOpen = false;        // the lock was taken and the file read
   bool m_bFailed = false;      // a write was refused or failed, or a read failed: Commit() fails
-  bool m_bCut = false;         // a read gave a value cut at a NUL byte it holds
   bool m_bUnsure = false;      // Commit() failed, but its new file may be in place
   bool m_bRegistered = false;  // this batch is the one the registry names
 };
@@ -157,17 +156,12 @@ void sfnApply(CIniModel& model, LPCSTR pszSection, size_t nSection, LPCSTR pszKe
     model.fnSetValue(svSection, std::string_view(pszKey, nKey), std::string_view(pszValue, nValue));
 }
 
-// A read served by one model; *pbCut is set when the value read was cut at
-// a NUL byte.
-DWORD sfnGetFrom(CIniModel& model, LPCSTR pszSection, LPCSTR pszKey, LPCSTR pszDefault, LPSTR pszOut, DWORD nSize,
-                 bool* pbCut = NULL) {
+// A read served by one model.
+DWORD sfnGetFrom(CIniModel& model, LPCSTR pszSection, LPCSTR pszKey, LPCSTR pszDefault, LPSTR pszOut, DWORD nSize) {
   if (pszKey != NULL && pszSection != NULL) {
     std::string_view svValue;
-    bool bCut = false;
-    if (model.fnFindValue(pszSection, pszKey, &svValue, &bCut)) {
-      if (bCut && pbCut != NULL) *pbCut = true;
+    if (model.fnFindValue(pszSection, pszKey, &svValue))
       return sfnCopyText(pszOut, nSize, svValue.data(), svValue.size());
-    }
     // The default, with its trailing spaces cut (only spaces: tabs and
     // line breaks stay, and so do quotes).
     size_t n = pszDefault != NULL ? strlen(pszDefault) : 0;
@@ -185,8 +179,7 @@ DWORD sfnGetFrom(CIniModel& model, LPCSTR pszSection, LPCSTR pszKey, LPCSTR pszD
 
 DWORD sfnGet(LPCSTR pszSection, LPCSTR pszKey, LPCSTR pszDefault, LPSTR pszOut, DWORD nSize, LPCSTR pszFile) {
   CProfileBatchState* pBatch = sfnFindBatchOf(pszFile);
-  if (pBatch != NULL)
-    return sfnGetFrom(pBatch->m_model, pszSection, pszKey, pszDefault, pszOut, nSize, &pBatch->m_bCut);
+  if (pBatch != NULL) return sfnGetFrom(pBatch->m_model, pszSection, pszKey, pszDefault, pszOut, nSize);
   // Outside a batch the file is read now (the file service translates the
   // path); the model points into its bytes.
   CFileTransaction file;
@@ -297,7 +290,7 @@ BOOL CProfileBatch::IsOpen() const { return m_pImpl != NULL && m_pImpl->m_bOpen;
 
 BOOL CProfileBatch::HasFailed() const { return m_pImpl == NULL || m_pImpl->m_bFailed; }
 
-BOOL CProfileBatch::HasCutValue() const { return m_pImpl != NULL && m_pImpl->m_bCut; }
+BOOL CProfileBatch::HasCutValue() const { return m_pImpl != NULL && m_pImpl->m_model.fnHasCutValue(); }
 
 BOOL CProfileBatch::MayHaveWritten() const { return m_pImpl != NULL && m_pImpl->m_bUnsure; }
 

@@ -86,7 +86,8 @@ CIniModel::CIniModel()
       m_nParsedSections(1),
       m_nEol(2),
       m_nBytes(0),
-      m_bModified(false) {
+      m_bModified(false),
+      m_bCutValue(false) {
   const bool bLeadBytes = sfnHasLeadBytes();
   m_hash.fnSetLeadBytes(bLeadBytes);
   m_eq.m_bLeadBytes = bLeadBytes;
@@ -107,6 +108,7 @@ void CIniModel::fnParse(const char* p, size_t n) {
   m_nEol = 0;
   m_nBytes = n;
   m_bModified = false;
+  m_bCutValue = false;
   m_nCodePage = _getmbcp();
   const bool bLeadBytes = sfnHasLeadBytes();
   m_hash.fnSetLeadBytes(bLeadBytes);
@@ -301,14 +303,15 @@ bool CIniModel::fnSpellsKey(const CLine& line, std::string_view svKey) const {
 }
 
 size_t CIniModel::fnNameRoom(const CBody& body) const {
-  size_t nLong = 0, nShort = 0;
-  fnWalkBody(body, [&](uint32_t iLine) {
-    if (fnLength(m_arrLines[iLine]) > kShortLine)
-      ++nLong;
-    else
-      ++nShort;
-    return true;
-  });
+  // The parsed lines are one run of records, counted in a loop of their
+  // own; then the lines added.
+  size_t nShort = 0;
+  const CLine* pLines = m_arrLines.data();
+  for (uint32_t i = body.m_iFirst; i < body.m_iEnd; ++i) nShort += fnLength(pLines[i]) <= kShortLine ? 1 : 0;
+  if (body.m_pState != NULL)
+    for (const CAdded& added : body.m_pState->m_arrAdded)
+      nShort += fnLength(pLines[added.m_iLine]) <= kShortLine ? 1 : 0;
+  const size_t nLong = fnBodySize(body) - nShort;
   return nLong + (nShort < kShortNames ? nShort : kShortNames);
 }
 
@@ -329,8 +332,9 @@ void CIniModel::fnCheckNames(CSectionState& state) {
     uint32_t m_nHash;
   };
   const size_t nNames = fnNameRoom(CBody{state.m_iFirst, state.m_iEnd, NULL});
-  std::vector<CKeyHash> arrHash;
-  arrHash.reserve(nNames);
+  // Room for one hash per name, written only as key lines come.
+  std::unique_ptr<CKeyHash[]> arrHash(new CKeyHash[nNames]);
+  size_t nHashes = 0;
   std::vector<uint64_t> arrSeen((nNames * 32 / 512 + 1) * kBloomWords, 0);
   const size_t nBlocks = arrSeen.size() / kBloomWords;
   std::string_view svName, svRaw, svOther;
@@ -350,7 +354,8 @@ void CIniModel::fnCheckNames(CSectionState& state) {
       nWord |= nBit;
     }
     if (bAll) {
-      for (const CKeyHash& other : arrHash) {
+      for (size_t j = 0; j < nHashes; ++j) {
+        const CKeyHash& other = arrHash[j];
         if (other.m_nHash == nHash && fnSplitKey(m_arrLines[state.m_iFirst + other.m_nPos], &svOther, &svRaw) &&
             m_eq(svOther, svName)) {
           state.m_nFirstRepeat = static_cast<uint32_t>(i);
@@ -358,7 +363,14 @@ void CIniModel::fnCheckNames(CSectionState& state) {
         }
       }
     }
-    arrHash.push_back(CKeyHash{static_cast<uint32_t>(i), nHash});  // within the room reserved
+    // Each name is new here (its repeat ended the walk), and the lines hold
+    // no more names than there is room for; were they to, the line would
+    // count as a repeat, which only sends look-ups to the key table.
+    if (nHashes == nNames) {
+      state.m_nFirstRepeat = static_cast<uint32_t>(i);
+      return;
+    }
+    arrHash[nHashes++] = CKeyHash{static_cast<uint32_t>(i), nHash};
   }
 }
 
@@ -477,8 +489,7 @@ uint32_t CIniModel::fnAddLine(const char* pText, size_t nLength) {
   return static_cast<uint32_t>(m_arrLines.size() - 1);
 }
 
-bool CIniModel::fnFindValue(std::string_view svSection, std::string_view svKey, std::string_view* psvValue,
-                            bool* pbCut) {
+bool CIniModel::fnFindValue(std::string_view svSection, std::string_view svKey, std::string_view* psvValue) {
   fnSyncCodePage();
   const size_t iSection = fnFindSection(svSection);
   if (iSection == 0) return false;
@@ -486,8 +497,10 @@ bool CIniModel::fnFindValue(std::string_view svSection, std::string_view svKey, 
   std::string_view svRaw;
   if (fnLookup(iSection, svKey, &svRaw) == kNoLine) return false;
   const void* pNul = memchr(svRaw.data(), '\0', svRaw.size());
-  if (pNul != NULL) svRaw = svRaw.substr(0, static_cast<const char*>(pNul) - svRaw.data());
-  if (pbCut != NULL) *pbCut = pNul != NULL;
+  if (pNul != NULL) {
+    svRaw = svRaw.substr(0, static_cast<const char*>(pNul) - svRaw.data());
+    m_bCutValue = true;
+  }
   svRaw = fnTrim(svRaw);
   if (svRaw.size() >= 2 && (svRaw[0] == '"' || svRaw[0] == '\'') && svRaw.back() == svRaw[0])
     svRaw = svRaw.substr(1, svRaw.size() - 2);

@@ -58,9 +58,10 @@ class CIniModel {
   // and the first key of the name): the text after the key's first '=', cut
   // at a NUL byte, trimmed, and without one pair of matching quotes that
   // wraps it, as a view into the model (valid until the next edit or
-  // Parse). FALSE when the section or the key is missing. *pbCut (when
-  // given) is set to whether the text was cut at a NUL byte.
-  bool fnFindValue(std::string_view svSection, std::string_view svKey, std::string_view* psvValue, bool* pbCut = NULL);
+  // Parse). FALSE when the section or the key is missing.
+  bool fnFindValue(std::string_view svSection, std::string_view svKey, std::string_view* psvValue);
+  // TRUE once fnFindValue gave a value cut at a NUL byte since fnParse().
+  bool fnHasCutValue() const { return m_bCutValue; }
   // Appends the name of each section, zero-terminated, to *pstrList, as
   // often as the section stands in the file.
   void fnListSections(std::string* pstrList);
@@ -344,6 +345,7 @@ class CIniModel {
   uint8_t m_nEol;                                           // line end for the lines added
   size_t m_nBytes;   // bound of the serialised size (less the 2 bytes of a missing last line end)
   bool m_bModified;  // an edit changed the model
+  bool m_bCutValue;  // fnFindValue cut a value at a NUL byte
 };
 
 #endif  // ZOUNDATA_PLATFORM_INI_INIMODEL_H_
