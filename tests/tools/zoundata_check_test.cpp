@@ -89,7 +89,7 @@ TEST_F(ZoundataTest, CheckNamesWhatTheStoreWouldMisread) {
                                            {"ia_viv_l_0", fnInt(7)}});
   zotest::WriteBytes(fnPath("count.ini"), fnIni("x", "0", ""));
   zotest::WriteBytes(fnPath("overflow.ini"), fnIni("0", "1", "[ia_v]\nn0=l\nc0=4294967297\niv_l_0=1\n"));
-  zotest::WriteBytes(fnPath("nul.ini"), fnIni("1", "0", std::string("[i_v]\nn0=a\0b\nv0=1\n", 16)));
+  zotest::WriteBytes(fnPath("zero-byte.ini"), fnIni("1", "0", std::string("[i_v]\nn0=a\0b\nv0=1\n", 16)));
   const struct {
     const char* pszFile;
     const char* pszBackEnd;
@@ -104,7 +104,7 @@ TEST_F(ZoundataTest, CheckNamesWhatTheStoreWouldMisread) {
        "damaged: the count \"i_c\" of section \"m\": its text \"x\" is not a 32-bit int, which is no count"},
       {"overflow.ini", "--ini",
        "the key \"c0\" of section \"ia_v\": its text \"4294967297\" is not a 32-bit int, which is no count"},
-      {"nul.ini", "--ini", "damaged: the value of the key \"n0\" of section \"i_v\" holds a NUL byte"},
+      {"zero-byte.ini", "--ini", "damaged: the value of the key \"n0\" of section \"i_v\" holds a NUL byte"},
   };
   for (const auto& c : aDamaged) {
     const std::string strBefore = zotest::ReadBytes(fnPath(c.pszFile));
