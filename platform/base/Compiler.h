@@ -73,7 +73,9 @@ static inline unsigned zoTrailingZeros64(uint64_t n) {
    [0, b) by a 64-bit hash a, without a division). */
 static inline uint64_t zoMulHigh64(uint64_t a, uint64_t b) {
 #if defined(ZO_COMPILER_GNU) && defined(__SIZEOF_INT128__)
-  return (uint64_t)(((unsigned __int128)a * b) >> 64);
+  /* An extension of the compilers' (a pedantic build of a host says so). */
+  __extension__ typedef unsigned __int128 ZOUINT128;
+  return (uint64_t)(((ZOUINT128)a * b) >> 64);
 #elif defined(ZO_COMPILER_MSVC) && (defined(_M_X64) || defined(_M_AMD64) || defined(_M_ARM64))
   return __umulh(a, b);
 #else
