@@ -21,10 +21,12 @@
 
 #include <charconv>
 
+#include "FileKeep.h"
 #include "ProfileAccess.h"
 #include "UndefItem.h"
 #include "UndefLayout.h"
 #include "UndefPool.h"
+#include "UndefPrivate.h"
 #include "zoBuildFolders.h"
 #include "zoSSFile.h"
 #include "zoUndefData.h"
@@ -432,46 +434,58 @@ BOOL CzoUndefData::fnInternalLoad() {
 
   BOOL bResult = FALSE;
   ISSFile* pFile = NULL;
+  // The file as this load reads it stays with the store, for its next save
+  // to reuse while nothing else changes the file (without the store's
+  // private part, which the load needs anyway, nothing is kept).
+  CFileKeep* pKeep = NULL;
   try {
-    m_strFile.Replace('*', '_');
-    CLoadRun run;
-    run.m_pstrFile = &m_strFile;
-    run.m_pFile = NULL;
-    run.m_nBudget = 0;
-    run.m_nKeyAt = 0;
-    run.m_pPool = fnPool();
-    if (m_bUseProfile) {
-      // One batch serves every read: the file is parsed once, under its lock.
-      CProfileBatch batch(m_strFile);
-      if (batch.IsOpen()) {
-        // A file gone since fnLoad reads as empty (size 0, every count 0).
-        run.m_nBudget = kLoadBytesPerFileByte * static_cast<int64_t>(batch.GetFileSize());
-        // A read that could not be made gave an empty text: the load fails.
-        // So does a value that holds a NUL byte: the read gave the text
-        // before it, which the next save would write back in its place.
-        bResult = sfnLoadAll(run, m_arrEntries) && !batch.HasFailed() && !batch.HasCutValue();
-      }
-    } else {
-      int nOpen = ssFileOpen(m_strFile, SSFILE_ACCESS, 0, SSFILE_MODE_READ, &pFile);
-      if (nOpen >= 0) {
-        // The open has read and checked the whole file; the size of what it
-        // read bounds the load's work.
-        run.m_pFile = pFile;
-        run.m_nBudget = kLoadBytesPerFileByte * static_cast<int64_t>(pFile->GetFileSize());
-        bResult = sfnLoadAll(run, m_arrEntries);
-      } else {
-        pFile = NULL;
-        // A file gone since fnLoad loads as an empty store, as in the INI
-        // back end; any other failure leaves the file unread.
-        if (nOpen == SSFILE_E_NOTFOUND) bResult = TRUE;
-      }
-    }
+    pKeep = &fnMakePrivate()->m_keep;
   } catch (CException* e) {
-    // Memory ran out outside a pass (a count, a section, the batch).
     e->Delete();
-    bResult = FALSE;
   }
-  if (pFile != NULL) pFile->Release();
+  {
+    CFileKeepScope keep(pKeep);
+    try {
+      m_strFile.Replace('*', '_');
+      CLoadRun run;
+      run.m_pstrFile = &m_strFile;
+      run.m_pFile = NULL;
+      run.m_nBudget = 0;
+      run.m_nKeyAt = 0;
+      run.m_pPool = fnPool();
+      if (m_bUseProfile) {
+        // One batch serves every read: the file is parsed once, under its lock.
+        CProfileBatch batch(m_strFile);
+        if (batch.IsOpen()) {
+          // A file gone since fnLoad reads as empty (size 0, every count 0).
+          run.m_nBudget = kLoadBytesPerFileByte * static_cast<int64_t>(batch.GetFileSize());
+          // A read that could not be made gave an empty text: the load fails.
+          // So does a value that holds a NUL byte: the read gave the text
+          // before it, which the next save would write back in its place.
+          bResult = sfnLoadAll(run, m_arrEntries) && !batch.HasFailed() && !batch.HasCutValue();
+        }
+      } else {
+        int nOpen = ssFileOpen(m_strFile, SSFILE_ACCESS, 0, SSFILE_MODE_READ, &pFile);
+        if (nOpen >= 0) {
+          // The open has read and checked the whole file; the size of what it
+          // read bounds the load's work.
+          run.m_pFile = pFile;
+          run.m_nBudget = kLoadBytesPerFileByte * static_cast<int64_t>(pFile->GetFileSize());
+          bResult = sfnLoadAll(run, m_arrEntries);
+        } else {
+          pFile = NULL;
+          // A file gone since fnLoad loads as an empty store, as in the INI
+          // back end; any other failure leaves the file unread.
+          if (nOpen == SSFILE_E_NOTFOUND) bResult = TRUE;
+        }
+      }
+    } catch (CException* e) {
+      // Memory ran out outside a pass (a count, a section, the batch).
+      e->Delete();
+      bResult = FALSE;
+    }
+    if (pFile != NULL) pFile->Release();
+  }
   if (!bResult) {
     // The file could not be read: the store stays empty and the load stays
     // pending, so every value operation fails (and fnSave writes nothing)
@@ -493,6 +507,17 @@ BOOL CzoUndefData::fnInternalSave() {
   CSaveRun run;
   run.m_pstrFile = &m_strFile;
   run.m_pFile = NULL;
+  // The open reuses what the last load or save left of the file, when the
+  // file is provably as it was then, and leaves what this save wrote for
+  // the next. Without the store's private part (memory ran out making it)
+  // the save reads the file as ever.
+  CFileKeep* pKeep = NULL;
+  try {
+    pKeep = &fnMakePrivate()->m_keep;
+  } catch (CException* e) {
+    e->Delete();
+  }
+  CFileKeepScope keep(pKeep);
   if (m_bUseProfile) {
     // Every write goes into one batch, which reaches the disk only through
     // Commit: a save broken off (or a write refused) changes nothing.

@@ -75,13 +75,24 @@ struct CFileBytes {
 const int ZO_FILE_ABSENT = 1;
 // Reads the file at pszPath (as the system names it) whole into *pData,
 // without a lock: ZO_FILE_OK, ZO_FILE_ABSENT when there is none, or a
-// failure result (ZO_FILE_ISDIR for a folder), noted in the seam.
-int zoReadFile(const char* pszPath, CFileBytes* pData);
+// failure result (ZO_FILE_ISDIR for a folder), noted in the seam. With
+// ZO_FILE_OK, *pStamp (when not NULL) gets the stamp of what was read,
+// taken from the same descriptor (invalid where the system gives none).
+int zoReadFile(const char* pszPath, CFileBytes* pData, CFileStamp* pStamp = NULL);
 // Reads everything that pfnRead gives into *pData: nHint bytes (the size
 // the file had) into a buffer of that size, not zero-filled, then on until
 // the end, should the file have grown. pfnRead(pContext, p, n) returns the
 // bytes read, 0 at the end, <0 on failure. ZO_FILE_OK or ZO_FILE_IO.
 int zoReadAllFrom(size_t nHint, CFileBytes* pData, long (*pfnRead)(void* pContext, char* p, size_t n), void* pContext);
+// zoReadAllFrom after the nHead bytes at pHead, which the read has given
+// already: they begin *pData.
+int zoReadRestFrom(const char* pHead, size_t nHead, size_t nHint, CFileBytes* pData,
+                   long (*pfnRead)(void* pContext, char* p, size_t n), void* pContext);
+// Reads what pfnRead gives and compares it with the nKept bytes at pKept:
+// 1 when they are the same (*pData empty), 0 when not (*pData then holds
+// every byte read, as zoReadAllFrom gives them), or ZO_FILE_IO.
+int zoReadSameAs(const char* pKept, size_t nKept, size_t nHint, CFileBytes* pData,
+                 long (*pfnRead)(void* pContext, char* p, size_t n), void* pContext);
 
 // --- Temporary files ----------------------------------------------------------
 
@@ -101,11 +112,18 @@ void zoSweepStaleTemps(const std::string& strTarget);
 // What a transaction holds on every platform; each platform's FileImpl.h
 // adds its lock to it (CFileTransaction::Impl).
 struct CFileState {
-  std::string m_strTarget;  // path of the file (POSIX: translated, symbolic links resolved)
-  CFileBytes m_data;        // the file's bytes as read (or last committed)
-  bool m_bLocked = false;   // Open() succeeded and the lock is held
-  bool m_bExisted = false;  // the file existed when read (or has been committed)
-  unsigned m_nMode = 0;     // the file's permission bits when it existed (POSIX)
+  std::string m_strTarget;    // path of the file (POSIX: translated, symbolic links resolved)
+  CFileBytes m_data;          // the file's bytes as read (or last committed)
+  bool m_bLocked = false;     // Open() succeeded and the lock is held
+  bool m_bExisted = false;    // the file existed when read (or has been committed)
+  unsigned m_nMode = 0;       // the file's permission bits when it existed (POSIX)
+  CFileStamp m_stamp;         // the stamp of the bytes read or last committed (invalid: none)
+  bool m_bUnchanged = false;  // OpenIfChanged found the file as stamped: m_data is empty
+  // What OpenIfChanged compares the file with, for the length of that open.
+  const CFileStamp* m_pCheck = NULL;  // the stamp, or NULL for a plain Open
+  const char* m_pKept = NULL;         // the bytes the caller kept of the file: compared with a racy stamp's file,
+                                      // and while m_bUnchanged the old bytes a failed commit puts back
+  size_t m_nKept = 0;
   // Why the last Open, ReadOnly or Commit failed (m_nKind ZO_SYS_NONE: it
   // did not).
   CSysFailure m_failure = {ZO_SYS_NONE, 0, {0}};

@@ -57,6 +57,21 @@ enum {
 
 struct CFileBytes;  // the bytes of one file, held by the service
 
+// What tells the bytes a transaction read or committed apart from any the
+// file may hold later: its identity, size and times, taken under the lock
+// right after the read or the replace (GetStamp), and compared by a later
+// OpenIfChanged. Times are nanoseconds since 1970.
+struct CFileStamp {
+  uint64_t m_nVolume = 0;   // the device (POSIX) the file is on
+  uint64_t m_nFile = 0;     // its inode there
+  uint64_t m_nSize = 0;     // its size in bytes
+  int64_t m_nModified = 0;  // its modification time
+  int64_t m_nChanged = 0;   // its status change time
+  bool m_bValid = false;    // a stamp was taken: FALSE for none, which proves nothing
+  bool m_bRacy = false;     // taken within the times' granularity of the file's last change: a change
+                            // in the same tick would leave every field equal, so only the bytes tell
+};
+
 class ZOPLATFORM_API CFileTransaction {
  public:
   CFileTransaction();
@@ -69,6 +84,30 @@ class ZOPLATFORM_API CFileTransaction {
   // reads the file whole. ZO_FILE_OK also when the file does not exist
   // (Existed() is then FALSE and the data empty).
   int Open(LPCSTR pszPath, int nWaitMs = -1);
+  // Open, except that when the file is provably the one stamp was taken of
+  // (GetStamp of an earlier transaction on it), its bytes are not kept:
+  // IsUnchanged() is then TRUE, Existed() TRUE and GetData() empty, and
+  // the caller uses what it kept of those bytes, pKept[0..nKept).
+  // Provably: the same file (device and inode), the same size, and the
+  // same modification and change times to the nanosecond; a racy stamp
+  // (m_bRacy) is confirmed only by reading the file and comparing it with
+  // pKept. Everything else as Open, which it is for an invalid stamp, for
+  // a transaction run inside another, and on a system whose files give no
+  // stamp (Windows). REQUIRES: pKept stays as it is until Close() (a
+  // commit whose new file cannot be made durable puts those bytes back).
+  int OpenIfChanged(LPCSTR pszPath, int nWaitMs, const CFileStamp& stamp, const char* pKept, size_t nKept);
+  // TRUE after an OpenIfChanged that found the file unchanged.
+  BOOL IsUnchanged() const;
+  // The stamp of the file as this transaction last read or committed it;
+  // m_bValid FALSE when there is none to trust: not open, no file, a
+  // commit that failed, a transaction run inside another, or a system
+  // that offers none.
+  void GetStamp(CFileStamp* pStamp) const;
+  // Hands the bytes read (or last committed) to the caller, who delete[]s
+  // them: *pnSize bytes, NULL when there are none or they are another
+  // transaction's (run inside one). The data is empty afterwards; the lock
+  // stays. Never throws.
+  char* TakeData(size_t* pnSize);
   BOOL IsOpen() const;
   BOOL Existed() const;
   // The bytes read by Open(); valid until Close() or destruction.
@@ -86,6 +125,12 @@ class ZOPLATFORM_API CFileTransaction {
   // replace leaves the new file in place), pData is set to NULL and
   // GetData() gives them; otherwise pData still owns them. Never throws.
   int CommitOwned(char*& pData, size_t nSize);
+  // CommitOwned, except that when the service keeps the new bytes it hands
+  // the bytes it held before (those Open read; NULL when none, or when the
+  // transaction runs inside another) back in pData, for the caller to
+  // delete[] or keep: a caller whose structures point into the bytes read
+  // keeps them that way. When it does not keep them, pData is unchanged.
+  int CommitSwap(char*& pData, size_t nSize);
   // Releases the lock and the data.
   void Close();
 
@@ -128,6 +173,9 @@ class ZOPLATFORM_API CFileTransaction {
   int fnReadOnly(LPCSTR pszTarget);
   int fnCommitCopy(const void* pData, size_t nSize);
   int fnCommitOwned(char*& pData, size_t nSize);
+  // CommitSwap of the bytes at pData in a transaction that holds its own
+  // lock: fnCommit of them, and pData as CommitSwap leaves it.
+  int fnCommitSwap(char*& pData, size_t nSize);
   // Keeps why an operation failed (nResult other than ZO_FILE_OK), here and
   // as the calling thread's; returns nResult.
   int fnReport(int nResult);

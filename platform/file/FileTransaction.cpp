@@ -153,6 +153,8 @@ void CFileTransaction::Close() {
   m_pImpl->fnDropLock();
   m_pImpl->m_bLocked = false;
   m_pImpl->m_bExisted = false;
+  m_pImpl->m_bUnchanged = false;
+  m_pImpl->m_stamp = CFileStamp();
   m_pImpl->m_nMode = 0;
   m_pImpl->m_data.fnClear();
 }
@@ -160,6 +162,50 @@ void CFileTransaction::Close() {
 int CFileTransaction::Open(LPCSTR pszPath, int nWaitMs) {
   zoSysClearFailure();
   return fnReport(fnStart(pszPath, nWaitMs, true));
+}
+
+int CFileTransaction::OpenIfChanged(LPCSTR pszPath, int nWaitMs, const CFileStamp& stamp, const char* pKept,
+                                    size_t nKept) {
+  zoSysClearFailure();
+  if (m_pImpl == NULL) {
+    try {
+      m_pImpl = new Impl;
+    } catch (std::bad_alloc&) {
+      zoSysNoteFailure(-1, ENOMEM, NULL);
+      return fnReport(ZO_FILE_NOMEM);
+    }
+  }
+  // The open finds the check in the state; Close() leaves it there.
+  m_pImpl->m_pCheck = stamp.m_bValid ? &stamp : NULL;
+  m_pImpl->m_pKept = pKept;
+  m_pImpl->m_nKept = nKept;
+  const int nResult = fnStart(pszPath, nWaitMs, true);
+  m_pImpl->m_pCheck = NULL;
+  // The caller's bytes stand for the file's while it holds them unchanged.
+  if (!m_pImpl->m_bUnchanged) {
+    m_pImpl->m_pKept = NULL;
+    m_pImpl->m_nKept = 0;
+  }
+  return fnReport(nResult);
+}
+
+BOOL CFileTransaction::IsUnchanged() const {
+  return m_pImpl != NULL && m_pImpl->m_pHost == NULL && m_pImpl->m_bUnchanged;
+}
+
+void CFileTransaction::GetStamp(CFileStamp* pStamp) const {
+  if (pStamp == NULL) return;
+  // Close() and every failed operation leave the stamp invalid; one run
+  // inside another transaction has none of its own.
+  *pStamp = (m_pImpl != NULL && m_pImpl->m_pHost == NULL) ? m_pImpl->m_stamp : CFileStamp();
+}
+
+char* CFileTransaction::TakeData(size_t* pnSize) {
+  if (pnSize != NULL) *pnSize = 0;
+  if (m_pImpl == NULL || m_pImpl->m_pHost != NULL || !m_pImpl->m_data.m_pData) return NULL;
+  if (pnSize != NULL) *pnSize = m_pImpl->m_data.m_nSize;
+  m_pImpl->m_data.m_nSize = 0;
+  return m_pImpl->m_data.m_pData.release();
 }
 
 int CFileTransaction::ReadOnly(LPCSTR pszPath) {
@@ -190,7 +236,7 @@ int CFileTransaction::fnStart(LPCSTR pszPath, int nWaitMs, bool bLock) {
 }
 
 int CFileTransaction::fnReadOnly(LPCSTR pszTarget) {
-  const int nResult = zoReadFile(pszTarget, &m_pImpl->m_data);
+  const int nResult = zoReadFile(pszTarget, &m_pImpl->m_data, &m_pImpl->m_stamp);
   if (nResult == ZO_FILE_ABSENT) return ZO_FILE_OK;
   if (nResult == ZO_FILE_OK) m_pImpl->m_bExisted = true;
   return nResult;
@@ -248,7 +294,26 @@ int CFileTransaction::fnCommitCopy(const void* pData, size_t nSize) {
 int CFileTransaction::fnCommitOwned(char*& pData, size_t nSize) {
   if (!IsOpen() || (pData == NULL && nSize > 0)) return ZO_FILE_BADARG;
   if (m_pImpl->m_pHost != NULL) return m_pImpl->m_pHost->fnCommitOwned(pData, nSize);
-  const char* pBytes = pData;
+  char* const pBytes = pData;
+  const int nResult = fnCommitSwap(pData, nSize);
+  // The bytes held before, which a replace that kept the new ones swapped
+  // out, are nobody's.
+  if (pData != pBytes) {
+    delete[] pData;
+    pData = NULL;
+  }
+  return nResult;
+}
+
+int CFileTransaction::CommitSwap(char*& pData, size_t nSize) {
+  zoSysClearFailure();
+  if (!IsOpen() || (pData == NULL && nSize > 0)) return fnReport(ZO_FILE_BADARG);
+  // Run inside another transaction, the bytes held are that one's: they stay there.
+  if (m_pImpl->m_pHost != NULL) return fnReport(m_pImpl->m_pHost->fnCommitOwned(pData, nSize));
+  return fnReport(fnCommitSwap(pData, nSize));
+}
+
+int CFileTransaction::fnCommitSwap(char*& pData, size_t nSize) {
   CFileBytes dataNew;
   dataNew.m_pData.reset(pData);
   dataNew.m_nSize = nSize;
@@ -260,8 +325,9 @@ int CFileTransaction::fnCommitOwned(char*& pData, size_t nSize) {
     zoSysNoteFailure(-1, ENOMEM, NULL);
     nResult = ZO_FILE_NOMEM;
   }
-  // Bytes the service did not keep go back to the caller.
-  if (dataNew.m_pData.get() == pBytes) pData = dataNew.m_pData.release();
+  // The caller's bytes when the service did not keep them; otherwise the
+  // ones it held before, which the replace swapped out.
+  pData = dataNew.m_pData.release();
   return nResult;
 }
 

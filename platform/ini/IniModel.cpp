@@ -88,7 +88,9 @@ CIniModel::CIniModel()
       m_nParsedSections(1),
       m_nEol(2),
       m_nBytes(0),
-      m_bModified(false) {
+      m_bModified(false),
+      m_bReshaped(false),
+      m_nEditedBytes(0) {
   const bool bLeadBytes = sfnHasLeadBytes();
   m_hash.fnSetLeadBytes(bLeadBytes);
   m_eq.m_bLeadBytes = bLeadBytes;
@@ -109,6 +111,8 @@ void CIniModel::fnParse(const char* p, size_t n) {
   m_nEol = 0;
   m_nBytes = n;
   m_bModified = false;
+  m_bReshaped = false;
+  m_nEditedBytes = 0;
   m_nCodePage = _getmbcp();
   const bool bLeadBytes = sfnHasLeadBytes();
   m_hash.fnSetLeadBytes(bLeadBytes);
@@ -434,7 +438,13 @@ char* CIniModel::fnArenaAlloc(size_t n) {
   char* p = m_arena.m_pNext;
   m_arena.m_pNext += n;
   m_arena.m_nRoom -= n;
+  m_nEditedBytes += n;
   return p;
+}
+
+void CIniModel::fnMarkSaved() {
+  for (CLine& line : m_arrLines) line.m_nBits &= ~kWritten;
+  m_bModified = false;
 }
 
 void CIniModel::fnSetText(CLine& line, const char* pText, size_t nLength) {
@@ -451,6 +461,7 @@ uint32_t CIniModel::fnAddLine(const char* pText, size_t nLength) {
   line.m_nOffset = static_cast<uint32_t>(m_arrEdited.size() - 1);
   line.m_nBits = static_cast<uint32_t>(m_nEol) << kEolShift | kEdited | static_cast<uint32_t>(nLength);
   m_nBytes += nLength + 2;
+  m_bReshaped = true;
   return static_cast<uint32_t>(m_arrLines.size() - 1);
 }
 
@@ -645,6 +656,7 @@ bool CIniModel::fnDeleteKey(std::string_view svSection, std::string_view svKey) 
   if (iDeleted == kNoLine) return false;
   state.m_keys.fnErase(iSlot);
   m_arrLines[iDeleted].m_nBits |= kDeleted;
+  m_bReshaped = true;
   state.m_nInsertAfter = kNoLine;  // it may have been the last key
   // A later line of the same name now comes first.
   std::string_view svName, svRaw;
@@ -671,6 +683,7 @@ bool CIniModel::fnDeleteSection(std::string_view svSection) {
   // Its header goes as a deleted line; its body stays for the lines that
   // are no keys.
   m_arrLines[m_arrSections[iDeleted].m_iHeader].m_nBits |= kDeleted;
+  m_bReshaped = true;
   m_sections.fnErase(iSlot);
   m_iLastSection = 0;
   // A later section of the name now comes first; its slot is the one just
@@ -703,6 +716,7 @@ bool CIniModel::fnDropUnwritten(std::string_view svSection, bool (*fnOwn)(std::s
   });
   if (!bDropped) return false;
   m_bModified = true;
+  m_bReshaped = true;
   // A section the drop leaves without keys goes, its other lines staying.
   bool bKeys = false;
   fnWalkBody(fnBody(iSection), [&](uint32_t iLine) {

@@ -87,8 +87,20 @@ class CIniModel {
   bool fnDropUnwritten(std::string_view svSection, bool (*fnOwn)(std::string_view svName, void* pContext),
                        void* pContext);
 
-  // TRUE once an edit changed the model since fnParse().
+  // TRUE once an edit changed the model since fnParse() (or fnMarkSaved()).
   bool fnIsModified() const { return m_bModified; }
+  // TRUE once a line was added or dropped since fnParse(): only then may the
+  // model's lines differ from what a parse of its serialised bytes would
+  // find (which section a line that is no key belongs to, where the next
+  // key of a section goes). Edits of values in place leave them alike.
+  bool fnIsReshaped() const { return m_bReshaped; }
+  // Bytes the texts of edited and added lines take.
+  size_t fnEditedBytes() const { return m_nEditedBytes; }
+  // After the model's bytes were written to its file: no line counts as
+  // written any more and the model as not modified, as if it had just
+  // parsed them. REQUIRES: !fnIsReshaped() (a reshaped model is parsed
+  // again from its bytes instead). Never throws.
+  void fnMarkSaved();
   // The file's bytes as the model now holds them. Throws std::bad_alloc.
   void fnSerialize(std::string* pstrOut) const;
   // The same bytes written into pOut, which holds fnSerializedBound()
@@ -331,8 +343,10 @@ class CIniModel {
   size_t m_nParsedLines;                                    // lines that came from the bytes parsed
   size_t m_nParsedSections;                                 // sections that came from them (the first ones)
   uint8_t m_nEol;                                           // line end for the lines added
-  size_t m_nBytes;   // bound of the serialised size (less the 2 bytes of a missing last line end)
-  bool m_bModified;  // an edit changed the model
+  size_t m_nBytes;        // bound of the serialised size (less the 2 bytes of a missing last line end)
+  bool m_bModified;       // an edit changed the model
+  bool m_bReshaped;       // a line was added or dropped since fnParse
+  size_t m_nEditedBytes;  // bytes taken from m_arena
 };
 
 #endif  // ZOUNDATA_PLATFORM_INI_INIMODEL_H_

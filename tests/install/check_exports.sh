@@ -42,7 +42,7 @@ fi
 
 # What each shared library is meant to export (extended regular expressions
 # over demangled names, version suffixes removed).
-classes_platform='CString|CStringArray|CPtrArray|CTime|CTimeSpan|CFileFind|CException|CMemoryException|CProfileBatch|CFileTransaction'
+classes_platform='CString|CStringArray|CPtrArray|CTime|CTimeSpan|CFileFind|CException|CMemoryException|CProfileBatch|CFileTransaction|CFileKeep|CFileKeepScope|CFileKept'
 allow_platform="^(($classes_platform)::.*|(typeinfo|typeinfo name|vtable) for ($classes_platform)\\*?|(zo[A-Za-z0-9_]*|AfxThrowMemoryException)\\(.*\\)|GetPrivateProfileStringA|WritePrivateProfileStringA|_mbscmp|_setmbcp|_getmbcp|_ismbblead|_mkdir)\$"
 allow_ssfile='^(ssFileOpen)$'
 classes_undata='CzoUndefData|CzoTimeBombData'

@@ -80,10 +80,10 @@ declare -A generated=(
 # The platform headers the library may include: the class-library and
 # run-time stand-ins, the allocator, the two helpers whose forms follow the
 # class library (room lent to strings, the watch over an array), the
-# profile functions, and the keyed hash and the open-addressing table of
-# in-memory name indexes. Every other header of the
-# platform belongs to its services.
-stand_ins='^(afx|WinTypes|Allocator|AfxException|AfxString|AfxColl|AfxTime|AfxFileFind|StringRoom|ArrayWatch|Mbcs|MbcsCrt|Atoi|Bytes|Direct|Profile|NameHash|NameTable|zoPlatformExport)\.h$'
+# profile functions, the keep of a store's data file between its load and
+# its saves, and the keyed hash and the open-addressing table of in-memory
+# name indexes. Every other header of the platform belongs to its services.
+stand_ins='^(afx|WinTypes|Allocator|AfxException|AfxString|AfxColl|AfxTime|AfxFileFind|StringRoom|ArrayWatch|Mbcs|MbcsCrt|Atoi|Bytes|Direct|Profile|FileKeep|NameHash|NameTable|zoPlatformExport)\.h$'
 # What the umbrella header, a host's one include, brings beyond them: the
 # file service's account of a failed load or save (zoGetLastFileFailure).
 umbrella_extras='^(FileService)\.h$'

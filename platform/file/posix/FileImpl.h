@@ -60,6 +60,19 @@ void zoDropLock(const CLockKey& key, bool bFolder, const std::string& strName);
 // fail after a rename.
 void zoAdoptLock(CLockMap& mapSpare, int fd, const struct stat& st);
 
+// --- Stamps -------------------------------------------------------------------
+
+// The coarse clock's reading (CLOCK_REALTIME_COARSE, what file times come
+// from), in nanoseconds since 1970; 0 when it cannot be read.
+int64_t zoCoarseNow();
+// The stamp of the file st describes, stat'ed just after the coarse clock
+// read nClockBefore: racy when its times lie within their granularity of
+// that reading.
+void zoStampOf(const struct stat& st, int64_t nClockBefore, CFileStamp* pStamp);
+// TRUE when stamp is valid and st describes the same file, of the same size
+// and times.
+bool zoStampMatches(const CFileStamp& stamp, const struct stat& st);
+
 // --- Whole-file read --------------------------------------------------------
 
 // Reads everything from fd into *pData, nHint (the size fstat gave) being

@@ -21,6 +21,7 @@
 #include <string.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,6 +33,7 @@
 #include <vector>
 
 #include "FileImpl.h"
+#include "FileKeep.h"
 #include "PathInternal.h"
 #include "SysPosix.h"
 
@@ -110,7 +112,52 @@ int sfnResolveLinks(const std::string& strPath, std::string* pstrTarget) {
   return ZO_FILE_OK;
 }
 
+// Nanoseconds since 1970 of a file time.
+int64_t sfnNanoseconds(const struct timespec& ts) {
+  return static_cast<int64_t>(ts.tv_sec) * 1000000000 + static_cast<int64_t>(ts.tv_nsec);
+}
+
+// How fine the file's times are, as far as their values show it: the
+// largest power of ten of nanoseconds that divides both; two seconds (the
+// coarsest of the file systems in use) when both fall on a whole second.
+int64_t sfnGranularity(const struct stat& st) {
+  const long nMod = st.st_mtim.tv_nsec, nChange = st.st_ctim.tv_nsec;
+  if (nMod == 0 && nChange == 0) return 2000000000;
+  int64_t nStep = 1;
+  while (nStep < 100000000 && nMod % (nStep * 10) == 0 && nChange % (nStep * 10) == 0) nStep *= 10;
+  return nStep;
+}
+
 }  // namespace
+
+int64_t zoCoarseNow() {
+  struct timespec tsNow;
+  return clock_gettime(CLOCK_REALTIME_COARSE, &tsNow) == 0 ? sfnNanoseconds(tsNow) : 0;
+}
+
+void zoStampOf(const struct stat& st, int64_t nClockBefore, CFileStamp* pStamp) {
+  pStamp->m_nVolume = static_cast<uint64_t>(st.st_dev);
+  pStamp->m_nFile = static_cast<uint64_t>(st.st_ino);
+  pStamp->m_nSize = static_cast<uint64_t>(st.st_size);
+  pStamp->m_nModified = sfnNanoseconds(st.st_mtim);
+  pStamp->m_nChanged = sfnNanoseconds(st.st_ctim);
+  // A file's times come from the clock the kernel reads in ticks (the
+  // coarse clock), cut to the file system's granularity: a change made
+  // after the stat gets times of at least the clock's reading just before
+  // it. So when both times lie a granule before that reading, any later
+  // change shows in them; a time within the granule of it could be shared
+  // by a change still to come in the same tick, and the stamp is racy: only
+  // the bytes tell (as git treats its index's racily clean entries).
+  const int64_t nNewest = pStamp->m_nModified > pStamp->m_nChanged ? pStamp->m_nModified : pStamp->m_nChanged;
+  pStamp->m_bRacy = nNewest + sfnGranularity(st) >= nClockBefore;
+  pStamp->m_bValid = true;
+}
+
+bool zoStampMatches(const CFileStamp& stamp, const struct stat& st) {
+  return stamp.m_bValid && stamp.m_nVolume == static_cast<uint64_t>(st.st_dev) &&
+         stamp.m_nFile == static_cast<uint64_t>(st.st_ino) && stamp.m_nSize == static_cast<uint64_t>(st.st_size) &&
+         stamp.m_nModified == sfnNanoseconds(st.st_mtim) && stamp.m_nChanged == sfnNanoseconds(st.st_ctim);
+}
 
 std::string zoFolderOf(const std::string& strPath) {
   size_t n = strPath.find_last_of('/');
@@ -218,17 +265,48 @@ int CFileTransaction::Impl::fnOpenExisting(int fd, const CLockDeadline& deadline
     s.fnDropLock();
     return kRetry;
   }
+  const int64_t nClock = zoCoarseNow();
   if (zoSysFstat(fd, &stFd) != 0) {
     s.fnDropLock();
     return ZO_FILE_IO;
   }
-  nResult = zoReadAll(fd, static_cast<size_t>(stFd.st_size), &s.m_data);
+  s.m_nMode = stFd.st_mode & 07777;
+  // The file as the caller kept it: nothing to read. A racy stamp is
+  // confirmed by the bytes, read as ever and compared.
+  const bool bSame = s.m_pCheck != NULL && zoStampMatches(*s.m_pCheck, stFd);
+  if (bSame && !s.m_pCheck->m_bRacy) {
+    s.m_stamp = *s.m_pCheck;
+    s.m_bUnchanged = true;
+    s.m_bExisted = true;
+    s.m_bLocked = true;
+    return ZO_FILE_OK;
+  }
+  if (bSame) {
+    const int nSame = zoReadSameAs(
+        s.m_pKept, s.m_nKept, static_cast<size_t>(stFd.st_size), &s.m_data,
+        [](void* pContext, char* p, size_t n) {
+          return static_cast<long>(zoSysRead(*static_cast<const int*>(pContext), p, n));
+        },
+        &fd);
+    nResult = nSame < 0 ? nSame : ZO_FILE_OK;
+    s.m_bUnchanged = nSame == 1;
+  } else {
+    nResult = zoReadAll(fd, static_cast<size_t>(stFd.st_size), &s.m_data);
+  }
   if (nResult != ZO_FILE_OK) {
     s.fnDropLock();
     s.m_data.fnClear();
     return nResult;
   }
-  s.m_nMode = stFd.st_mode & 07777;
+  // The stamp of what was read: a writer that ignores the lock and changes
+  // the file during the read gives it times after the clock's reading.
+  const size_t nRead = s.m_bUnchanged ? s.m_nKept : s.m_data.m_nSize;
+  if (static_cast<size_t>(stFd.st_size) == nRead) zoStampOf(stFd, nClock, &s.m_stamp);
+  if (s.m_bUnchanged && !s.m_stamp.m_bValid) {
+    // Kept bytes without a stamp of their own are no use to the caller.
+    s.m_bUnchanged = false;
+    s.m_data.fnAssign(s.m_pKept, s.m_nKept);
+  }
   s.m_bExisted = true;
   s.m_bLocked = true;
   return ZO_FILE_OK;
@@ -366,6 +444,9 @@ int sfnMayReplace(const std::string& strTarget, mode_t nMode) {
 
 int CFileTransaction::fnCommit(CFileBytes& dataNew) {
   Impl& s = *m_pImpl;
+  // Whatever happens, the stamp of the bytes read no longer says what the
+  // transaction holds or the disk keeps; a commit that succeeds takes a new one.
+  s.m_stamp = CFileStamp();
   const char* p = dataNew.fnData();
   const size_t nSize = dataNew.m_nSize;
   if (s.m_bExisted) {
@@ -388,14 +469,17 @@ int CFileTransaction::fnCommit(CFileBytes& dataNew) {
     // durable or not: the commit cannot tell what the disk will hold, and
     // says so (ZO_FILE_UNSURE), so that a caller does not write the same
     // change again as if nothing had been written (a journal's lines).
+    // The old bytes are the ones read, or the caller's when the open found
+    // them unchanged and read nothing.
     int fdOld = -1, nIgnored;
     struct stat stOld;
+    const char* pOld = s.m_bUnchanged ? s.m_pKept : s.m_data.fnData();
+    const size_t nOld = s.m_bUnchanged ? s.m_nKept : s.m_data.m_nSize;
     if (s.m_bExisted) {
-      if (zoReplace(s.m_strTarget, s.m_data.fnData(), s.m_data.m_nSize, true, &nMode, &fdOld, &stOld, &nIgnored) !=
-          ZO_REPLACE_FAILED) {
+      if (zoReplace(s.m_strTarget, pOld, nOld, true, &nMode, &fdOld, &stOld, &nIgnored) != ZO_REPLACE_FAILED) {
         zoSysClose(fdNew);
         s.fnMoveLock(mapSpare, fdOld, stOld);
-        return ZO_FILE_IO;
+        return ZO_FILE_IO;  // the old file is back, and what the open held stands
       }
     } else if (zoSysUnlink(s.m_strTarget.c_str()) == 0) {
       zoSyncFolder(s.m_strTarget);
@@ -404,6 +488,7 @@ int CFileTransaction::fnCommit(CFileBytes& dataNew) {
     }
     s.fnMoveLock(mapSpare, fdNew, stNew);
     s.m_bExisted = true;
+    s.m_bUnchanged = false;
     s.m_nMode = nMode;
     s.m_data.fnSwap(dataNew);
     return ZO_FILE_UNSURE;
@@ -413,22 +498,34 @@ int CFileTransaction::fnCommit(CFileBytes& dataNew) {
   s.fnMoveLock(mapSpare, fdNew, stNew);
   s.m_nMode = nMode;
   s.m_bExisted = true;
+  s.m_bUnchanged = false;
   s.m_data.fnSwap(dataNew);
+  // The stamp of the file as written, taken once it is in place and its
+  // folder flushed (the rename changed its status time).
+  // It costs a stat, taken only for a thread that keeps what it writes.
+  struct stat stWritten;
+  const int64_t nClock = zoCoarseNow();
+  if (zoFileKeepOfThread() != NULL && zoSysFstat(fdNew, &stWritten) == 0 &&
+      static_cast<size_t>(stWritten.st_size) == s.m_data.m_nSize)
+    zoStampOf(stWritten, nClock, &s.m_stamp);
   // What writers killed before their rename left beside their files goes.
   zoSweepStaleTemps(s.m_strTarget);
   return ZO_FILE_OK;
 }
 
-int zoReadFile(const char* pszPath, CFileBytes* pData) {
+int zoReadFile(const char* pszPath, CFileBytes* pData, CFileStamp* pStamp) {
   int fd = zoSysOpen(pszPath, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT ? ZO_FILE_ABSENT : zoFileErrnoResult(errno);
   struct stat st;
   int nResult = ZO_FILE_IO;
   try {
+    const int64_t nClock = zoCoarseNow();
     if (zoSysFstat(fd, &st) == 0) {
-      if (S_ISREG(st.st_mode))
+      if (S_ISREG(st.st_mode)) {
         nResult = zoReadAll(fd, static_cast<size_t>(st.st_size), pData);
-      else if (S_ISDIR(st.st_mode))
+        if (nResult == ZO_FILE_OK && pStamp != NULL && static_cast<size_t>(st.st_size) == pData->m_nSize)
+          zoStampOf(st, nClock, pStamp);
+      } else if (S_ISDIR(st.st_mode))
         nResult = ZO_FILE_ISDIR;
       if (!S_ISREG(st.st_mode)) zoSysNoteFailure(ZO_SYS_STAT, S_ISDIR(st.st_mode) ? EISDIR : EINVAL, pszPath);
     }

@@ -164,7 +164,7 @@ int sfnTakeLock(const std::string& strName, const std::string& strTarget, int nW
 
 bool zoNamesFolder(const std::string& strPath) { return sfnIsSeparator(strPath.back()); }
 
-int zoReadFile(const char* pszPath, CFileBytes* pData) {
+int zoReadFile(const char* pszPath, CFileBytes* pData, CFileStamp* /*pStamp: none here*/) {
   HANDLE h = zoSysCreateFile(pszPath, GENERIC_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN);
   if (h == INVALID_HANDLE_VALUE) {
     const int nErrno = errno;
