@@ -31,6 +31,15 @@ inline bool sfnNameIs(const void* const* ppTaken, uint32_t nPos, const char* pNa
   return bNoCase ? zoMbcsEqualNoCase(pszEntry, nName, pName, nName) != FALSE : memcmp(pszEntry, pName, nName) == 0;
 }
 
+// As sfnNameIs, for an entry taken that the list may no longer hold: its
+// name is read only while the list holds it at that position (the plain
+// watch's copy may name an entry that has left the list since); otherwise
+// it is no match, and the answer's check finds the list changed.
+inline bool sfnHeldNameIs(const CArrayWatch& watch, const CPtrArray& arr, const void* const* ppTaken, uint32_t nPos,
+                          const char* pName, size_t nName, BOOL bNoCase) {
+  return watch.fnHoldsAt(arr, static_cast<int>(nPos)) && sfnNameIs(ppTaken, nPos, pName, nName, bNoCase);
+}
+
 }  // namespace
 
 CUndefIndex::CUndefIndex() { memset(static_cast<void*>(m_arrState), 0, sizeof m_arrState); }
@@ -63,6 +72,8 @@ void CUndefIndex::fnBuild(int nKind, TTable& table, CState& state, CPtrArray& ar
     fnForget(nKind);
     watch.fnTake(arr);
   }
+  // Just taken: every entry taken is the list's, and its name is read as
+  // the scan reads it.
   const void* const* ppTaken = watch.fnTaken(arr);
   const uint32_t nCount = static_cast<uint32_t>(watch.fnCount());
   // Room for every name first (a failure throws before anything is in),
@@ -126,14 +137,15 @@ inline int CUndefIndex::fnLookUp(int nKind, CPtrArray& arr, const char* pName, s
   if (!state.m_bRepeats) {
     const uint32_t nCount = static_cast<uint32_t>(watch.fnCount());
     for (uint32_t nGuess = state.m_nLast; nGuess < nCount && nGuess <= state.m_nLast + 1; nGuess++) {
-      if (sfnNameIs(ppTaken, nGuess, pName, nName, FALSE)) {
+      if (sfnHeldNameIs(watch, arr, ppTaken, nGuess, pName, nName, FALSE)) {
         state.m_nLast = nGuess;
         return static_cast<int>(nGuess);
       }
     }
   }
-  const uint32_t nItem = table.fnFind(table.fnHash(std::string_view(pName, nName)),
-                                      [&](uint32_t nOther) { return sfnNameIs(ppTaken, nOther, pName, nName, FALSE); });
+  const uint32_t nItem = table.fnFind(table.fnHash(std::string_view(pName, nName)), [&](uint32_t nOther) {
+    return sfnHeldNameIs(watch, arr, ppTaken, nOther, pName, nName, FALSE);
+  });
   if (nItem == CExactTable::kNone) return -1;
   state.m_nLast = nItem;
   return static_cast<int>(nItem);
@@ -168,7 +180,7 @@ BOOL CUndefIndex::fnFindNoCase(int nKind, CPtrArray& arr, const char* pName, siz
     const CArrayWatch& watch = m_arrWatch[nKind];
     const void* const* ppTaken = watch.fnTaken(arr);
     const uint32_t nItem = table.fnFind(table.fnHash(std::string_view(pName, nName)), [&](uint32_t nOther) {
-      return sfnNameIs(ppTaken, nOther, pName, nName, TRUE);
+      return sfnHeldNameIs(watch, arr, ppTaken, nOther, pName, nName, TRUE);
     });
     // A name found rests on the entries up to the one found; a name found
     // nowhere, on every entry. The second time the tables are built from
@@ -193,8 +205,9 @@ void CUndefIndex::fnAppend(int nKind, TTable& table, CState& state, CPtrArray& a
   const size_t nName = strlen(pszName);
   try {
     // A name already at an earlier position keeps that position.
-    if (!table.fnInsert(nPos, table.fnHash(std::string_view(pszName, nName)),
-                        [&](uint32_t nOther) { return sfnNameIs(ppTaken, nOther, pszName, nName, bNoCase); }))
+    if (!table.fnInsert(nPos, table.fnHash(std::string_view(pszName, nName)), [&](uint32_t nOther) {
+          return sfnHeldNameIs(watch, arr, ppTaken, nOther, pszName, nName, bNoCase);
+        }))
       state.m_bRepeats = TRUE;
   } catch (CException* e) {
     // The table could not grow: it is built again when next asked.

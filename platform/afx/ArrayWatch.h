@@ -45,6 +45,9 @@ class CArrayWatch {
   // TRUE when arr's first nCount elements (nCount <= fnCount()) are those
   // taken.
   BOOL fnHoldsFirst(const CPtrArray& arr, int /*nCount*/) const { return fnHoldsAll(arr); }
+  // TRUE when arr holds the element taken at nPos (nPos < fnCount()) there:
+  // the elements taken are the array's own while it holds.
+  BOOL fnHoldsAt(const CPtrArray& /*arr*/, int /*nPos*/) const { return TRUE; }
   // TRUE when arr holds exactly the elements taken.
   BOOL fnHoldsAll(const CPtrArray& arr) const { return m_bTaken && arr.m_nStamp == m_nStamp; }
   // Before the owner changes arr itself: FALSE when arr no longer holds

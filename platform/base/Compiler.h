@@ -1,10 +1,11 @@
 /* platform/base/Compiler.h — the one home of what the compilers spell
-   differently: counting a word's trailing zero bits, fetching memory ahead,
+   differently: counting a word's trailing zero bits, the high half of a
+   64-bit product, fetching memory ahead,
    attributes (no inlining, printf-format checking, the order of a static
    object's construction, a function run when a shared object is unloaded),
    the SSE2 intrinsics, and the processor's wider vector units. GCC and
    clang take their builtins and attributes; Visual Studio's compiler its
-   intrinsics (_BitScanForward, _BitScanForward64, _mm_prefetch) and
+   intrinsics (_BitScanForward, _BitScanForward64, __umulh, _mm_prefetch) and
    __declspec; any other compiler a portable form, or nothing where an
    attribute is only a hint. No other file of the tree uses a builtin, an
    attribute or an intrinsics header directly (tests/layout checks it).
@@ -65,6 +66,23 @@ static inline unsigned zoTrailingZeros64(uint64_t n) {
 #else
   const uint32_t nLow = (uint32_t)n;
   return nLow != 0 ? zoTrailingZeros32(nLow) : 32u + zoTrailingZeros32((uint32_t)(n >> 32));
+#endif
+}
+
+/* The high 64 bits of the 128-bit product of a and b (a value scaled to
+   [0, b) by a 64-bit hash a, without a division). */
+static inline uint64_t zoMulHigh64(uint64_t a, uint64_t b) {
+#if defined(ZO_COMPILER_GNU) && defined(__SIZEOF_INT128__)
+  /* An extension of the compilers' (a pedantic build of a host says so). */
+  __extension__ typedef unsigned __int128 ZOUINT128;
+  return (uint64_t)(((ZOUINT128)a * b) >> 64);
+#elif defined(ZO_COMPILER_MSVC) && (defined(_M_X64) || defined(_M_AMD64) || defined(_M_ARM64))
+  return __umulh(a, b);
+#else
+  const uint64_t aLow = a & 0xFFFFFFFFu, aHigh = a >> 32, bLow = b & 0xFFFFFFFFu, bHigh = b >> 32;
+  const uint64_t nMid1 = aHigh * bLow, nMid2 = aLow * bHigh;
+  const uint64_t nCarry = ((aLow * bLow >> 32) + (nMid1 & 0xFFFFFFFFu) + (nMid2 & 0xFFFFFFFFu)) >> 32;
+  return aHigh * bHigh + (nMid1 >> 32) + (nMid2 >> 32) + nCarry;
 #endif
 }
 

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <new>
 
+#include "Compiler.h"
+
 namespace {
 
 // Size of an arena block; a longer text gets a block of its own.
@@ -346,7 +348,7 @@ void CIniModel::fnCheckNames(CSectionState& state) {
     if (!fnSplitKey(m_arrLines[state.m_iFirst + i], &svName, &svRaw)) continue;
     const uint64_t h = m_hash(svName);
     const uint32_t nHash = static_cast<uint32_t>(h);
-    uint64_t* pBlock = &arrSeen[static_cast<size_t>((static_cast<unsigned __int128>(h) * nBlocks) >> 64) * kBloomWords];
+    uint64_t* pBlock = &arrSeen[static_cast<size_t>(zoMulHigh64(h, nBlocks)) * kBloomWords];
     // Five 9-bit places in the block, from bits the block's choice did not use.
     const uint64_t g = (h ^ (h >> 29)) * 0xBF58476D1CE4E5B9ULL;
     bool bAll = true;

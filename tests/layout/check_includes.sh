@@ -18,7 +18,8 @@
 #  - no file of the tree's code (the folders, the tests, the benchmarks,
 #    the fuzz targets) but platform/base/Compiler.h uses what a compiler
 #    spells its own way: a builtin (__builtin_...), an attribute
-#    (__attribute__, __declspec), an intrinsic of Visual Studio's
+#    (__attribute__, __declspec), a type of its own (__int128), an
+#    intrinsic of Visual Studio's
 #    (_BitScanForward, __popcnt, ...), an intrinsics header (<emmintrin.h>,
 #    <intrin.h>, ...), or a test of the compiler or of its instruction
 #    sets (__GNUC__, _MSC_VER, __SSE2__, __AVX2__, ...).
@@ -104,7 +105,7 @@ os_headers='^(windows|winbase|unistd|fcntl|pthread|dirent|direct|process|io|icon
 system_branch='^[[:space:]]*#[[:space:]]*(if|ifdef|ifndef|elif).*(_WIN32|_WIN64|__linux__|__APPLE__|__unix__)'
 
 # What a compiler spells its own way, and the one header that may.
-compiler_specific='__builtin_|__attribute__|__declspec|_BitScan(Forward|Reverse)|__popcnt|__lzcnt|__cpuid|_xgetbv|#[[:space:]]*include[[:space:]]*<[a-z0-9]*intrin\.h>|^[[:space:]]*#[[:space:]]*(if|ifdef|ifndef|elif).*(__GNUC__|_MSC_VER|__clang__|__SSE[0-9_]*__|__AVX[0-9A-Z_]*__)'
+compiler_specific='__builtin_|__attribute__|__declspec|__int128|__umulh|_BitScan(Forward|Reverse)|__popcnt|__lzcnt|__cpuid|_xgetbv|#[[:space:]]*include[[:space:]]*<[a-z0-9]*intrin\.h>|^[[:space:]]*#[[:space:]]*(if|ifdef|ifndef|elif).*(__GNUC__|_MSC_VER|__clang__|__SSE[0-9_]*__|__AVX[0-9A-Z_]*__)'
 compiler_home=platform/base/Compiler.h
 # The tree's code the rule reads; the declarations that stand in for MFC's
 # own headers (tests/mfc-surface) are MFC's spelling, not ours.

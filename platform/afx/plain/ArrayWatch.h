@@ -60,6 +60,11 @@ class CArrayWatch {
     if (!m_bTaken || nCount > m_nCount || arr.GetSize() < nCount) return FALSE;
     return nCount == 0 || memcmp(arr.GetData(), m_ppTaken, static_cast<size_t>(nCount) * sizeof(void*)) == 0;
   }
+  // TRUE when arr holds the element taken at nPos (nPos < fnCount()) there:
+  // only then is the element taken known to be alive.
+  BOOL fnHoldsAt(const CPtrArray& arr, int nPos) const {
+    return nPos < arr.GetSize() && arr.GetAt(nPos) == m_ppTaken[nPos];
+  }
   // TRUE when arr holds exactly the elements taken.
   BOOL fnHoldsAll(const CPtrArray& arr) const { return arr.GetSize() == m_nCount && fnHoldsFirst(arr, m_nCount); }
   // Every answer is checked: nothing to forget before the owner's change.
