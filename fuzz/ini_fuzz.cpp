@@ -63,14 +63,20 @@ bool Plain(const std::string& str) {
   return str.find_first_of("\r\n") == std::string::npos;
 }
 
-// The file cut into lines at every CR and LF.
+// The file cut into lines at every CR and LF: at its bytes, or, behind the
+// UTF-16 little-endian mark, at its 16-bit units (there a byte 0x0D or 0x0A
+// may be half of another character).
 std::vector<std::string> Lines(const std::string& str) {
+  const size_t nUnit = str.size() >= 2 && str[0] == '\xff' && str[1] == '\xfe' ? 2 : 1;
   std::vector<std::string> arr(1);
-  for (char ch : str) {
-    if (ch == '\r' || ch == '\n')
+  for (size_t i = 0; i < str.size(); i += nUnit) {
+    const std::string strUnit = str.substr(i, nUnit);
+    const bool bBreak =
+        (strUnit[0] == '\r' || strUnit[0] == '\n') && (nUnit == 1 || strUnit == std::string(1, strUnit[0]) + '\0');
+    if (bBreak)
       arr.emplace_back();
     else
-      arr.back() += ch;
+      arr.back() += strUnit;
   }
   return arr;
 }

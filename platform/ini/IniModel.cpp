@@ -90,7 +90,8 @@ CIniModel::CIniModel()
       m_nBytes(0),
       m_bModified(false),
       m_bReshaped(false),
-      m_nEditedBytes(0) {
+      m_nEditedBytes(0),
+      m_bCutValue(false) {
   const bool bLeadBytes = sfnHasLeadBytes();
   m_hash.fnSetLeadBytes(bLeadBytes);
   m_eq.m_bLeadBytes = bLeadBytes;
@@ -113,6 +114,7 @@ void CIniModel::fnParse(const char* p, size_t n) {
   m_bModified = false;
   m_bReshaped = false;
   m_nEditedBytes = 0;
+  m_bCutValue = false;
   m_nCodePage = _getmbcp();
   const bool bLeadBytes = sfnHasLeadBytes();
   m_hash.fnSetLeadBytes(bLeadBytes);
@@ -306,24 +308,46 @@ bool CIniModel::fnSpellsKey(const CLine& line, std::string_view svKey) const {
          memchr(svKey.data(), '=', svKey.size()) == NULL;
 }
 
+size_t CIniModel::fnNameRoom(const CBody& body) const {
+  // The parsed lines are one run of records, counted in a loop of their
+  // own; then the lines added.
+  size_t nShort = 0;
+  const CLine* pLines = m_arrLines.data();
+  for (uint32_t i = body.m_iFirst; i < body.m_iEnd; ++i) nShort += fnLength(pLines[i]) <= kShortLine ? 1 : 0;
+  if (body.m_pState != NULL)
+    for (const CAdded& added : body.m_pState->m_arrAdded)
+      nShort += fnLength(pLines[added.m_iLine]) <= kShortLine ? 1 : 0;
+  const size_t nLong = fnBodySize(body) - nShort;
+  return nLong + (nShort < kShortNames ? nShort : kShortNames);
+}
+
 void CIniModel::fnCheckNames(CSectionState& state) {
   state.m_bChecked = true;
   state.m_nFirstRepeat = kNoLine;
   const size_t nParsed = state.m_iEnd - state.m_iFirst;
-  // Each line's folded name hash (odd; 0 for a line without a key), and a
-  // Bloom filter of the names seen (32 bits and 5 probes per line, in
-  // blocks of one cache line). Only a name whose bits are all set already
-  // may have been seen: then the hashes before it are compared, and the
-  // names only where the hashes agree.
-  std::vector<uint32_t> arrHash(nParsed, 0);
-  std::vector<uint64_t> arrSeen((nParsed * 32 / 512 + 1) * kBloomWords, 0);
+  // The folded name hash of each key line before the one at hand, by its
+  // position, and a Bloom filter of the names seen (32 bits and 5 probes
+  // per name the lines can hold, in blocks of one cache line). Only a name
+  // whose bits are all set already may have been seen: then the hashes
+  // before it are compared, and the names only where the hashes agree. The
+  // hashes are kept for the key lines alone, as they come: a section of
+  // lines that name nothing, or nothing new, costs them nothing (the walk
+  // ends at the first repeat).
+  struct CKeyHash {
+    uint32_t m_nPos;
+    uint32_t m_nHash;
+  };
+  const size_t nNames = fnNameRoom(CBody{state.m_iFirst, state.m_iEnd, NULL});
+  // Room for one hash per name, written only as key lines come.
+  std::unique_ptr<CKeyHash[]> arrHash(new CKeyHash[nNames]);
+  size_t nHashes = 0;
+  std::vector<uint64_t> arrSeen((nNames * 32 / 512 + 1) * kBloomWords, 0);
   const size_t nBlocks = arrSeen.size() / kBloomWords;
   std::string_view svName, svRaw, svOther;
   for (size_t i = 0; i < nParsed; ++i) {
     if (!fnSplitKey(m_arrLines[state.m_iFirst + i], &svName, &svRaw)) continue;
     const uint64_t h = m_hash(svName);
-    const uint32_t nHash = static_cast<uint32_t>(h) | 1u;
-    arrHash[i] = nHash;
+    const uint32_t nHash = static_cast<uint32_t>(h);
     uint64_t* pBlock = &arrSeen[static_cast<size_t>(zoMulHigh64(h, nBlocks)) * kBloomWords];
     // Five 9-bit places in the block, from bits the block's choice did not use.
     const uint64_t g = (h ^ (h >> 29)) * 0xBF58476D1CE4E5B9ULL;
@@ -335,14 +359,24 @@ void CIniModel::fnCheckNames(CSectionState& state) {
       bAll &= (nWord & nBit) != 0;
       nWord |= nBit;
     }
-    if (!bAll) continue;
-    for (size_t j = 0; j < i; ++j) {
-      if (arrHash[j] == nHash && fnSplitKey(m_arrLines[state.m_iFirst + j], &svOther, &svRaw) &&
-          m_eq(svOther, svName)) {
-        state.m_nFirstRepeat = static_cast<uint32_t>(i);
-        return;
+    if (bAll) {
+      for (size_t j = 0; j < nHashes; ++j) {
+        const CKeyHash& other = arrHash[j];
+        if (other.m_nHash == nHash && fnSplitKey(m_arrLines[state.m_iFirst + other.m_nPos], &svOther, &svRaw) &&
+            m_eq(svOther, svName)) {
+          state.m_nFirstRepeat = static_cast<uint32_t>(i);
+          return;
+        }
       }
     }
+    // Each name is new here (its repeat ended the walk), and the lines hold
+    // no more names than there is room for; were they to, the line would
+    // count as a repeat, which only sends look-ups to the key table.
+    if (nHashes == nNames) {
+      state.m_nFirstRepeat = static_cast<uint32_t>(i);
+      return;
+    }
+    arrHash[nHashes++] = CKeyHash{static_cast<uint32_t>(i), nHash};
   }
 }
 
@@ -418,7 +452,10 @@ void CIniModel::fnInsertKey(CSectionState& state, uint32_t iLine, std::string_vi
 
 void CIniModel::fnBuildIndex(CSectionState& state) {
   const CBody body{state.m_iFirst, state.m_iEnd, &state};
-  state.m_keys.fnReserve(fnBodySize(body));
+  // Room for every name the lines can hold, at once: a table sized by the
+  // lines themselves would take several times the file for a section of
+  // millions of empty lines or "=" lines (of one name).
+  state.m_keys.fnReserve(fnNameRoom(body));
   std::string_view svName, svRaw;
   fnWalkBody(body, [&](uint32_t iLine) {
     if (fnSplitKey(m_arrLines[iLine], &svName, &svRaw)) fnInsertKey(state, iLine, svName, fnHash(svName));
@@ -465,8 +502,7 @@ uint32_t CIniModel::fnAddLine(const char* pText, size_t nLength) {
   return static_cast<uint32_t>(m_arrLines.size() - 1);
 }
 
-bool CIniModel::fnFindValue(std::string_view svSection, std::string_view svKey, std::string_view* psvValue,
-                            bool* pbCut) {
+bool CIniModel::fnFindValue(std::string_view svSection, std::string_view svKey, std::string_view* psvValue) {
   fnSyncCodePage();
   const size_t iSection = fnFindSection(svSection);
   if (iSection == 0) return false;
@@ -474,8 +510,10 @@ bool CIniModel::fnFindValue(std::string_view svSection, std::string_view svKey, 
   std::string_view svRaw;
   if (fnLookup(iSection, svKey, &svRaw) == kNoLine) return false;
   const void* pNul = memchr(svRaw.data(), '\0', svRaw.size());
-  if (pNul != NULL) svRaw = svRaw.substr(0, static_cast<const char*>(pNul) - svRaw.data());
-  if (pbCut != NULL) *pbCut = pNul != NULL;
+  if (pNul != NULL) {
+    svRaw = svRaw.substr(0, static_cast<const char*>(pNul) - svRaw.data());
+    m_bCutValue = true;
+  }
   svRaw = fnTrim(svRaw);
   if (svRaw.size() >= 2 && (svRaw[0] == '"' || svRaw[0] == '\'') && svRaw.back() == svRaw[0])
     svRaw = svRaw.substr(1, svRaw.size() - 2);

@@ -58,9 +58,14 @@ class CIniModel {
   // and the first key of the name): the text after the key's first '=', cut
   // at a NUL byte, trimmed, and without one pair of matching quotes that
   // wraps it, as a view into the model (valid until the next edit or
-  // Parse). FALSE when the section or the key is missing. *pbCut (when
-  // given) is set to whether the text was cut at a NUL byte.
-  bool fnFindValue(std::string_view svSection, std::string_view svKey, std::string_view* psvValue, bool* pbCut = NULL);
+  // Parse). FALSE when the section or the key is missing.
+  bool fnFindValue(std::string_view svSection, std::string_view svKey, std::string_view* psvValue);
+  // TRUE once fnFindValue gave a value cut at a NUL byte since fnParse() (or
+  // fnForgetCutValue()).
+  bool fnHasCutValue() const { return m_bCutValue; }
+  // Forgets that a value was cut: a model kept from one batch for the next
+  // starts that one unmarked.
+  void fnForgetCutValue() { m_bCutValue = false; }
   // Appends the name of each section, zero-terminated, to *pstrList, as
   // often as the section stands in the file.
   void fnListSections(std::string* pstrList);
@@ -182,6 +187,11 @@ class CIniModel {
 
   // Words of one block of the names' Bloom filter: 512 bits, a cache line.
   static const size_t kBloomWords = 8;
+  // A line of at most this many bytes holds a name of one byte or none
+  // (a key's name stands before its '='): 257 names at most, however many
+  // such lines a section holds.
+  static const uint32_t kShortLine = 2;
+  static const size_t kShortNames = 257;
   // Runs shorter than this compare their lines instead of checking the
   // section's names.
   static const uint32_t kScanRun = 32;
@@ -284,6 +294,12 @@ class CIniModel {
     return state;
   }
   void fnBuildIndex(CSectionState& state);
+  // The most different names the body's lines can hold: one per line
+  // longer than kShortLine, and at most kShortNames among the others. What
+  // the key table and the check for repeats are sized by, so that lines
+  // too short to name anything new (millions of empty lines, or of "=")
+  // cost them nothing.
+  size_t fnNameRoom(const CBody& body) const;
   // Line number of the first key svKey (trimmed, of hash nHash) of the
   // indexed section, or kNoLine; *piSlot gets its slot, *psvRaw the text
   // after its '='.
@@ -347,6 +363,7 @@ class CIniModel {
   bool m_bModified;       // an edit changed the model
   bool m_bReshaped;       // a line was added or dropped since fnParse
   size_t m_nEditedBytes;  // bytes taken from m_arena
+  bool m_bCutValue;       // fnFindValue cut a value at a NUL byte since fnParse or fnForgetCutValue
 };
 
 #endif  // ZOUNDATA_PLATFORM_INI_INIMODEL_H_

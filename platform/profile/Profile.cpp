@@ -59,7 +59,6 @@ struct CProfileBatchState {
   size_t m_nFileSize = 0;            // the size of the file as read (or kept), or as committed
   bool m_bOpen = false;              // the lock was taken and the file read
   bool m_bFailed = false;            // a write was refused or failed, or a read failed: Commit() fails
-  bool m_bCut = false;               // a read gave a value cut at a NUL byte it holds
   bool m_bUnsure = false;            // Commit() failed, but its new file may be in place
   bool m_bRegistered = false;        // this batch is the one the registry names
 };
@@ -180,17 +179,12 @@ void sfnApply(CIniModel& model, LPCSTR pszSection, size_t nSection, LPCSTR pszKe
     model.fnSetValue(svSection, std::string_view(pszKey, nKey), std::string_view(pszValue, nValue));
 }
 
-// A read served by one model; *pbCut is set when the value read was cut at
-// a NUL byte.
-DWORD sfnGetFrom(CIniModel& model, LPCSTR pszSection, LPCSTR pszKey, LPCSTR pszDefault, LPSTR pszOut, DWORD nSize,
-                 bool* pbCut = NULL) {
+// A read served by one model.
+DWORD sfnGetFrom(CIniModel& model, LPCSTR pszSection, LPCSTR pszKey, LPCSTR pszDefault, LPSTR pszOut, DWORD nSize) {
   if (pszKey != NULL && pszSection != NULL) {
     std::string_view svValue;
-    bool bCut = false;
-    if (model.fnFindValue(pszSection, pszKey, &svValue, &bCut)) {
-      if (bCut && pbCut != NULL) *pbCut = true;
+    if (model.fnFindValue(pszSection, pszKey, &svValue))
       return sfnCopyText(pszOut, nSize, svValue.data(), svValue.size());
-    }
     // The default, with its trailing spaces cut (only spaces: tabs and
     // line breaks stay, and so do quotes).
     size_t n = pszDefault != NULL ? strlen(pszDefault) : 0;
@@ -212,8 +206,7 @@ DWORD sfnGetFrom(CIniModel& model, LPCSTR pszSection, LPCSTR pszKey, LPCSTR pszD
 
 DWORD sfnGet(LPCSTR pszSection, LPCSTR pszKey, LPCSTR pszDefault, LPSTR pszOut, DWORD nSize, LPCSTR pszFile) {
   CProfileBatchState* pBatch = sfnFindBatchOf(pszFile);
-  if (pBatch != NULL)
-    return sfnGetFrom(pBatch->m_pIni->m_model, pszSection, pszKey, pszDefault, pszOut, nSize, &pBatch->m_bCut);
+  if (pBatch != NULL) return sfnGetFrom(pBatch->m_pIni->m_model, pszSection, pszKey, pszDefault, pszOut, nSize);
   // Outside a batch the file is read now (the file service translates the
   // path); the model points into its bytes.
   CFileTransaction file;
@@ -441,6 +434,7 @@ CProfileBatch::CProfileBatch(LPCSTR pszFile) : m_pImpl(NULL) {
     if (pKept && file.IsUnchanged()) {
       m_pImpl->m_nFileSize = pKept->m_pFile ? pKept->m_nFile : pKept->m_nText;
       pKept->m_stamp = CFileStamp();
+      pKept->m_model.fnForgetCutValue();
       m_pImpl->m_pIni = std::move(pKept);
     } else {
       m_pImpl->m_nFileSize = file.GetSize();
@@ -468,7 +462,9 @@ BOOL CProfileBatch::IsOpen() const { return m_pImpl != NULL && m_pImpl->m_bOpen;
 
 BOOL CProfileBatch::HasFailed() const { return m_pImpl == NULL || m_pImpl->m_bFailed; }
 
-BOOL CProfileBatch::HasCutValue() const { return m_pImpl != NULL && m_pImpl->m_bCut; }
+BOOL CProfileBatch::HasCutValue() const {
+  return m_pImpl != NULL && m_pImpl->m_pIni != NULL && m_pImpl->m_pIni->m_model.fnHasCutValue();
+}
 
 BOOL CProfileBatch::MayHaveWritten() const { return m_pImpl != NULL && m_pImpl->m_bUnsure; }
 

@@ -401,41 +401,52 @@ ZO_CHILD_ROLE(LoadCrafted) {
   return nCode;
 }
 
-// Every crafted shape loads within the bound or fails at once, in the back
-// end it is made for: the load ends (in a child given a minute), succeeds
-// exactly when the shape is within the bound, leaves the file's bytes as
-// they were, and adds at most ten times the file's size in resident memory
-// (and a few MiB for the process's own needs). The shapes that used to grind
-// (a long list name counted a million times, one text named by many lists,
-// names that collide under an unkeyed hash) are among them.
+// Loads one crafted file in a child given a minute, in the back end it is
+// made for: the load ends, succeeds exactly when the shape is within the
+// bound, leaves the file's bytes as they were, and adds at most ten times
+// the file's size in resident memory (and a few MiB for the process's own
+// needs).
+void CheckCraftedLoad(const zotest::SHostileFile& file) {
+  const Backend backend = file.bIni ? Backend::Ini : Backend::Container;
+  SCOPED_TRACE(file.strShape + ", " + zotest::BackendName(backend));
+  zotest::CTempDir dir, dirFigure;
+  const std::string strPath = dir.File("Ncrafted");
+  WriteBytes(strPath, file.strBytes);
+  const std::string strAdded = dirFigure.File("added");
+  const int nCode =
+      zotest::RunChild("LoadCrafted", {std::to_string(static_cast<int>(backend)), dir.Dir(), strAdded}, nullptr, 60000);
+  ASSERT_NE(zotest::kChildTimedOut, nCode) << "the load did not end within a minute";
+  EXPECT_EQ(file.bLoads ? 10 : 11, nCode);
+  EXPECT_TRUE(ReadBytes(strPath) == file.strBytes);
+  const long nAddedKb = zotest::FileExists(strAdded) ? std::stol(ReadBytes(strAdded)) : -1;
+  zorel::Figure("peak KiB added, " + file.strShape + ", " + zotest::BackendName(backend) + ", " +
+                    std::to_string(file.strBytes.size()) + " bytes",
+                nAddedKb);
+#ifndef ZO_HOSTILE_SANITIZED
+  const long kConstantKb = 8 * 1024;
+  EXPECT_GE(nAddedKb, 0);
+  EXPECT_LE(nAddedKb, static_cast<long>(10 * file.strBytes.size() / 1024) + kConstantKb);
+#endif
+}
+
+// Every crafted shape loads within the bound or fails at once, within ten
+// times its size. The shapes that used to grind (a long list name counted a
+// million times, one text named by many lists, names that collide under an
+// unkeyed hash) are among them.
 TEST(HostileLoadTest, CraftedFilesLoadWithinTheBoundOrFailAtOnce) {
   // Two MiB in the quick mode, so that the few MiB of the constant do not
   // hide a shape that takes more than ten times its size.
   const size_t nBytes = static_cast<size_t>(zorel::Trials(2, 10)) << 20;
-  zotest::CTempDir dir, dirFigure;
-  std::vector<zotest::SHostileFile> arrShapes = zotest::HostileShapes(nBytes);
-  for (const zotest::SHostileFile& file : arrShapes) {
-    const Backend backend = file.bIni ? Backend::Ini : Backend::Container;
-    SCOPED_TRACE(file.strShape + ", " + zotest::BackendName(backend));
-    const std::string strPath = dir.File("Ncrafted");
-    WriteBytes(strPath, file.strBytes);
-    const std::string strAdded = dirFigure.File("added");
-    std::filesystem::remove(strAdded);
-    const int nCode = zotest::RunChild("LoadCrafted", {std::to_string(static_cast<int>(backend)), dir.Dir(), strAdded},
-                                       nullptr, 60000);
-    ASSERT_NE(zotest::kChildTimedOut, nCode) << "the load did not end within a minute";
-    EXPECT_EQ(file.bLoads ? 10 : 11, nCode);
-    EXPECT_TRUE(ReadBytes(strPath) == file.strBytes);
-    const long nAddedKb = zotest::FileExists(strAdded) ? std::stol(ReadBytes(strAdded)) : -1;
-    zorel::Figure("peak KiB added, " + file.strShape + ", " + zotest::BackendName(backend) + ", " +
-                      std::to_string(file.strBytes.size()) + " bytes",
-                  nAddedKb);
-#ifndef ZO_HOSTILE_SANITIZED
-    const long kConstantKb = 8 * 1024;
-    EXPECT_GE(nAddedKb, 0);
-    EXPECT_LE(nAddedKb, static_cast<long>(10 * file.strBytes.size() / 1024) + kConstantKb);
-#endif
-  }
+  for (const zotest::SHostileFile& file : zotest::HostileShapes(nBytes)) CheckCraftedLoad(file);
+}
+
+// The shortest lines, in a section where the store's look-ups make the INI
+// engine index its keys or check them for repeats, at 16 MiB in either mode,
+// where the constant is half the file: millions of empty lines or "=" lines
+// (of the one empty name) took 21.8 and 11.4 times their size when the
+// engine gave the key table, and the check, room for every line.
+TEST(HostileLoadTest, ShortLinesWhereTheStoreLooksKeysUpStayWithinTenTimesTheirSize) {
+  for (const zotest::SHostileFile& file : zotest::HostileShortLineShapes(16u << 20)) CheckCraftedLoad(file);
 }
 
 }  // namespace

@@ -121,6 +121,38 @@ struct SHostileFile {
   bool bLoads;
 };
 
+// The shortest lines in a section the store reads, where its look-ups make
+// the INI engine index the section's keys: empty lines, keys of the empty
+// name ("=", two bytes a line, all of one name), and keys of two-byte names.
+// After a run of the store's own keys in order, the same lines make the
+// engine check the section's names for repeats instead. Each about nBytes.
+inline std::vector<SHostileFile> HostileShortLineShapes(size_t nBytes) {
+  std::vector<SHostileFile> arr;
+  std::string strEmpty = "[m]\n";
+  strEmpty.append(nBytes - strEmpty.size(), '\n');
+  arr.push_back({"empty lines in the count section", true, strEmpty, true});
+  std::string strKeys = "[m]\n";
+  while (strKeys.size() < nBytes) strKeys += "=\n";
+  arr.push_back({"empty keys in the count section", true, strKeys, true});
+  // The shortest lines that may each name a key of its own ("xy=", of 676
+  // names in turn): the engine's table has room for every one of them.
+  std::string strTwo = "[m]\n";
+  for (size_t i = 0; strTwo.size() < nBytes; i++) {
+    strTwo += static_cast<char>('a' + i % 26);
+    strTwo += static_cast<char>('a' + i / 26 % 26);
+    strTwo += "=\n";
+  }
+  arr.push_back({"two-byte keys in the count section", true, strTwo, true});
+  std::string strRun = "[m]\ni_c=20\n[i_v]\n";
+  for (int i = 0; i < 20; i++) strRun += "n" + std::to_string(i) + "=a\nv" + std::to_string(i) + "=1\n";
+  std::string strRunEmpty = strRun;
+  while (strRun.size() < nBytes) strRun += "=\n";
+  arr.push_back({"empty keys after the store's keys", true, strRun, true});
+  strRunEmpty.append(nBytes - strRunEmpty.size(), '\n');
+  arr.push_back({"empty lines after the store's keys", true, strRunEmpty, true});
+  return arr;
+}
+
 // Every crafted shape of about nBytes bytes, in both back ends where the
 // shape has a form in each.
 inline std::vector<SHostileFile> HostileShapes(size_t nBytes) {
@@ -220,6 +252,8 @@ inline std::vector<SHostileFile> HostileShapes(size_t nBytes) {
     for (size_t i = 0; strKeys.size() < nBytes; i++) strKeys += std::to_string(i) + "=\n";
     arr.push_back({"short keys", true, strKeys, true});
   }
+  // The shortest lines where the store looks keys up.
+  for (SHostileFile& file : HostileShortLineShapes(nBytes)) arr.push_back(std::move(file));
   // The smallest container entries.
   {
     std::vector<std::pair<std::string, std::string>> arrEntries;
