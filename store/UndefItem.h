@@ -84,7 +84,7 @@ class CUndefStringArrayItem : public CUndefItem {
   // A copy of the element. REQUIRES: 0 <= nIndex < fnGetSize().
   CString fnGetAt(int nIndex) { return m_arrValues.GetAt(nIndex); }
   // The element itself, without a copy (for the save). REQUIRES: as fnGetAt.
-  const CString& fnElementAt(int nIndex) const { return m_arrValues.ElementAt(nIndex); }
+  const CString& fnElementAt(int nIndex) const { return m_arrValues.GetData()[nIndex]; }
   // The element itself, to fill in place (for the load). REQUIRES: as fnGetAt.
   CString& fnElementAt(int nIndex) { return m_arrValues.ElementAt(nIndex); }
   // Appends; the new element's index, or -1 (list unchanged) when memory ran

@@ -155,6 +155,8 @@ class ZOPLATFORM_API CStringArray {
   const CString& operator[](int nIndex) const { return m_pData[nIndex]; }
   CString& operator[](int nIndex) { return m_pData[nIndex]; }
   void SetAt(int nIndex, LPCTSTR newElement) { m_pData[nIndex] = newElement; }
+  const CString* GetData() const { return m_pData; }
+  CString* GetData() { return m_pData; }
 
   // As CArray::SetSize; strings cut off are freed.
   void SetSize(int nNewSize, int nGrowBy = -1);

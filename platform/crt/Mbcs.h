@@ -2,8 +2,9 @@
 //
 // The active code page is process-wide. 932, 936, 949 and 950 have lead bytes
 // (a lead byte and the byte after it form one character, whose trail byte may
-// look like '\\', '/', '*', '[', ']' or '='); 1252 and 65001 (the default)
-// have none that can hide an ASCII byte. Thread-safe.
+// look like '\\', '/', '*', '[', ']' or '='); 1252 and 65001 have none that
+// can hide an ASCII byte. The default is the ANSI code page Windows gives the
+// locale (MbcsCrt.h). Thread-safe.
 #ifndef ZOUNDATA_PLATFORM_CRT_MBCS_H_
 #define ZOUNDATA_PLATFORM_CRT_MBCS_H_
 

@@ -197,6 +197,10 @@ DWORD sfnGetFrom(CIniModel& model, LPCSTR pszSection, LPCSTR pszKey, LPCSTR pszD
     return sfnCopyList(pszOut, nSize, strText);
   }
   model.fnListKeys(pszSection, &strText);
+  // A section that is missing or holds no key lists the default instead,
+  // as one text and as given (its trailing spaces kept), as Windows' own
+  // functions do under Wine; the reference says nothing else.
+  if (strText.empty()) return sfnCopyText(pszOut, nSize, pszDefault, pszDefault != NULL ? strlen(pszDefault) : 0);
   return sfnCopyList(pszOut, nSize, strText);
 }
 

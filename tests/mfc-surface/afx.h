@@ -143,12 +143,12 @@ class CStringArray : public CObject {
   void SetSize(INT_PTR nNewSize, INT_PTR nGrowBy = -1);
   void RemoveAll();
   CString GetAt(INT_PTR nIndex) const;
-  const CString& ElementAt(INT_PTR nIndex) const;
   CString& ElementAt(INT_PTR nIndex);
+  const CString* GetData() const;
   void SetAtGrow(INT_PTR nIndex, LPCTSTR newElement);
   INT_PTR Add(LPCTSTR newElement);
   INT_PTR Add(const CString& newElement);
-  const CString& operator[](INT_PTR nIndex) const;
+  CString operator[](INT_PTR nIndex) const;
   CString& operator[](INT_PTR nIndex);
 };
 
@@ -175,6 +175,7 @@ class CArray : public CObject {
 
   INT_PTR GetSize() const;
   void SetSize(INT_PTR nNewSize, INT_PTR nGrowBy = -1);
+  TYPE& GetAt(INT_PTR nIndex);
   const TYPE& GetAt(INT_PTR nIndex) const;
   INT_PTR Add(ARG_TYPE newElement);
 };

@@ -159,7 +159,9 @@ TEST_F(ProfileReadTest, ValuesAreReadWhole) {
 // Listings: a NULL section lists the sections, a NULL key the keys of the
 // section, as often as they stand in the file; comments and lines without
 // '=' are no keys. A list that does not fit is cut to nSize-2 bytes and
-// ended by two zeros; sizes 1 and 2 give 0.
+// ended by two zeros; sizes 1 and 2 give 0. A section that is missing or
+// holds no key gives the default instead, as one text cut to nSize-1 bytes
+// with its trailing spaces (what Windows' functions give under Wine).
 struct CListCase {
   const char* pszWhat;
   std::string strFile;
@@ -177,7 +179,8 @@ const CListCase g_arrLists[] = {
     {"keys of the first section of the name only", "[s]\na=1\n[s]\nb=2\n", "s", 8, "a\0\0"s, 2},
     {"headers without ']' and with a tail", "[a\n[b]x]\n[[c]\n", NULL, 16, "a\0b\0[c\0\0"s, 7},
     {"no sections", "", NULL, 4, "\0\0"s, 0},
-    {"a missing section has no keys", "[s]\nk=1\n", "t", 4, "\0\0"s, 0},
+    {"a missing section: the default", "[s]\nk=1\n", "t", 4, "d\0"s, 1},
+    {"a section without keys: the default", "[s]\nk=1\n[e]\n;k=2\nbare\n", "e", 4, "d\0"s, 1},
     {"too small: cut, two zeros, size - 2", "[one]\n[two]\n", NULL, 6, "one\0\0\0"s, 4},
     {"too small inside a name", "[one]\n[two]\n", NULL, 4, "on\0\0"s, 2},
     {"size 3", "[one]\n", NULL, 3, "o\0\0"s, 1},
@@ -195,6 +198,35 @@ TEST_F(ProfileReadTest, TableOfListings) {
     EXPECT_EQ(n, c.nResult) << c.pszWhat;
     EXPECT_EQ(Get(m_strFile), c.strFile) << c.pszWhat;
   }
+}
+
+// The default a missing section's listing gives: as given, trailing spaces
+// and all, cut to nSize-1 bytes; a NULL default gives nothing; a file that
+// is not there lists the default too.
+TEST_F(ProfileReadTest, ListingOfNoKeysGivesTheDefaultAsGiven) {
+  struct CCase {
+    const char* pszWhat;
+    const char* pszDefault;
+    DWORD nSize;
+    std::string strExpected;
+    DWORD nResult;
+  };
+  const CCase arrCases[] = {
+      {"trailing spaces kept", "dflt  ", 16, "dflt  \0"s, 6},
+      {"cut to the buffer", "longer", 4, "lon\0"s, 3},
+      {"no default", NULL, 4, "\0"s, 0},
+  };
+  Put(m_strFile, "[s]\r\nk=1\r\n");
+  for (const CCase& c : arrCases) {
+    DWORD n = 99;
+    std::string strBuf = Read("t", NULL, c.pszDefault, c.nSize, &n);
+    EXPECT_EQ(strBuf.substr(0, c.strExpected.size()), c.strExpected) << c.pszWhat;
+    EXPECT_EQ(n, c.nResult) << c.pszWhat;
+  }
+  m_strFile = m_strDir + "/missing.ini";
+  DWORD n = 99;
+  EXPECT_EQ(Read("s", NULL, "d", 4, &n).substr(0, 2), "d\0"s);
+  EXPECT_EQ(n, 1u);
 }
 
 TEST_F(ProfileReadTest, MissingFileAndFolderGiveTheDefault) {
@@ -243,8 +275,11 @@ TEST_F(ProfileReadTest, NullKeyListsKeysButNotCommentsOrBareLines) {
   std::string str = Read("S", NULL, "d", 1024, &n);
   EXPECT_EQ(str.substr(0, n + 1), "k1\0K1\0k2\0\0"s);
   EXPECT_EQ(n, 9u);
+  // A missing section lists no key: the default instead, as Windows'
+  // functions give it under Wine.
   str = Read("missing", NULL, "d", 1024, &n);
-  EXPECT_EQ(n, 0u);
+  EXPECT_EQ(str.substr(0, 2), "d\0"s);
+  EXPECT_EQ(n, 1u);
 }
 
 TEST_F(ProfileReadTest, EveryCallSeesTheFileAsItIsNow) {

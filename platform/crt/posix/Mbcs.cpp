@@ -5,9 +5,11 @@
 // a 256-entry lead-byte table; the pointer to the active one is swapped
 // atomically with it, so a reader never sees a code page with another page's
 // table.
+#include <stdlib.h>
 #include <string.h>
 
 #include <atomic>
+#include <string>
 
 #include "Mbcs.h"
 #include "MbcsInternal.h"
@@ -37,15 +39,49 @@ const CodePage g_arrCodePages[] = {
     sfnMakeCodePage(949, 0x81, 0xFE, -1, -1),     sfnMakeCodePage(950, 0x81, 0xFE, -1, -1),
 };
 
-// The active code page; the default is the first entry (65001).
-std::atomic<const CodePage*> g_pActive(&g_arrCodePages[0]);
+// The active code page; NULL until the first question or _setmbcp, when
+// the default is taken from the locale (sfnActive).
+std::atomic<const CodePage*> g_pActive(NULL);
+
+// The entry of a code page that is among the table's.
+const CodePage* sfnFind(int nCodePage) {
+  for (const CodePage& cp : g_arrCodePages)
+    if (cp.m_nCodePage == nCodePage) return &cp;
+  return NULL;
+}
+
+// The active code page's entry: on the first question, the default, the
+// ANSI code page Windows gives the locale of the environment.
+inline const CodePage* sfnActive() {
+  const CodePage* pcp = g_pActive.load(std::memory_order_acquire);
+  if (pcp != NULL) return pcp;
+  const char* pszLocale = getenv("LC_ALL");
+  if (pszLocale == NULL || *pszLocale == '\0') pszLocale = getenv("LC_CTYPE");
+  if (pszLocale == NULL || *pszLocale == '\0') pszLocale = getenv("LANG");
+  const CodePage* pDefault = sfnFind(zoMbcsCodePageOfLocale(pszLocale));
+  // A _setmbcp that came first, on another thread, stays.
+  const CodePage* pExpected = NULL;
+  return g_pActive.compare_exchange_strong(pExpected, pDefault, std::memory_order_acq_rel) ? pDefault : pExpected;
+}
 
 }  // namespace
 
-BOOL zoMbcsHasLeadBytes() { return g_pActive.load(std::memory_order_acquire)->m_bHasLeadBytes; }
+int zoMbcsCodePageOfLocale(const char* pszLocale) {
+  // The language and the territory: what stands before '.' and '@'.
+  std::string strName = pszLocale != NULL ? pszLocale : "";
+  strName = strName.substr(0, strName.find_first_of(".@"));
+  const std::string strLanguage = strName.substr(0, strName.find('_'));
+  const std::string strTerritory = strName.find('_') == std::string::npos ? "" : strName.substr(strName.find('_') + 1);
+  if (strLanguage == "ja") return 932;
+  if (strLanguage == "ko") return 949;
+  if (strLanguage == "zh") return (strTerritory == "TW" || strTerritory == "HK" || strTerritory == "MO") ? 950 : 936;
+  return 1252;
+}
+
+BOOL zoMbcsHasLeadBytes() { return sfnActive()->m_bHasLeadBytes; }
 
 const unsigned char* zoMbcsLeadTable(BOOL* pbHasLeadBytes) {
-  const CodePage* pcp = g_pActive.load(std::memory_order_acquire);
+  const CodePage* pcp = sfnActive();
   *pbHasLeadBytes = pcp->m_bHasLeadBytes;
   return pcp->m_arrLead;
 }
@@ -53,27 +89,24 @@ const unsigned char* zoMbcsLeadTable(BOOL* pbHasLeadBytes) {
 extern "C" {
 
 int _setmbcp(int nCodePage) {
-  for (const CodePage& cp : g_arrCodePages) {
-    if (cp.m_nCodePage == nCodePage) {
-      g_pActive.store(&cp, std::memory_order_release);
-      return 0;
-    }
-  }
-  return -1;
+  const CodePage* pcp = sfnFind(nCodePage);
+  if (pcp == NULL) return -1;
+  g_pActive.store(pcp, std::memory_order_release);
+  return 0;
 }
 
-int _getmbcp(void) { return g_pActive.load(std::memory_order_acquire)->m_nCodePage; }
+int _getmbcp(void) { return sfnActive()->m_nCodePage; }
 
 int _ismbblead(unsigned int c) {
   if (c > 0xFF) return 0;
-  return g_pActive.load(std::memory_order_acquire)->m_arrLead[c];
+  return sfnActive()->m_arrLead[c];
 }
 
 int _mbscmp(const unsigned char* s1, const unsigned char* s2) {
   static const unsigned char s_achEmpty[1] = {0};
   if (s1 == NULL) s1 = s_achEmpty;  // NULL compares as the empty string
   if (s2 == NULL) s2 = s_achEmpty;
-  const CodePage* pcp = g_pActive.load(std::memory_order_acquire);
+  const CodePage* pcp = sfnActive();
   if (!pcp->m_bHasLeadBytes) {
     // Every byte is a character: unsigned byte order (strcmp's) is
     // character order.

@@ -6,6 +6,9 @@
 #include "WinTypes.h"
 
 extern "C" {
+// The default code page, until a first _setmbcp, is the ANSI code page
+// Windows gives the locale of the environment (LC_ALL, else LC_CTYPE, else
+// LANG, as the C library takes them): zoMbcsCodePageOfLocale.
 // Sets the active code page. 0 on success; -1 (and no change) for a code
 // page other than 932, 936, 949, 950, 1252 or 65001.
 ZOPLATFORM_API int _setmbcp(int nCodePage);
@@ -20,5 +23,14 @@ ZOPLATFORM_API int _ismbblead(unsigned int c);
 // as the empty string.
 ZOPLATFORM_API int _mbscmp(const unsigned char* s1, const unsigned char* s2);
 }
+
+// The ANSI code page Windows gives a locale of that language and territory
+// ("ja_JP.UTF-8", "zh_TW", "de_DE@euro"), among those above: 932 for
+// Japanese, 949 for Korean, 950 for Chinese of Taiwan, Hong Kong and Macao,
+// 936 for other Chinese, and 1252 (the Western code page) for every other
+// locale, "C", "POSIX", none and NULL included; the languages whose Windows
+// code page is another single-byte one (1250, 1251, 1253 to 1258, 874),
+// which the stand-in does not keep, get 1252 too.
+ZOPLATFORM_API int zoMbcsCodePageOfLocale(const char* pszLocale);
 
 #endif  // ZOUNDATA_PLATFORM_CRT_MBCSCRT_H_
