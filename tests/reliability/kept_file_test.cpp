@@ -39,19 +39,8 @@ ZO_NOINLINE void* operator new(size_t nSize) {
   if (p == NULL) throw std::bad_alloc();
   return p;
 }
-ZO_NOINLINE void* operator new[](size_t nSize) { return operator new(nSize); }
-void* operator new(size_t nSize, const std::nothrow_t&) noexcept {
-  try {
-    return operator new(nSize);
-  } catch (std::bad_alloc&) {
-    return NULL;
-  }
-}
-void* operator new[](size_t nSize, const std::nothrow_t& tag) noexcept { return operator new(nSize, tag); }
-ZO_NOINLINE void operator delete(void* p) noexcept { free(p); }
-ZO_NOINLINE void operator delete(void* p, size_t) noexcept { free(p); }
-ZO_NOINLINE void operator delete[](void* p) noexcept { free(p); }
-ZO_NOINLINE void operator delete[](void* p, size_t) noexcept { free(p); }
+// The other forms follow it.
+#include "ReplacedNew.h"
 
 namespace {
 
