@@ -8,6 +8,8 @@
 # preset's old flags), and a folder's archive missing.
 # Usage: planted_test.sh <check_instrumented.sh> <clang>   (exit 77: no clang)
 set -euo pipefail
+# shellcheck source=../support/planted.sh
+source "$(dirname "$0")/../support/planted.sh"
 check=$1
 clang=${2:-}
 if [ -z "$clang" ] || ! command -v "$clang" >/dev/null; then
@@ -67,14 +69,6 @@ for fault in "${faults[@]}"; do
   tree=$work/planted
   rm -rf "$tree"
   build "$tree" "$plant"
-  if out=$(bash "$check" "$tree" 2>&1); then
-    echo "$name: the check passes a build with $plant"
-    status=1
-  elif ! grep -qF "$expect" <<<"$out"; then
-    echo "$name: the check fails without saying '$expect':"$'\n'"$out"
-    status=1
-  else
-    echo "$name: found"
-  fi
+  planted_found "$name" "a build with $plant" "$expect" -- bash "$check" "$tree"
 done
 exit $status

@@ -12,6 +12,8 @@
 # platform/base/Compiler.h are faults too.
 # Usage: planted_test.sh <check_includes.sh>
 set -euo pipefail
+# shellcheck source=../support/planted.sh
+source "$(dirname "$0")/../support/planted.sh"
 check=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -100,14 +102,6 @@ for fault in "${faults[@]}"; do
   rm -rf "$tree"
   cp -r "$clean" "$tree"
   plant "$tree" "$file" "$line"
-  if out=$(bash "$check" "$tree" 2>&1); then
-    echo "$name: the check passes a tree with '$line' in $file"
-    status=1
-  elif ! grep -qF "$expect" <<<"$out"; then
-    echo "$name: the check fails without saying '$expect':"$'\n'"$out"
-    status=1
-  else
-    echo "$name: found"
-  fi
+  planted_found "$name" "a tree with '$line' in $file" "$expect" -- bash "$check" "$tree"
 done
 exit $status

@@ -7,6 +7,8 @@
 # which the stand-in and MFC 6.0 take and MFC's current reference does not).
 # Usage: planted_test.sh <check.sh> <compiler> <tree> <MFC export headers> <generated headers> [<compiler flag>...]
 set -euo pipefail
+# shellcheck source=../support/planted.sh
+source "$(dirname "$0")/../support/planted.sh"
 check=$1
 cxx=$2
 tree=$3
@@ -48,14 +50,7 @@ for fault in "${faults[@]}"; do
   rm -rf "$planted"
   copy "$planted"
   echo "$line" >>"$planted/$file"
-  if out=$(bash "$check" "$cxx" "$planted" "$exports" "$generated" "$@" 2>&1); then
-    echo "$name: the check passes a tree with '$line' in $file"
-    status=1
-  elif ! grep -qF "$file" <<<"$out" || ! grep -qF "$expect" <<<"$out"; then
-    echo "$name: the check fails without naming $file and $expect:"$'\n'"$out"
-    status=1
-  else
-    echo "$name: found"
-  fi
+  planted_found "$name" "a tree with '$line' in $file" "$file" "$expect" -- \
+    bash "$check" "$cxx" "$planted" "$exports" "$generated" "$@"
 done
 exit $status
